@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Korvel needs, only when some are missing.
+# Usage: scripts/install-deps.sh [build] [run] [test]
+set -euo pipefail
+
+build_pkgs=(cmake g++ make pkg-config libsdl2-dev libbullet-dev libepoxy-dev libfreetype-dev libharfbuzz-dev
+    libfontconfig-dev fonts-liberation2 fonts-dejavu-core libshaderc-dev glslang-dev libspirv-cross-c-shared-dev
+    zlib1g-dev libgtest-dev libgmock-dev)
+run_pkgs=(libgl1-mesa-dri xvfb x11-utils imagemagick)
+test_pkgs=(xvfb xdotool x11-utils imagemagick assimp-utils clang libclang-rt-14-dev)
+
+wanted=()
+for group in "${@:-build run}"; do
+    case "$group" in
+        build) wanted+=("${build_pkgs[@]}") ;;
+        run) wanted+=("${run_pkgs[@]}") ;;
+        test) wanted+=("${test_pkgs[@]}") ;;
+        *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
+    esac
+done
+
+missing=()
+for p in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing missing packages: ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "install-deps: not root and no sudo; install: ${missing[*]}" >&2; exit 1; }
+    sudo_cmd=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+# Deduplicate while keeping order.
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk '!seen[$0]++')
+"${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,4 @@
+#include "app/game_state.h"
+
+std::int32_t GameState = Starting;
+FrameClockRecord FrameClock;

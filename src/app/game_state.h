@@ -1,0 +1,27 @@
+// Game states and the frame clock.
+#pragma once
+
+#include <cstdint>
+
+enum GameStateValue : std::int32_t {
+    Starting = 0,
+    StartupDone = 4,
+    Playing = 17,
+    QuitPrompt = 19,
+    Paused = 21,
+};
+
+extern std::int32_t GameState;
+
+struct FrameClockRecord {
+    double ticks = 0.0;
+    double prevTicks = 0.0;
+    double frameTime = 0.0;
+    double ticksPerSecond = 1000.0;
+    double secondStart = 0.0;
+    std::int32_t framesThisSecond = 0;
+    float fps = 0.0f;
+    float maxFps = -1.0f;
+};
+
+extern FrameClockRecord FrameClock;

@@ -1,0 +1,14 @@
+// Turning SDL input events into the messages and raw-input reports of the input layer.
+// Only src/platform/ includes this.
+#pragma once
+
+#include <SDL.h>
+
+#include "platform/win32.h"
+
+// Called by PeekMessageW for every SDL event it pumps, in order. Returns true when the event was
+// input and has been turned into messages (queued with QueueMessage).
+bool TranslateInputEvent(const SDL_Event& event);
+// Called by TranslateMessage for key-down messages: queues the WM_CHAR of the character the key
+// typed, if any.
+void TranslateKeyMessage(const MSG& msg);
