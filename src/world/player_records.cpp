@@ -1,0 +1,4 @@
+#include "world/player.h"
+
+PlayerRecord Player;
+CameraRecord Camera;
