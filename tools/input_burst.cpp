@@ -4,7 +4,9 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
+#include <cstdlib>
 
 #include "input/bindings.h"
 #include "input/devices.h"
@@ -86,18 +88,26 @@ int main()
     constexpr int kRuns = 20;
     double best = 1e9;
     double total = 0.0;
+    double cpuTotal = 0.0;
     int messages = 0;
     for (int run = 0; run < kRuns; ++run) {
         PushBurst(kEvents);
         const auto start = std::chrono::steady_clock::now();
+        const std::clock_t cpuStart = std::clock();
         messages = Drain();
         EndInputFrame();
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        // CPU time as well: on a loaded machine the wall time includes waiting for a core.
+        cpuTotal += 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         best = ms < best ? ms : best;
+        if (std::getenv("INPUT_BURST_VERBOSE") != nullptr) {
+            std::printf("run %d: %.2f ms\n", run, ms);
+        }
         total += ms;
     }
-    std::printf("input_burst: %d events -> %d messages per frame; drain %.2f ms best, %.2f ms mean over %d runs\n",
-                kEvents, messages, best, total / kRuns, kRuns);
+    std::printf("input_burst: %d events -> %d messages per frame; drain %.2f ms best, %.2f ms mean wall, %.2f ms "
+                "mean CPU over %d runs\n",
+                kEvents, messages, best, total / kRuns, cpuTotal / kRuns, kRuns);
     std::printf("input_burst: last frame mouse delta (%.0f, %.0f), wheel %.0f, forward key state %d\n",
                 static_cast<double>(mouse.x.delta), static_cast<double>(mouse.y.delta),
                 static_cast<double>(mouse.wheel.delta), static_cast<int>(keyboard.kForward.state));
