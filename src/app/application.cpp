@@ -8,6 +8,7 @@
 #include "console/console_buffer.h"
 #include "diagnostics/failure.h"
 #include "diagnostics/log.h"
+#include "world/model_import.h"
 
 HRESULT lastResult = 0;
 
@@ -34,6 +35,10 @@ void ReleaseFiles()
     WriteLog(L"Releasing files...", 0, true);
     // font factory release
     // model importer Destroy(false)
+    if (fbxImporter) {
+        fbxImporter->Destroy(false);
+        fbxImporter = nullptr;
+    }
     WriteLog(L" done!\n", 1, false);
     WriteLog(L"----> END OF DEBUG CONSOLE <----\n", 0, true);
     CloseLogFile();
@@ -68,6 +73,8 @@ bool InitializeApplication(HINSTANCE instance, int cmdShow)
     // stage: starting graphics
     // stage: physics world
     // stage: model import manager
+    if (!RunStage(InitializeModelImport, L"Could not load starting files! Program will now terminate."))
+        return false;
 
     ShowCursor(FALSE);
     ClipCursor(&Settings.windowRect);

@@ -82,7 +82,7 @@ public:
                 return false;
             root.children.push_back(std::move(record));
         }
-        return true;
+        return Fail(error, pos, "file ends before the null record that closes its top level");
     }
 
 private:
@@ -276,32 +276,36 @@ private:
         const std::uint64_t bytes = std::uint64_t{length} * element;
         // Decoded arrays are kept as 8-byte values: count them at that size against the budget.
         const std::uint64_t kept = std::uint64_t{length} * 8;
+        if (encoding == 0 && stored != bytes)
+            return Fail(error, start,
+                        "array of '" + owner + "' declares " + std::to_string(length) + " values but stores " +
+                            std::to_string(stored) + " bytes");
+        // Deflate cannot expand more than about 1032 to 1: a larger claim is a lie, and believing
+        // it would allocate without bound.
+        if (encoding == 1 && bytes > std::uint64_t{stored} * 1032 + 64)
+            return Fail(error, start,
+                        "compressed array of '" + owner + "' declares " + std::to_string(bytes) + " bytes from " +
+                            std::to_string(stored) + ", more than zlib can expand");
+        if (encoding > 1)
+            return Fail(error, start, "array of '" + owner + "' has unknown encoding " + std::to_string(encoding));
         if (kept > kFbxMaxDecodedBytes - decoded_)
             return Fail(error, start, "arrays decode to more than " + std::to_string(kFbxMaxDecodedBytes) + " bytes");
         const std::uint8_t* source = data_ + pos;
         std::vector<std::uint8_t> inflated;
-        if (encoding == 0) {
-            if (stored != bytes)
-                return Fail(error, start,
-                            "array of '" + owner + "' declares " + std::to_string(length) + " values but stores " +
-                                std::to_string(stored) + " bytes");
-        } else if (encoding == 1) {
-            // Deflate cannot expand more than about 1032 to 1: a larger claim is a lie, and
-            // believing it would allocate without bound.
-            if (bytes > std::uint64_t{stored} * 1032 + 64)
-                return Fail(error, start,
-                            "compressed array of '" + owner + "' declares " + std::to_string(bytes) +
-                                " bytes from " + std::to_string(stored) + ", more than zlib can expand");
+        if (encoding == 1) {
             inflated.resize(static_cast<std::size_t>(bytes));
             std::string why;
             if (!Inflate(source, stored, inflated.data(), inflated.size(), why))
                 return Fail(error, start, "compressed array of '" + owner + "' " + why);
             source = inflated.data();
-        } else {
-            return Fail(error, start, "array of '" + owner + "' has unknown encoding " + std::to_string(encoding));
         }
         pos += stored;
         decoded_ += kept;
+        if (length == 0) {
+            if (value.type == 'f' || value.type == 'd')
+                value.reals.clear();
+            return true;
+        }
         switch (value.type) {
         case 'd':
             value.reals.resize(length);
@@ -346,10 +350,11 @@ private:
         }
         stream.next_in = const_cast<Bytef*>(in);
         stream.avail_in = static_cast<uInt>(inBytes);
-        stream.next_out = out;
+        std::uint8_t empty;  // zlib refuses a null output pointer even for zero bytes
+        stream.next_out = outBytes ? out : &empty;
         stream.avail_out = static_cast<uInt>(outBytes);
         int result = inflate(&stream, Z_FINISH);
-        if (result == Z_BUF_ERROR && stream.avail_out == 0 && outBytes > 0) {
+        if (result != Z_STREAM_END && stream.avail_out == 0) {
             // Output is full but the stream goes on: see whether it really has more to give.
             std::uint8_t spare;
             stream.next_out = &spare;
@@ -368,8 +373,6 @@ private:
             return true;
         if (result == Z_STREAM_END)
             why = "inflates to " + std::to_string(produced) + " bytes instead of the declared " + std::to_string(outBytes);
-        else if (result == Z_BUF_ERROR && outBytes == 0)
-            why = "inflates beyond its declared 0 bytes";
         else
             why = "is not a valid zlib stream" + (message.empty() ? std::string() : " (" + message + ")");
         return false;

@@ -196,6 +196,15 @@ std::string WriteFbxAscii(const FbxDocument& document)
     return out;
 }
 
+std::vector<std::uint8_t> FbxDeflate(const std::vector<std::uint8_t>& data)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::vector<std::uint8_t> out(size);
+    compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), Z_BEST_COMPRESSION);
+    out.resize(size);
+    return out;
+}
+
 FbxValue FbxInt(std::int64_t v, char type)
 {
     FbxValue value;

@@ -31,6 +31,9 @@ struct FbxMeshSpec {
 // mesh as a model directly under the root, in order.
 FbxDocument MakeFbxMeshScene(const std::vector<FbxMeshSpec>& meshes, std::uint32_t version, const std::string& creator);
 
+// zlib's deflate of the bytes (for tests that build broken compressed arrays by hand).
+std::vector<std::uint8_t> FbxDeflate(const std::vector<std::uint8_t>& data);
+
 // Record-building helpers.
 FbxValue FbxInt(std::int64_t v, char type = 'L');
 FbxValue FbxReal(double v);
