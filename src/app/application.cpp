@@ -11,6 +11,7 @@
 #include "diagnostics/perf_monitor.h"
 #include "input/bindings.h"
 #include "input/devices.h"
+#include "world/model_import.h"
 
 HRESULT lastResult = 0;
 
@@ -37,6 +38,10 @@ void ReleaseFiles()
     WriteLog(L"Releasing files...", 0, true);
     // font factory release
     // model importer Destroy(false)
+    if (fbxImporter) {
+        fbxImporter->Destroy(false);
+        fbxImporter = nullptr;
+    }
     WriteLog(L" done!\n", 1, false);
     WriteLog(L"----> END OF DEBUG CONSOLE <----\n", 0, true);
     CloseLogFile();
@@ -72,6 +77,8 @@ bool InitializeApplication(HINSTANCE instance, int cmdShow)
     // stage: starting graphics
     // stage: physics world
     // stage: model import manager
+    if (!RunStage(InitializeModelImport, L"Could not load starting files! Program will now terminate."))
+        return false;
 
     ShowCursor(FALSE);
     ClipCursor(&Settings.windowRect);
