@@ -22,11 +22,7 @@ tap() {
 running() { kill -0 "$GAME_PID" 2>/dev/null; }
 
 start() {
-    # Shaders and models come with the graphics and world stages; copied once they exist.
-    for dir in Shaders Models; do
-        if [ -d "$KORVEL_SRC/$dir" ]; then cp -r "$KORVEL_SRC/$dir" "$WORK/"; fi
-    done
-    config "$1" > "$WORK/config.ini"
+    prepare_game "$(config "$1")"
     rm -f "$WORK/log.txt"
     start_game 120
     local window
