@@ -402,6 +402,27 @@ TEST_F(InputEvents, BurstOfTenThousandEventsInOneDrain)
     EXPECT_EQ(mouse.y.delta, 20000.0f);
 }
 
+TEST_F(InputEvents, EveryKeyOfABurstKeepsItsCharacter)
+{
+    // All of them are pumped into the queue before the first is translated.
+    for (int i = 0; i < 1000; ++i) {
+        const char text[2] = {static_cast<char>('a' + i % 26), '\0'};
+        PushKey(static_cast<SDL_Scancode>(SDL_SCANCODE_A + i % 26), true, false, text);
+        PushKey(static_cast<SDL_Scancode>(SDL_SCANCODE_A + i % 26), false);
+    }
+    std::wstring typed;
+    MSG msg{};
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_CHAR) {
+            typed.push_back(static_cast<wchar_t>(msg.wParam));
+        }
+        TranslateMessage(&msg);
+    }
+    ASSERT_EQ(typed.size(), 1000u);
+    EXPECT_EQ(typed.substr(0, 3), L"abc");
+    EXPECT_EQ(typed.substr(997), L"jkl");
+}
+
 TEST_F(InputEvents, PadEventsBecomeHidReportsThatPollThePads)
 {
     SDL_VirtualJoystickDesc desc{};
