@@ -1,6 +1,7 @@
 // Direct3D 11 device, immediate context and swap chain on OpenGL 3.3 core.
 #include "platform/d3d11.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@ struct Fault {
     bool armed = false;
     unsigned skip = 0;
     HRESULT code = 0;
+    UINT filter = 0;
 };
 std::array<Fault, static_cast<std::size_t>(GraphicsCall::Count)> faults;
 
@@ -43,26 +45,30 @@ void ReadFaultFromEnvironment()
         if (!text || !*text) return;
         const std::string spec = text;
         const auto equals = spec.find('=');
-        const auto hash = spec.find('#');
+        const auto name = spec.substr(0, std::min({equals, spec.find('#'), spec.find('@')}));
         GraphicsCall call;
-        const std::string name = spec.substr(0, std::min(equals, hash));
         if (equals == std::string::npos || !GraphicsCallFromName(name, &call)) {
             std::fprintf(stderr, "KORVEL_GRAPHICS_FAULT: cannot read \"%s\"\n", text);
             return;
         }
+        const std::string head = spec.substr(0, equals);
         unsigned skip = 0;
-        if (hash != std::string::npos && hash < equals) skip = static_cast<unsigned>(std::strtoul(spec.c_str() + hash + 1, nullptr, 10));
+        UINT filter = 0;
+        if (const auto at = head.find('#'); at != std::string::npos)
+            skip = static_cast<unsigned>(std::strtoul(head.c_str() + at + 1, nullptr, 0));
+        if (const auto at = head.find('@'); at != std::string::npos)
+            filter = static_cast<UINT>(std::strtoul(head.c_str() + at + 1, nullptr, 0));
         const auto code = static_cast<HRESULT>(std::strtoul(spec.c_str() + equals + 1, nullptr, 0));
-        FailGraphicsCall(call, code, skip);
+        faults[static_cast<std::size_t>(call)] = {true, skip, code, filter};
     });
 }
 
 }  // namespace
 
-void FailGraphicsCall(GraphicsCall call, HRESULT code, unsigned skip)
+void FailGraphicsCall(GraphicsCall call, HRESULT code, unsigned skip, UINT filter)
 {
     ReadFaultFromEnvironment();
-    faults[static_cast<std::size_t>(call)] = {true, skip, code};
+    faults[static_cast<std::size_t>(call)] = {true, skip, code, filter};
 }
 
 void ClearGraphicsFaults()
@@ -88,11 +94,11 @@ bool GraphicsCallFromName(const std::string& name, GraphicsCall* call)
     return false;
 }
 
-bool TakeGraphicsFault(GraphicsCall call, HRESULT* code)
+bool TakeGraphicsFault(GraphicsCall call, HRESULT* code, UINT kind)
 {
     ReadFaultFromEnvironment();
     Fault& fault = faults[static_cast<std::size_t>(call)];
-    if (!fault.armed) return false;
+    if (!fault.armed || (fault.filter != 0 && fault.filter != kind)) return false;
     if (fault.skip > 0) {
         --fault.skip;
         return false;
@@ -373,7 +379,7 @@ public:
                          ID3D11Buffer** buffer) override
     {
         HRESULT fault;
-        if (TakeGraphicsFault(GraphicsCall::CreateBuffer, &fault)) return fault;
+        if (TakeGraphicsFault(GraphicsCall::CreateBuffer, &fault, desc ? desc->BindFlags : 0)) return fault;
         if (!desc || !buffer || desc->ByteWidth == 0) return E_INVALIDARG;
         if (desc->Usage == D3D11_USAGE_DYNAMIC && !(desc->CPUAccessFlags & D3D11_CPU_ACCESS_WRITE))
             return E_INVALIDARG;

@@ -482,10 +482,12 @@ enum class GraphicsCall {
     Map,
     Count
 };
-// The (skip + 1)-th next call of that kind fails once with the code, without doing anything.
-// The environment variable KORVEL_GRAPHICS_FAULT="<call name>[#skip]=<code>" (e.g.
-// "CreateBuffer#1=0x8007000E") sets one such fault when the process first uses the layer.
-void FailGraphicsCall(GraphicsCall call, HRESULT code, unsigned skip = 0);
+// The (skip + 1)-th next call of that kind fails once with the code, without doing anything. A
+// non-zero filter counts only CreateBuffer calls with exactly those bind flags.
+// The environment variable KORVEL_GRAPHICS_FAULT="<call name>[@filter][#skip]=<code>" (e.g.
+// "CreateBuffer@0x4=0x8007000E" for the first constant buffer) sets one such fault when the
+// process first uses the layer.
+void FailGraphicsCall(GraphicsCall call, HRESULT code, unsigned skip = 0, UINT filter = 0);
 void ClearGraphicsFaults();
 // Name as used by KORVEL_GRAPHICS_FAULT ("CreateBuffer"); false for an unknown name.
 const char* GraphicsCallName(GraphicsCall call);

@@ -8,7 +8,8 @@
 #include "platform/d3d11.h"
 
 // True (with the code) when a fault was set for this call; the call must then fail at once.
-bool TakeGraphicsFault(GraphicsCall call, HRESULT* code);
+// kind: the bind flags for CreateBuffer, else 0.
+bool TakeGraphicsFault(GraphicsCall call, HRESULT* code, UINT kind = 0);
 
 std::string NarrowText(const wchar_t* text);
 
