@@ -33,14 +33,14 @@ HRESULT LoadStartingGraphics()
     desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
     lastResult = device->CreateBuffer(&desc, nullptr, &constantBuffer);
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create constant buffer.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create constant buffer.\nError code: %s (0x%X)", lastResult);
         return lastResult;
     }
     desc.ByteWidth = kIndexBufferIndices * sizeof(std::uint32_t);
     desc.BindFlags = D3D11_BIND_INDEX_BUFFER;
     lastResult = device->CreateBuffer(&desc, nullptr, &indexBuffer);
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create index buffer.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create index buffer.\nError code: %s (0x%X)", lastResult);
         return lastResult;
     }
     context->IASetIndexBuffer(indexBuffer, DXGI_FORMAT_R32_UINT, 0);
@@ -74,7 +74,7 @@ HRESULT UpdateBuffer(ID3D11DeviceContext* context, ID3D11Buffer* buffer, const v
     D3D11_MAPPED_SUBRESOURCE mapped{};
     HRESULT hr = context->Map(buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
     if (FAILED(hr)) {
-        ReportFailure(L"Unable to map buffer data.\nError code: %ls (0x%X)", hr);
+        ReportFailure(L"Unable to map buffer data.\nError code: %s (0x%X)", hr);
         return hr;
     }
     D3D11_BUFFER_DESC desc{};
@@ -82,7 +82,7 @@ HRESULT UpdateBuffer(ID3D11DeviceContext* context, ID3D11Buffer* buffer, const v
     if (size > desc.ByteWidth) {
         context->Unmap(buffer, 0);
         hr = DISP_E_BUFFERTOOSMALL;
-        ReportFailure(L"Unable to fill buffer with data.\nError code: %ls (0x%X)", hr);
+        ReportFailure(L"Unable to fill buffer with data.\nError code: %s (0x%X)", hr);
         return hr;
     }
     std::memcpy(mapped.pData, data, size);

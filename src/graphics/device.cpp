@@ -35,7 +35,7 @@ HRESULT InitializeDirect3D()
                                                D3D11_SDK_VERSION, &swapDesc, &g.swapChain, &g.device, nullptr,
                                                &g.context);
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create swapchain.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create swapchain.\nError code: %s (0x%X)", lastResult);
         return lastResult;
     }
 
@@ -51,7 +51,7 @@ HRESULT InitializeDirect3D()
     ID3D11Texture2D* depthTexture = nullptr;
     lastResult = g.device->CreateTexture2D(&depthDesc, nullptr, &depthTexture);
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create depth stencil texture.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create depth stencil texture.\nError code: %s (0x%X)", lastResult);
         return lastResult;
     }
 
@@ -62,13 +62,13 @@ HRESULT InitializeDirect3D()
     depthState.StencilEnable = FALSE;
     lastResult = g.device->CreateDepthStencilState(&depthState, &g.depthOnState);
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create depth stencil state.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create depth stencil state.\nError code: %s (0x%X)", lastResult);
         return lastResult;
     }
     depthState.DepthEnable = FALSE;
     lastResult = g.device->CreateDepthStencilState(&depthState, &g.depthOffState);
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create depth stencil state.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create depth stencil state.\nError code: %s (0x%X)", lastResult);
         return lastResult;
     }
     g.context->OMSetDepthStencilState(g.depthOnState, 1);
@@ -81,20 +81,20 @@ HRESULT InitializeDirect3D()
     // Only the view keeps the depth texture.
     depthTexture->Release();
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create depth stencil view.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create depth stencil view.\nError code: %s (0x%X)", lastResult);
         return lastResult;
     }
 
     ID3D11Texture2D* backBuffer = nullptr;
     lastResult = g.swapChain->GetBuffer(0, &backBuffer);
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create surface buffer.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create surface buffer.\nError code: %s (0x%X)", lastResult);
         return lastResult;
     }
     lastResult = g.device->CreateRenderTargetView(backBuffer, nullptr, &g.renderTargetView);
     backBuffer->Release();
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create render target.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create render target.\nError code: %s (0x%X)", lastResult);
         return lastResult;
     }
     g.context->OMSetRenderTargets(1, &g.renderTargetView, g.depthStencilView);
@@ -112,7 +112,7 @@ HRESULT InitializeDirect3D()
     rasterizer.AntialiasedLineEnable = FALSE;
     lastResult = g.device->CreateRasterizerState(&rasterizer, &g.rasterizerState);
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create rasterizer state.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create rasterizer state.\nError code: %s (0x%X)", lastResult);
         return lastResult;
     }
 
@@ -138,7 +138,7 @@ HRESULT InitializeDirect3D()
     blend.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
     lastResult = g.device->CreateBlendState(&blend, &g.alphaBlendState);
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create alpha blending state.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create alpha blending state.\nError code: %s (0x%X)", lastResult);
         return lastResult;
     }
     g.context->OMSetBlendState(g.alphaBlendState, nullptr, 0xFFFFFFFFu);

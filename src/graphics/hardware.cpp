@@ -30,18 +30,18 @@ HRESULT EnumerateHardware()
     IDXGIOutput* output = nullptr;
     HRESULT hr = CreateDXGIFactory(&factory);
     if (FAILED(hr)) {
-        ReportFailure(L"Unable to create DirectX graphics interface factory.\nError code: %ls (0x%X)", hr);
+        ReportFailure(L"Unable to create DirectX graphics interface factory.\nError code: %s (0x%X)", hr);
         return hr;
     }
     hr = factory->EnumAdapters(0, &adapter);
     if (FAILED(hr)) {
-        ReportFailure(L"Unable to enumerate graphic adapter.\nError code: %ls (0x%X)", hr);
+        ReportFailure(L"Unable to enumerate graphic adapter.\nError code: %s (0x%X)", hr);
         ReleaseObject(factory);
         return hr;
     }
     hr = adapter->EnumOutputs(0, &output);
     if (FAILED(hr)) {
-        ReportFailure(L"Unable to enumerate output device.\nError code: %ls (0x%X)", hr);
+        ReportFailure(L"Unable to enumerate output device.\nError code: %s (0x%X)", hr);
         ReleaseObject(adapter);
         ReleaseObject(factory);
         return hr;
@@ -55,14 +55,14 @@ HRESULT EnumerateHardware()
     UINT modeCount = 0;
     hr = output->GetDisplayModeList(DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_ENUM_MODES_INTERLACED, &modeCount, nullptr);
     if (FAILED(hr)) {
-        ReportFailure(L"Unable to enumerate output modes count.\nError code: %ls (0x%X)", hr);
+        ReportFailure(L"Unable to enumerate output modes count.\nError code: %s (0x%X)", hr);
         releaseAll();
         return hr;
     }
     std::vector<DXGI_MODE_DESC> modes(modeCount);
     hr = output->GetDisplayModeList(DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_ENUM_MODES_INTERLACED, &modeCount, modes.data());
     if (FAILED(hr)) {
-        ReportFailure(L"Unable to fill output modes list.\nError code: %ls (0x%X)", hr);
+        ReportFailure(L"Unable to fill output modes list.\nError code: %s (0x%X)", hr);
         releaseAll();
         return hr;
     }
@@ -74,7 +74,7 @@ HRESULT EnumerateHardware()
     DXGI_ADAPTER_DESC adapterDesc{};
     hr = adapter->GetDesc(&adapterDesc);
     if (FAILED(hr)) {
-        ReportFailure(L"Unable to get GPU description.\nError code: %ls (0x%X)", hr);
+        ReportFailure(L"Unable to get GPU description.\nError code: %s (0x%X)", hr);
         releaseAll();
         return hr;
     }
@@ -102,7 +102,7 @@ HRESULT EnumerateHardware()
     if (!GlobalMemoryStatusEx(&HardwareInfo.memoryStatus)) {
         hr = HRESULT_FROM_WIN32(GetLastError());
         if (SUCCEEDED(hr)) hr = E_FAIL;  // a failure without an error number must still stop start-up
-        ReportFailure(L"Unable to get memory info.\nError code: %ls (0x%X)", hr);
+        ReportFailure(L"Unable to get memory info.\nError code: %s (0x%X)", hr);
         return hr;
     }
     HardwareInfo.totalPhysicalMemory = HardwareInfo.memoryStatus.ullTotalPhys;

@@ -40,13 +40,13 @@ bool LoadShaderProgram(ShaderProgram& program, std::uint32_t stride, std::uint32
     ID3DBlob* blob = nullptr;
     lastResult = D3DCompileFromFile(path.c_str(), nullptr, nullptr, "VShader", "vs_4_0", 0, 0, &blob, nullptr);
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to compile shader from file.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to compile shader from file.\nError code: %s (0x%X)", lastResult);
         return false;
     }
     lastResult = device->CreateVertexShader(blob->GetBufferPointer(), blob->GetBufferSize(), nullptr,
                                             &program.vertexShader);
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create shader.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create shader.\nError code: %s (0x%X)", lastResult);
         blob->Release();
         return false;
     }
@@ -54,20 +54,20 @@ bool LoadShaderProgram(ShaderProgram& program, std::uint32_t stride, std::uint32
                                            &program.inputLayout);
     blob->Release();
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create input layout from shader.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create input layout from shader.\nError code: %s (0x%X)", lastResult);
         return false;
     }
 
     lastResult = D3DCompileFromFile(path.c_str(), nullptr, nullptr, "PShader", "ps_4_0", 0, 0, &blob, nullptr);
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to compile shader from file.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to compile shader from file.\nError code: %s (0x%X)", lastResult);
         return false;
     }
     lastResult = device->CreatePixelShader(blob->GetBufferPointer(), blob->GetBufferSize(), nullptr,
                                            &program.pixelShader);
     blob->Release();
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create shader.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create shader.\nError code: %s (0x%X)", lastResult);
         return false;
     }
 
@@ -78,7 +78,7 @@ bool LoadShaderProgram(ShaderProgram& program, std::uint32_t stride, std::uint32
     bufferDesc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
     lastResult = device->CreateBuffer(&bufferDesc, nullptr, &program.vertexBuffer);
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create shader's vertex buffer.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create shader's vertex buffer.\nError code: %s (0x%X)", lastResult);
         return false;
     }
 
