@@ -20,8 +20,7 @@ Matrix sceneProjection;
 Matrix overlayView;
 Matrix overlayProjection;
 
-HRESULT LoadStartingGraphics()
-{
+HRESULT LoadStartingGraphics() {
     WriteLog(L"Loading starting graphics...", 0, true);
     ID3D11Device* device = GraphicsContext.device;
     ID3D11DeviceContext* context = GraphicsContext.context;
@@ -69,8 +68,8 @@ HRESULT LoadStartingGraphics()
     return 0;
 }
 
-HRESULT UpdateBuffer(ID3D11DeviceContext* context, ID3D11Buffer* buffer, const void* data, std::uint32_t size)
-{
+HRESULT UpdateBuffer(ID3D11DeviceContext* context, ID3D11Buffer* buffer, const void* data,
+                     std::uint32_t size) {
     D3D11_MAPPED_SUBRESOURCE mapped{};
     HRESULT hr = context->Map(buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
     if (FAILED(hr)) {
@@ -85,14 +84,13 @@ HRESULT UpdateBuffer(ID3D11DeviceContext* context, ID3D11Buffer* buffer, const v
         ReportFailure(L"Unable to fill buffer with data.\nError code: %s (0x%X)", hr);
         return hr;
     }
-    std::memcpy(mapped.pData, data, size);
+    if (size > 0) std::memcpy(mapped.pData, data, size);
     context->Unmap(buffer, 0);
     return 0;
 }
 
-void SetTransforms(const Matrix& world, const Matrix& view, const Matrix& projection, ID3D11DeviceContext* context,
-                   ID3D11Buffer* buffer, Float4 color)
-{
+void SetTransforms(const Matrix& world, const Matrix& view, const Matrix& projection,
+                   ID3D11DeviceContext* context, ID3D11Buffer* buffer, Float4 color) {
     DrawConstants constants;
     constants.world = TransposeMatrix(world);
     constants.view = TransposeMatrix(view);
@@ -101,8 +99,7 @@ void SetTransforms(const Matrix& world, const Matrix& view, const Matrix& projec
     UpdateBuffer(context, buffer, &constants, sizeof constants);
 }
 
-Float3 ProjectToScreen(const Matrix& matrix, Float3 point, float width, float height)
-{
+Float3 ProjectToScreen(const Matrix& matrix, Float3 point, float width, float height) {
     const Float4 v = TransformPoint(matrix, point);
     const float sx = v.x * width * 0.5f;
     const float sy = (1.0f - (v.y + 2.0f) * 0.5f) * height;

@@ -23,14 +23,13 @@ struct Segment {
 };
 // A 4 x 4 square on the ground in four cells, and a short mark up from the origin.
 constexpr Segment kGrid[7] = {
-    {{-2, 0, -2}, {-2, 0, 2}}, {{0, 0, -2}, {0, 0, 2}},  {{2, 0, -2}, {2, 0, 2}}, {{-2, 0, -2}, {2, 0, -2}},
-    {{-2, 0, 0}, {2, 0, 0}},   {{-2, 0, 2}, {2, 0, 2}},  {{0, 0, 0}, {0, 0.5f, 0}},
+    {{-2, 0, -2}, {-2, 0, 2}}, {{0, 0, -2}, {0, 0, 2}}, {{2, 0, -2}, {2, 0, 2}},   {{-2, 0, -2}, {2, 0, -2}},
+    {{-2, 0, 0}, {2, 0, 0}},   {{-2, 0, 2}, {2, 0, 2}}, {{0, 0, 0}, {0, 0.5f, 0}},
 };
 
-}  // namespace
+} // namespace
 
-void BeginFrame()
-{
+void BeginFrame() {
     ID3D11DeviceContext* context = GraphicsContext.context;
     const FLOAT color[4] = {clearColor.x, clearColor.y, clearColor.z, clearColor.w};
     context->ClearRenderTargetView(GraphicsContext.renderTargetView, color);
@@ -40,8 +39,7 @@ void BeginFrame()
     // font priming: Consolas, then Arial
 }
 
-void DrawSceneLine(Float3 from, Float3 to, Float4 fromColor, Float4 toColor)
-{
+void DrawSceneLine(Float3 from, Float3 to, Float4 fromColor, Float4 toColor) {
     ID3D11DeviceContext* context = GraphicsContext.context;
     if (!currentProgram || !context) return;
     const Vertex vertices[2] = {{from, fromColor}, {to, toColor}};
@@ -51,16 +49,15 @@ void DrawSceneLine(Float3 from, Float3 to, Float4 fromColor, Float4 toColor)
     context->Draw(2, 0);
 }
 
-void DrawGridPass()
-{
+void DrawGridPass() {
     GraphicsContext.context->OMSetDepthStencilState(GraphicsContext.depthOnState, 1);
     UseProgram(testProgram);
     constexpr Float4 kBlack{0.0f, 0.0f, 0.0f, 1.0f};
-    for (const Segment& segment : kGrid) DrawSceneLine(segment.from, segment.to, kBlack, kBlack);
+    for (const Segment& segment : kGrid)
+        DrawSceneLine(segment.from, segment.to, kBlack, kBlack);
 }
 
-void DrawOverlayPass()
-{
+void DrawOverlayPass() {
     pausePhase += FrameClock.frameTime * 2.0;
     if (pausePhase > std::numbers::pi) pausePhase = 0.0;
 
@@ -78,8 +75,8 @@ void DrawOverlayPass()
         // trunc(255 * sin(pausePhase)) in single precision
         break;
     case QuitPrompt:
-        DrawRect(GraphicsContext.context, currentProgram, indexBuffer, constantBuffer, -width * 0.5f, height * 0.5f,
-                 width, height, {0.0f, 0.0f, 0.0f, 0.25f}, kWhite);
+        DrawRect(GraphicsContext.context, currentProgram, indexBuffer, constantBuffer, -width * 0.5f,
+                 height * 0.5f, width, height, {0.0f, 0.0f, 0.0f, 0.25f}, kWhite);
         break;
     default:
         break;

@@ -31,8 +31,7 @@ struct Reference {
     SDL_GLContext owner = nullptr;
 };
 
-GLuint Compile(GLenum type, const char* source)
-{
+GLuint Compile(GLenum type, const char* source) {
     const GLuint shader = glCreateShader(type);
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
@@ -45,8 +44,7 @@ GLuint Compile(GLenum type, const char* source)
     return shader;
 }
 
-bool Build(Reference& r)
-{
+bool Build(Reference& r) {
     if (r.owner == SDL_GL_GetCurrentContext() && r.program) return true;
     r = Reference{};
     r.owner = SDL_GL_GetCurrentContext();
@@ -81,10 +79,9 @@ bool Build(Reference& r)
     return true;
 }
 
-}  // namespace
+} // namespace
 
-double TimeRawGlDraws(ID3D11DeviceContext* context, const RawDrawData& data, int count)
-{
+double TimeRawGlDraws(ID3D11DeviceContext* context, const RawDrawData& data, int count) {
     static Reference reference;
     if (!SDL_GL_GetCurrentContext() || !Build(reference)) return -1.0;
     glUseProgram(reference.program);
@@ -105,7 +102,6 @@ double TimeRawGlDraws(ID3D11DeviceContext* context, const RawDrawData& data, int
     return seconds;
 }
 
-void FinishGpuWork(ID3D11DeviceContext*)
-{
+void FinishGpuWork(ID3D11DeviceContext*) {
     if (SDL_GL_GetCurrentContext()) glFinish();
 }

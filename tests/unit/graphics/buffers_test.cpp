@@ -15,8 +15,7 @@ namespace {
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
 
-TEST(UpdateBuffer, CopiesUpToTheBuffersWidthAndRefusesOneByteMore)
-{
+TEST(UpdateBuffer, CopiesUpToTheBuffersWidthAndRefusesOneByteMore) {
     struct Case {
         std::uint32_t size;
         HRESULT result;
@@ -33,7 +32,8 @@ TEST(UpdateBuffer, CopiesUpToTheBuffersWidthAndRefusesOneByteMore)
         EXPECT_FALSE(buffer.mapped) << "left mapped at size " << c.size;
         EXPECT_EQ(context.Count("Map"), 1);
         std::size_t copied = 0;
-        for (unsigned char b : buffer.bytes) copied += b == 0x11;
+        for (unsigned char b : buffer.bytes)
+            copied += b == 0x11;
         EXPECT_EQ(copied, c.copied ? c.size : 0u) << c.size;
         if (c.copied) {
             EXPECT_EQ(boxes, "");
@@ -44,8 +44,7 @@ TEST(UpdateBuffer, CopiesUpToTheBuffersWidthAndRefusesOneByteMore)
     }
 }
 
-TEST(UpdateBuffer, AFailedMapIsReportedAndCopiesNothing)
-{
+TEST(UpdateBuffer, AFailedMapIsReportedAndCopiesNothing) {
     FakeContext context;
     context.mapResult = E_OUTOFMEMORY;
     FakeBuffer buffer(64);
@@ -53,14 +52,14 @@ TEST(UpdateBuffer, AFailedMapIsReportedAndCopiesNothing)
     CaptureStderr();
     EXPECT_EQ(UpdateBuffer(&context, &buffer, data, 8), E_OUTOFMEMORY);
     const std::string boxes = GetCapturedStderr();
-    EXPECT_NE(boxes.find("message box [Error]: Unable to map buffer data.\\nError code: "), std::string::npos) << boxes;
+    EXPECT_NE(boxes.find("message box [Error]: Unable to map buffer data.\\nError code: "), std::string::npos)
+        << boxes;
     EXPECT_NE(boxes.find("(0x8007000E)"), std::string::npos);
     EXPECT_EQ(context.Count("Unmap"), 0);
     EXPECT_EQ(buffer.bytes, std::vector<unsigned char>(64, 0xAB));
 }
 
-TEST(SetTransforms, WritesTheThreeMatricesTransposedAndTheColour)
-{
+TEST(SetTransforms, WritesTheThreeMatricesTransposedAndTheColour) {
     FakeContext context;
     FakeBuffer buffer(208, D3D11_BIND_CONSTANT_BUFFER);
     Matrix world{}, view{}, projection{};
@@ -86,13 +85,13 @@ TEST(SetTransforms, WritesTheThreeMatricesTransposedAndTheColour)
 }
 
 class StartingGraphicsTest : public ::testing::Test {
-protected:
+  protected:
     struct Device : FakeObject<ID3D11Device> {
         std::vector<D3D11_BUFFER_DESC> buffers;
         std::vector<FakeBuffer*> made;
         HRESULT failAt[2] = {S_OK, S_OK};
-        HRESULT CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA*, ID3D11Buffer** out) override
-        {
+        HRESULT CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA*,
+                             ID3D11Buffer** out) override {
             const HRESULT fail = buffers.size() < 2 ? failAt[buffers.size()] : S_OK;
             buffers.push_back(*desc);
             if (FAILED(fail)) return fail;
@@ -100,20 +99,41 @@ protected:
             *out = made.back();
             return S_OK;
         }
-        HRESULT CreateTexture2D(const D3D11_TEXTURE2D_DESC*, const D3D11_SUBRESOURCE_DATA*, ID3D11Texture2D**) override { return E_NOTIMPL; }
-        HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC*, ID3D11DepthStencilState**) override { return E_NOTIMPL; }
-        HRESULT CreateDepthStencilView(ID3D11Resource*, const D3D11_DEPTH_STENCIL_VIEW_DESC*, ID3D11DepthStencilView**) override { return E_NOTIMPL; }
-        HRESULT CreateRenderTargetView(ID3D11Resource*, const void*, ID3D11RenderTargetView**) override { return E_NOTIMPL; }
-        HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC*, ID3D11RasterizerState**) override { return E_NOTIMPL; }
+        HRESULT CreateTexture2D(const D3D11_TEXTURE2D_DESC*, const D3D11_SUBRESOURCE_DATA*,
+                                ID3D11Texture2D**) override {
+            return E_NOTIMPL;
+        }
+        HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC*, ID3D11DepthStencilState**) override {
+            return E_NOTIMPL;
+        }
+        HRESULT CreateDepthStencilView(ID3D11Resource*, const D3D11_DEPTH_STENCIL_VIEW_DESC*,
+                                       ID3D11DepthStencilView**) override {
+            return E_NOTIMPL;
+        }
+        HRESULT CreateRenderTargetView(ID3D11Resource*, const void*, ID3D11RenderTargetView**) override {
+            return E_NOTIMPL;
+        }
+        HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC*, ID3D11RasterizerState**) override {
+            return E_NOTIMPL;
+        }
         HRESULT CreateBlendState(const D3D11_BLEND_DESC*, ID3D11BlendState**) override { return E_NOTIMPL; }
-        HRESULT CreateVertexShader(const void*, SIZE_T, ID3D11ClassLinkage*, ID3D11VertexShader**) override { return E_NOTIMPL; }
-        HRESULT CreatePixelShader(const void*, SIZE_T, ID3D11ClassLinkage*, ID3D11PixelShader**) override { return E_NOTIMPL; }
-        HRESULT CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC*, UINT, const void*, SIZE_T, ID3D11InputLayout**) override { return E_NOTIMPL; }
-        ~Device() { for (auto* b : made) delete b; }
+        HRESULT CreateVertexShader(const void*, SIZE_T, ID3D11ClassLinkage*, ID3D11VertexShader**) override {
+            return E_NOTIMPL;
+        }
+        HRESULT CreatePixelShader(const void*, SIZE_T, ID3D11ClassLinkage*, ID3D11PixelShader**) override {
+            return E_NOTIMPL;
+        }
+        HRESULT CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC*, UINT, const void*, SIZE_T,
+                                  ID3D11InputLayout**) override {
+            return E_NOTIMPL;
+        }
+        ~Device() {
+            for (auto* b : made)
+                delete b;
+        }
     };
 
-    void SetUp() override
-    {
+    void SetUp() override {
         savedSettings = Settings;
         savedCamera = Camera;
         Settings.WindowWidth = 1280;
@@ -122,8 +142,7 @@ protected:
         Settings.ResolutionY = 1080;
         GraphicsContext.device = &device;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         Settings = savedSettings;
         Camera = savedCamera;
         constantBuffer = nullptr;
@@ -135,8 +154,7 @@ protected:
     CameraRecord savedCamera;
 };
 
-TEST_F(StartingGraphicsTest, CreatesAndBindsTheSharedBuffers)
-{
+TEST_F(StartingGraphicsTest, CreatesAndBindsTheSharedBuffers) {
     ASSERT_EQ(LoadStartingGraphics(), 0);
     ASSERT_EQ(device.buffers.size(), 2u);
     EXPECT_EQ(device.buffers[0].ByteWidth, 208u);
@@ -151,8 +169,7 @@ TEST_F(StartingGraphicsTest, CreatesAndBindsTheSharedBuffers)
     EXPECT_EQ(graphics.context.indexBuffer, device.made[1]);
 }
 
-TEST_F(StartingGraphicsTest, ProjectionsTakeTheWindowsAspectAndTheDevicesPixels)
-{
+TEST_F(StartingGraphicsTest, ProjectionsTakeTheWindowsAspectAndTheDevicesPixels) {
     ASSERT_EQ(LoadStartingGraphics(), 0);
     const float h = 1.0f / std::tan(std::numbers::pi_v<float> / 8.0f);
     EXPECT_NEAR(sceneProjection.m[1][1], h, 1e-5f);
@@ -163,15 +180,15 @@ TEST_F(StartingGraphicsTest, ProjectionsTakeTheWindowsAspectAndTheDevicesPixels)
     Matrix expectedView = IdentityMatrix();
     expectedView.m[3][2] = 1.0f;
     for (const Matrix* m : {&sceneView, &overlayView})
-        for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(m->m[i / 4][i % 4], expectedView.m[i / 4][i % 4]);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_FLOAT_EQ(m->m[i / 4][i % 4], expectedView.m[i / 4][i % 4]);
     EXPECT_EQ(Camera.eyeGoal.z, -1.0f);
     EXPECT_EQ(Camera.eyeSmoothing, 1.0);
     EXPECT_EQ(Camera.focusGoal.z, 0.0f);
     EXPECT_EQ(Camera.focusSmoothing, 1.0);
 }
 
-TEST_F(StartingGraphicsTest, OverlayMatricesPutOneUnitOnOneDevicePixel)
-{
+TEST_F(StartingGraphicsTest, OverlayMatricesPutOneUnitOnOneDevicePixel) {
     ASSERT_EQ(LoadStartingGraphics(), 0);
     const Matrix vp = MultiplyMatrices(overlayView, overlayProjection);
     const Float3 corner = Through(vp, {960.0f, 540.0f, 0.0f});
@@ -181,8 +198,7 @@ TEST_F(StartingGraphicsTest, OverlayMatricesPutOneUnitOnOneDevicePixel)
     EXPECT_LT(corner.z, 1.0f);
 }
 
-TEST_F(StartingGraphicsTest, ProjectToScreenOfTheOriginIsTheCentreJustInsideTheFarSide)
-{
+TEST_F(StartingGraphicsTest, ProjectToScreenOfTheOriginIsTheCentreJustInsideTheFarSide) {
     ASSERT_EQ(LoadStartingGraphics(), 0);
     const Matrix vp = MultiplyMatrices(sceneView, sceneProjection);
     const Float3 origin = ProjectToScreen(vp, {0, 0, 0}, 1920, 1080);
@@ -202,8 +218,7 @@ TEST_F(StartingGraphicsTest, ProjectToScreenOfTheOriginIsTheCentreJustInsideTheF
     EXPECT_LT(ProjectToScreen(vp, {0, 0, -2}, 1920, 1080).z, 0.0f);
 }
 
-TEST_F(StartingGraphicsTest, AFailedBufferIsReportedAndEndsTheStage)
-{
+TEST_F(StartingGraphicsTest, AFailedBufferIsReportedAndEndsTheStage) {
     struct Case {
         int which;
         const char* text;
@@ -215,9 +230,10 @@ TEST_F(StartingGraphicsTest, AFailedBufferIsReportedAndEndsTheStage)
         CaptureStderr();
         EXPECT_EQ(LoadStartingGraphics(), E_OUTOFMEMORY);
         const std::string boxes = GetCapturedStderr();
-        EXPECT_EQ(boxes.rfind(std::string("message box [Error]: ") + c.text + "\\nError code: ", 0), 0u) << boxes;
+        EXPECT_EQ(boxes.rfind(std::string("message box [Error]: ") + c.text + "\\nError code: ", 0), 0u)
+            << boxes;
         EXPECT_EQ(device.buffers.size(), static_cast<std::size_t>(c.which + 1));
     }
 }
 
-}  // namespace
+} // namespace
