@@ -20,7 +20,8 @@ wait_log "Entering main loop..."
 sleep 1
 screenshot "$WORK/frame.png"
 close_window "$window"
-wait_exit 30
+# Generous: sanitizer builds on a loaded machine take a while to shut down.
+wait_exit 90
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 
 # Clear colour in the corners of the window, nothing drawn outside it.
