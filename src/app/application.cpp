@@ -9,6 +9,11 @@
 #include "diagnostics/failure.h"
 #include "diagnostics/log.h"
 #include "diagnostics/perf_monitor.h"
+#include "graphics/buffers.h"
+#include "graphics/device.h"
+#include "graphics/frame.h"
+#include "graphics/hardware.h"
+#include "graphics/shaders.h"
 #include "input/bindings.h"
 #include "input/devices.h"
 #include "world/model_import.h"
@@ -68,13 +73,12 @@ bool InitializeApplication(HINSTANCE instance, int cmdShow)
     CreateMainWindow(instance);
     ShowWindow(mainWindow, cmdShow);
 
-    // stage: hardware enumeration
-    // stage: Direct3D 11 device and render states
-    // stage: raw input and gamepads
+    if (!RunStage(EnumerateHardware, L"Hardware enumeration failed! Program will now terminate.")) return false;
+    if (!RunStage(InitializeDirect3D, L"DirectX11 initialization failed! Program will now terminate.")) return false;
     if (!RunStage(InitializeInput, L"HID objects registration failed! Program will now terminate.")) return false;
-    // stage: shader programs
+    if (!RunStage(LoadShaders, L"Shaders initialization failed! Program will now terminate.")) return false;
     // stage: fonts
-    // stage: starting graphics
+    if (!RunStage(LoadStartingGraphics, L"Graphics initialization failed! Program will now terminate.")) return false;
     // stage: physics world
     // stage: model import manager
     if (!RunStage(InitializeModelImport, L"Could not load starting files! Program will now terminate."))
@@ -100,7 +104,7 @@ void UpdateFrame()
     // game-state machine
     UpdateGameState();
     // world update
-    // render side of the frame begins
+    BeginFrame();
 }
 
 void EndFrame()
@@ -108,7 +112,7 @@ void EndFrame()
     // developer console
     // debug overlay (debug mode)
     // queued text: Consolas, then Arial
-    // present
+    PresentFrame();
     // end-of-frame advance of the button states
     EndInputFrame();
 }
@@ -117,7 +121,7 @@ void ShutdownApplication()
 {
     WriteDebugConsole(L"\n");
     WriteLog(L"Main loop terminated!\n", 0, true);
-    // Direct3D release
+    ReleaseDirect3D();
     ReleaseFiles();
 }
 
@@ -139,9 +143,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int cmdShow)
             DispatchMessageW(&msg);
         }
         UpdateFrame();
-        // grid pass
+        DrawGridPass();
         // entity pass
-        // overlay pass
+        DrawOverlayPass();
         EndFrame();
     }
     ShutdownApplication();
