@@ -14,8 +14,8 @@ namespace {
 void* GraphicsDeviceForText() { return nullptr; }
 void* GraphicsContextForText() { return nullptr; }
 
-const wchar_t* const kFactoryFailure = L"Unable to create font wrapper factory.\nError code: %ls (0x%X)";
-const wchar_t* const kFontFailure = L"Unable to create font wrapper for font \"%ls\".\nError code: %ls (0x%X)";
+const wchar_t* const kFactoryFailure = L"Unable to create font wrapper factory.\nError code: %s (0x%X)";
+const wchar_t* const kFontFailure = L"Unable to create font wrapper for font \"%s\".\nError code: %s (0x%X)";
 
 // Without a wrapper (a font whose creation failed part-way) there is nothing to queue or draw on.
 bool Usable(const TextFont& font)

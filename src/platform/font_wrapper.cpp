@@ -23,14 +23,23 @@ FontWorkCounters fontCounters = {};
 
 namespace {
 
-HRESULT injectedFailures[5] = {};
+struct InjectedFailure {
+    HRESULT code;
+    int skip;
+};
+InjectedFailure injectedFailures[5] = {};
 
-// Consumes the failure a test asked for, if any.
+// Consumes the failure a test asked for once its turn comes.
 HRESULT TakeInjectedFailure(FontOperation operation)
 {
-    HRESULT& slot = injectedFailures[static_cast<int>(operation)];
-    HRESULT code = slot;
-    slot = 0;
+    InjectedFailure& slot = injectedFailures[static_cast<int>(operation)];
+    if (slot.code == 0) return 0;
+    if (slot.skip > 0) {
+        --slot.skip;
+        return 0;
+    }
+    HRESULT code = slot.code;
+    slot = {};
     return code;
 }
 
@@ -115,7 +124,10 @@ int FcWidthOf(UINT stretch)
 
 } // namespace
 
-void SetFontFailure(FontOperation operation, HRESULT code) { injectedFailures[static_cast<int>(operation)] = code; }
+void SetFontFailure(FontOperation operation, HRESULT code, int skip)
+{
+    injectedFailures[static_cast<int>(operation)] = {code, skip};
+}
 
 // ---- Faces and the collection -----------------------------------------------------------------
 

@@ -94,9 +94,9 @@ extern FontWorkCounters fontCounters;
 
 // ---- Test hooks -------------------------------------------------------------------------------
 enum class FontOperation { CreateFactory, CreateFontWrapper, GetDWriteFactory, CreateTextFormat, CreateTextGeometry };
-// The next call of the operation fails with the code (0 clears). Used by tests of the failure
-// reports; the product never calls it.
-void SetFontFailure(FontOperation operation, HRESULT code);
+// The call of the operation after `skip` more successful ones fails with the code (0 clears).
+// Used by tests of the failure reports; the product never calls it.
+void SetFontFailure(FontOperation operation, HRESULT code, int skip = 0);
 
 // ---- Fonts ------------------------------------------------------------------------------------
 class FontFace;
