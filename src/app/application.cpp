@@ -14,6 +14,7 @@
 #include "graphics/frame.h"
 #include "graphics/hardware.h"
 #include "graphics/shaders.h"
+#include "graphics/text.h"
 
 HRESULT lastResult = 0;
 
@@ -38,7 +39,7 @@ template <typename Stage> bool RunStage(Stage stage, const wchar_t* message)
 void ReleaseFiles()
 {
     WriteLog(L"Releasing files...", 0, true);
-    // font factory release
+    if (fontFactory) fontFactory.reset();
     // model importer Destroy(false)
     WriteLog(L" done!\n", 1, false);
     WriteLog(L"----> END OF DEBUG CONSOLE <----\n", 0, true);
@@ -70,7 +71,7 @@ bool InitializeApplication(HINSTANCE instance, int cmdShow)
     if (!RunStage(InitializeDirect3D, L"DirectX11 initialization failed! Program will now terminate.")) return false;
     // stage: raw input and gamepads
     if (!RunStage(LoadShaders, L"Shaders initialization failed! Program will now terminate.")) return false;
-    // stage: fonts
+    if (!RunStage(CreateFonts, L"Fonts initialization failed! Program will now terminate.")) return false;
     if (!RunStage(LoadStartingGraphics, L"Graphics initialization failed! Program will now terminate.")) return false;
     // stage: physics world
     // stage: model import manager
@@ -100,7 +101,8 @@ void EndFrame()
 {
     // developer console
     // debug overlay (debug mode)
-    // queued text: Consolas, then Arial
+    FlushText(consolasFont);
+    FlushText(arialFont);
     PresentFrame();
     // end-of-frame advance of the button states
 }

@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "diagnostics/failure.h"
 #include "diagnostics/log.h"
+#include "graphics/device.h"
 
 std::shared_ptr<FontFactory> fontFactory;
 TextFont arialFont;
@@ -11,8 +12,6 @@ TextFont consolasFont;
 
 namespace {
 
-void* GraphicsDeviceForText() { return nullptr; }
-void* GraphicsContextForText() { return nullptr; }
 
 const wchar_t* const kFactoryFailure = L"Unable to create font wrapper factory.\nError code: %s (0x%X)";
 const wchar_t* const kFontFailure = L"Unable to create font wrapper for font \"%s\".\nError code: %s (0x%X)";
@@ -49,7 +48,7 @@ HRESULT CreateTextFont(TextFont& font, const wchar_t* family)
 {
     font.created = true;
     font.fontFamily = family;
-    HRESULT result = fontFactory->CreateFontWrapper(GraphicsDeviceForText(), family, &font.wrapper);
+    HRESULT result = fontFactory->CreateFontWrapper(GraphicsContext.device, family, &font.wrapper);
     lastResult = result;
     if (result != S_OK) return result;
     result = font.wrapper->GetDWriteFactory(&font.writeFactory);
@@ -113,7 +112,7 @@ void QueueText(TextFont& font, const std::wstring& text, float x, float y, float
         layout = built.get();
         font.entries.push_back({Clock(), text, std::move(built)});
     }
-    font.wrapper->AnalyzeTextLayout(GraphicsContextForText(), layout, x, y, color, flags | FW1_NOFLUSH,
+    font.wrapper->AnalyzeTextLayout(GraphicsContext.context, layout, x, y, color, flags | FW1_NOFLUSH,
                                     font.textGeometry.get());
     ++font.usedCount;
 }
@@ -121,8 +120,8 @@ void QueueText(TextFont& font, const std::wstring& text, float x, float y, float
 void FlushText(TextFont& font)
 {
     if (!Usable(font)) return;
-    font.wrapper->Flush(GraphicsContextForText());
-    font.wrapper->DrawGeometry(GraphicsContextForText(), font.textGeometry.get(), nullptr, nullptr,
+    font.wrapper->Flush(GraphicsContext.context);
+    font.wrapper->DrawGeometry(GraphicsContext.context, font.textGeometry.get(), nullptr, nullptr,
                                FW1_RESTORESTATE);
     font.usedCount = 0;
     for (std::size_t i = 0; i < font.entries.size();) {
@@ -137,6 +136,6 @@ void FlushText(TextFont& font)
 void PrimeFont(TextFont& font)
 {
     if (!Usable(font)) return;
-    font.wrapper->DrawString(GraphicsContextForText(), L"", 10.0f, 0.0f, 0.0f, 0xFF000000u, 0);
+    font.wrapper->DrawString(GraphicsContext.context, L"", 10.0f, 0.0f, 0.0f, 0xFF000000u, 0);
     font.textGeometry->Clear();
 }

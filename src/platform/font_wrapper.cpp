@@ -595,7 +595,7 @@ const GlyphSlot* FontWrapper::FindGlyph(FontFace* glyphFace, std::uint32_t glyph
     return &cache->glyphs.emplace(key, slot).first->second;
 }
 
-void FontWrapper::AnalyzeTextLayout(void* /*context*/, TextLayout* layout, float x, float y, UINT color,
+void FontWrapper::AnalyzeTextLayout(ID3D11DeviceContext* context, TextLayout* layout, float x, float y, UINT color,
                                     UINT flags, TextGeometry* geometry)
 {
     if (!layout || !geometry) return;
@@ -614,7 +614,7 @@ void FontWrapper::AnalyzeTextLayout(void* /*context*/, TextLayout* layout, float
         TextVertex c = {left, bottom, u0, v1, color}, d = {right, bottom, u1, v1, color};
         geometry->vertices.insert(geometry->vertices.end(), {a, b, c, b, d, c});
     }
-    if (!(flags & FW1_NOFLUSH)) Flush(nullptr);
+    if (!(flags & FW1_NOFLUSH)) Flush(context);
 }
 
 FW1_RECTF FontWrapper::MeasureString(const wchar_t* text, const wchar_t* family, float size,
@@ -658,7 +658,7 @@ void FontWrapper::ConfigureLayout(TextLayout& layout, UINT flags)
                                                         : DWRITE_PARAGRAPH_ALIGNMENT_NEAR);
 }
 
-void FontWrapper::DrawString(void* context, const wchar_t* text, float size, float x, float y, UINT color,
+void FontWrapper::DrawString(ID3D11DeviceContext* context, const wchar_t* text, float size, float x, float y, UINT color,
                              UINT flags)
 {
     if (!text || !*text) return;
@@ -681,7 +681,7 @@ void FontWrapper::DrawString(void* context, const wchar_t* text, float size, flo
 FontFactory::FontFactory() : writeFactory(std::make_shared<WriteFactory>(std::make_shared<FontCollection>())) {}
 FontFactory::~FontFactory() = default;
 
-HRESULT FontFactory::CreateFontWrapper(void* device, const wchar_t* family, std::shared_ptr<FontWrapper>* wrapper)
+HRESULT FontFactory::CreateFontWrapper(ID3D11Device* device, const wchar_t* family, std::shared_ptr<FontWrapper>* wrapper)
 {
     if (HRESULT injected = TakeInjectedFailure(FontOperation::CreateFontWrapper)) return injected;
     if (!wrapper || !family || !*family) return E_INVALIDARG;

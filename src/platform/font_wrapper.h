@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d11.h"
 #include "platform/win32.h"
 
 // ---- Values -----------------------------------------------------------------------------------
@@ -275,19 +276,21 @@ class FontWrapper {
 
     // Adds the layout's glyphs, placed with the layout box's top-left corner at (x, y), to the
     // geometry; new glyphs are rasterised into the atlas. A null layout or geometry does nothing.
-    void AnalyzeTextLayout(void* context, TextLayout* layout, float x, float y, UINT color, UINT flags,
+    void AnalyzeTextLayout(ID3D11DeviceContext* context, TextLayout* layout, float x, float y, UINT color, UINT flags,
                            TextGeometry* geometry);
+    // GL drawing needs the device's context current (the graphics layer keeps it so); afterwards
+    // the context is told to bind its own state again.
     // Sends the atlas rows changed since the last upload to GL (nothing when none changed).
-    void Flush(void* context);
+    void Flush(ID3D11DeviceContext* context);
     // Draws the geometry in one GL draw call over everything (no depth, stencil, culling), with
     // straight alpha blending; clipRect, if given, limits it (pixels); matrix, if given, is a
     // row-vector 4x4 transform applied to pixel positions. With FW1_RESTORESTATE the GL state it
     // changed is put back. Does nothing without a current GL context.
-    void DrawGeometry(void* context, TextGeometry* geometry, const FW1_RECTF* clipRect, const float* matrix,
+    void DrawGeometry(ID3D11DeviceContext* context, TextGeometry* geometry, const FW1_RECTF* clipRect, const float* matrix,
                       UINT flags);
     // Lays out and draws one text at once with the wrapper's family (flags as in MeasureString).
     // Empty text does no work.
-    void DrawString(void* context, const wchar_t* text, float size, float x, float y, UINT color, UINT flags);
+    void DrawString(ID3D11DeviceContext* context, const wchar_t* text, float size, float x, float y, UINT color, UINT flags);
     // The box the text covers when laid out in layoutRect with the flags' alignment (and
     // FW1_NOWORDWRAP): Right - Left is the advance the drawn text covers, trailing blanks
     // included, so texts drawn one after the other at that distance join without gap or overlap;
@@ -303,7 +306,7 @@ class FontWrapper {
     const GlyphSlot* FindGlyph(FontFace* face, std::uint32_t glyph, float size, bool aliased);
     static void ConfigureLayout(TextLayout& layout, UINT flags);
 
-    void* device = nullptr;
+    ID3D11Device* device = nullptr;
     std::shared_ptr<WriteFactory> writeFactory;
     FontFileInfo fileInfo;
     GlyphAtlas atlas;
@@ -320,7 +323,7 @@ class FontFactory {
     // sans, "Consolas" to a monospaced family. DWRITE_E_NOFONT when no font of the family (or of
     // its kind, for the known Windows families) can be found or loaded; E_INVALIDARG for a null
     // or empty family. The device may be null: the wrapper then lays out and measures only.
-    HRESULT CreateFontWrapper(void* device, const wchar_t* family, std::shared_ptr<FontWrapper>* wrapper);
+    HRESULT CreateFontWrapper(ID3D11Device* device, const wchar_t* family, std::shared_ptr<FontWrapper>* wrapper);
     HRESULT CreateTextGeometry(std::unique_ptr<TextGeometry>* geometry);
 
   private:

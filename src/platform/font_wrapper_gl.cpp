@@ -1,6 +1,7 @@
 // The font wrapper's GL side: the atlas texture, the glyph program and the one draw per geometry.
 // GL objects live in the context that was current when they were made; they are never deleted
 // here, since the device is released (taking them with it) before the fonts are.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -141,7 +142,7 @@ FontWrapperGl* ObjectsFor(std::unique_ptr<FontWrapperGl>& gl)
 FontWrapper::FontWrapper() : cache(std::make_unique<FontWrapperCache>()) {}
 FontWrapper::~FontWrapper() = default;
 
-void FontWrapper::Flush(void* /*context*/)
+void FontWrapper::Flush(ID3D11DeviceContext* context)
 {
     if (!device) return;
     FontWrapperGl* gl = ObjectsFor(this->gl);
@@ -190,6 +191,7 @@ void FontWrapper::Flush(void* /*context*/)
     glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, previousRowLength);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(previousUnpackBuffer));
+    if (context) ForgetGlState(context);
 }
 
 namespace {
@@ -201,9 +203,11 @@ struct SavedState {
     GLboolean colorMask[4];
     GLint blendSrcRgb, blendDstRgb, blendSrcAlpha, blendDstAlpha, blendEquationRgb, blendEquationAlpha;
     GLint scissor[4];
+    GLint polygonMode[2];
 
     void Save()
     {
+        glGetIntegerv(GL_POLYGON_MODE, polygonMode);
         glGetIntegerv(GL_CURRENT_PROGRAM, &program);
         glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
         glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
@@ -249,12 +253,13 @@ struct SavedState {
                             static_cast<GLenum>(blendSrcAlpha), static_cast<GLenum>(blendDstAlpha));
         glBlendEquationSeparate(static_cast<GLenum>(blendEquationRgb), static_cast<GLenum>(blendEquationAlpha));
         glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+        glPolygonMode(GL_FRONT_AND_BACK, static_cast<GLenum>(polygonMode[0]));
     }
 };
 
 } // namespace
 
-void FontWrapper::DrawGeometry(void* context, TextGeometry* geometry, const FW1_RECTF* clipRect,
+void FontWrapper::DrawGeometry(ID3D11DeviceContext* context, TextGeometry* geometry, const FW1_RECTF* clipRect,
                                const float* matrix, UINT flags)
 {
     if (!device || !geometry || geometry->vertices.empty()) return;
@@ -293,6 +298,7 @@ void FontWrapper::DrawGeometry(void* context, TextGeometry* geometry, const FW1_
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_CULL_FACE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     if (clipRect) {
         // Pixels from the top-left corner to GL's window coordinates from the bottom-left.
         auto left = static_cast<GLint>(clipRect->Left), right = static_cast<GLint>(clipRect->Right);
@@ -308,4 +314,5 @@ void FontWrapper::DrawGeometry(void* context, TextGeometry* geometry, const FW1_
     ++fontCounters.drawCalls;
 
     if (restore) saved.Restore();
+    if (context) ForgetGlState(context);
 }
