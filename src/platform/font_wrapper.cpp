@@ -612,7 +612,7 @@ void FontWrapper::AnalyzeTextLayout(ID3D11DeviceContext* context, TextLayout* la
         float u1 = u0 + static_cast<float>(slot->w), v1 = v0 + static_cast<float>(slot->h);
         TextVertex a = {left, top, u0, v0, color}, b = {right, top, u1, v0, color};
         TextVertex c = {left, bottom, u0, v1, color}, d = {right, bottom, u1, v1, color};
-        geometry->vertices.insert(geometry->vertices.end(), {a, b, c, b, d, c});
+        geometry->vertices.insert(geometry->vertices.end(), {a, b, c, d});
     }
     if (!(flags & FW1_NOFLUSH)) Flush(context);
 }

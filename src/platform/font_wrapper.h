@@ -211,9 +211,11 @@ struct TextVertex {
 };
 static_assert(sizeof(TextVertex) == 20, "TextVertex is uploaded as is");
 
-// The glyph quads collected for one draw: six vertices (two triangles) per visible glyph.
+// The glyph quads collected for one draw: four corners per visible glyph (top-left, top-right,
+// bottom-left, bottom-right), drawn as two triangles each.
 class TextGeometry {
   public:
+    static constexpr std::size_t kVerticesPerGlyph = 4;
     void Clear() { vertices.clear(); }
     const std::vector<TextVertex>& Vertices() const { return vertices; }
 

@@ -3,6 +3,7 @@
 // here, since the device is released (taking them with it) before the fonts are.
 #include <algorithm>
 #include <array>
+#include <vector>
 #include <cstdio>
 
 #include <SDL.h>
@@ -17,6 +18,8 @@ struct FontWrapperGl {
     GLuint program = 0;
     GLuint vao = 0;
     GLuint vbo = 0;
+    GLuint ibo = 0;
+    std::size_t indexedQuads = 0; // quads the index buffer covers
     GLuint texture = 0;
     int textureHeight = 0;
     GLint viewSizeLocation = -1;
@@ -107,7 +110,9 @@ bool CreateObjects(FontWrapperGl& gl)
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousBuffer);
     glGenVertexArrays(1, &gl.vao);
     glGenBuffers(1, &gl.vbo);
+    glGenBuffers(1, &gl.ibo);
     glBindVertexArray(gl.vao);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.ibo); // kept by the VAO
     glBindBuffer(GL_ARRAY_BUFFER, gl.vbo);
     const auto stride = static_cast<GLsizei>(sizeof(TextVertex));
     glEnableVertexAttribArray(0);
@@ -280,6 +285,21 @@ void FontWrapper::DrawGeometry(ID3D11DeviceContext* context, TextGeometry* geome
     glBindBuffer(GL_ARRAY_BUFFER, gl->vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(geometry->vertices.size() * sizeof(TextVertex)),
                  geometry->vertices.data(), GL_STREAM_DRAW);
+    const std::size_t quads = geometry->vertices.size() / TextGeometry::kVerticesPerGlyph;
+    if (quads > gl->indexedQuads) {
+        // Two triangles per quad; grown in powers of two so it is rarely rebuilt.
+        std::size_t capacity = std::max<std::size_t>(1024, gl->indexedQuads);
+        while (capacity < quads) capacity *= 2;
+        std::vector<std::uint32_t> indices(capacity * 6);
+        for (std::size_t q = 0; q < capacity; ++q) {
+            auto base = static_cast<std::uint32_t>(q * 4);
+            const std::uint32_t corners[6] = {base, base + 1, base + 2, base + 1, base + 3, base + 2};
+            std::copy(std::begin(corners), std::end(corners), indices.begin() + static_cast<std::ptrdiff_t>(q * 6));
+        }
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                     indices.data(), GL_STATIC_DRAW);
+        gl->indexedQuads = capacity;
+    }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, gl->texture);
     glBindSampler(0, 0);
@@ -310,7 +330,7 @@ void FontWrapper::DrawGeometry(ID3D11DeviceContext* context, TextGeometry* geome
         glDisable(GL_SCISSOR_TEST);
     }
 
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(geometry->vertices.size()));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
     ++fontCounters.drawCalls;
 
     if (restore) saved.Restore();

@@ -193,23 +193,24 @@ TEST(FontWrapper, LeftTextStartsAtItsPointAndCarriesItsColour)
     EXPECT_LE(b.left, 104.0f);      // the H's left side bearing
     EXPECT_GE(b.top, 50.0f);        // below the line's top
     EXPECT_NEAR(b.bottom, 50.0f + 20.0f * 1854.0f / 2048.0f, 1.0f); // on the baseline
-    EXPECT_EQ(geometry.Vertices().size(), 6u * 5u);
+    EXPECT_EQ(geometry.Vertices().size(), TextGeometry::kVerticesPerGlyph * 5);
     for (const TextVertex& v : geometry.Vertices()) EXPECT_EQ(v.color, 0x8044CCFFu);
 }
 
 TEST(FontWrapper, UnusualTextsLayOutWithoutFailing)
 {
     auto& f = SharedFonts();
+    constexpr std::size_t kQuad = TextGeometry::kVerticesPerGlyph;
     struct Case {
         std::wstring text;
         std::size_t minVertices, maxVertices;
     } cases[] = {
         {L"", 0, 0},
         {L"   ", 0, 0},
-        {std::wstring(10000, L'W'), 6 * 10000, 6 * 10000},
-        {L"\uE000\U0010FFFD\U0001F600", 6, 18}, // the font lacks these: its missing-glyph box
-        {std::wstring(L"a\0b", 3), 6, 12},
-        {L"line one\nline two\r\n", 6 * 14, 6 * 14},
+        {std::wstring(10000, L'W'), kQuad * 10000, kQuad * 10000},
+        {L"\uE000\U0010FFFD\U0001F600", kQuad, 3 * kQuad}, // the font lacks these: its missing-glyph box
+        {std::wstring(L"a\0b", 3), kQuad, 2 * kQuad},
+        {L"line one\nline two\r\n", kQuad * 14, kQuad * 14},
     };
     for (const Case& c : cases) {
         auto layout = Layout(c.text, L"Arial", 16, true);

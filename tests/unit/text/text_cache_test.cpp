@@ -136,7 +136,7 @@ TEST_F(TimedText, NewAndEmptyTextsInTheirFirstFrame)
     QueueText(consolasFont, L"", 10, 10, 12, 0xFFFFFFFF, 1);
     EXPECT_TRUE(consolasFont.textGeometry->Vertices().empty());
     QueueText(consolasFont, L"new", 10, 10, 12, 0xFFFFFFFF, 1);
-    EXPECT_EQ(consolasFont.textGeometry->Vertices().size(), 18u); // drawn in the frame it was queued
+    EXPECT_EQ(consolasFont.textGeometry->Vertices().size(), 3 * TextGeometry::kVerticesPerGlyph); // drawn in the frame it was queued
     ASSERT_EQ(consolasFont.entries.size(), 2u);
     EXPECT_TRUE(consolasFont.entries[0].layout);
     EXPECT_TRUE(consolasFont.entries[0].text.empty());
@@ -150,7 +150,7 @@ TEST_F(TimedText, NewAndEmptyTextsInTheirFirstFrame)
 TEST_F(TimedText, LongAndUnusualTextsDoNotFail)
 {
     EXPECT_EQ(Frame({std::wstring(10000, L'x'), L"\uE000\U0010FFFD", L"tab\there", L"\n\n"}), 4u);
-    EXPECT_GE(vertices, 6u * 10000u);
+    EXPECT_GE(vertices, TextGeometry::kVerticesPerGlyph * 10000);
 }
 
 TEST_F(TimedText, AClockNearTheTopOfItsRangeDoesNotOverflow)
