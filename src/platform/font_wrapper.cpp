@@ -138,7 +138,7 @@ FontFace::~FontFace()
     if (ftFace) FT_Done_Face(ftFace);
 }
 
-FontCollection::FontCollection()
+FontCollection::FontCollection() : config(FcInitLoadConfigAndFonts())
 {
     if (FT_Init_FreeType(&library) != 0) library = nullptr;
 }
@@ -148,6 +148,7 @@ FontCollection::~FontCollection()
     lookups.clear();
     faces.clear(); // before the library they came from
     if (library) FT_Done_FreeType(library);
+    if (config) FcConfigDestroy(config);
 }
 
 FontFace* FontCollection::LoadFace(const std::string& file, int index, const std::string& family)
@@ -193,7 +194,7 @@ FontFace* FontCollection::Find(const std::wstring& family, UINT weight, UINT sty
 
     Lookup lookup = {};
     lookup.info.requestedFamily = family;
-    if (!name.empty() && FcInit()) {
+    if (!name.empty() && config) {
         const char* kind = GenericKindOf(Lower(name));
         FcPattern* pattern = FcPatternCreate();
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
@@ -203,7 +204,7 @@ FontFace* FontCollection::Find(const std::wstring& family, UINT weight, UINT sty
         FcPatternAddInteger(pattern, FC_SLANT, FcSlantOf(style));
         FcPatternAddInteger(pattern, FC_WIDTH, FcWidthOf(stretch));
         FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
 
         // The name and the aliases the configuration bound to it strongly (metric-compatible
@@ -225,7 +226,7 @@ FontFace* FontCollection::Find(const std::wstring& family, UINT weight, UINT sty
 
         FcChar8* value = nullptr;
         FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        FcPattern* match = FcFontMatch(config, pattern, &result);
         if (match) {
             FcChar8* file = nullptr;
             int index = 0;

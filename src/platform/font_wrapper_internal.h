@@ -54,6 +54,7 @@ class FontCollection {
         FontFileInfo info;
     };
     FT_Library library = nullptr;
+    struct _FcConfig* config = nullptr; // our own, so that it is freed with the collection
     std::map<std::string, std::unique_ptr<FontFace>> faces;
     std::map<std::tuple<std::string, UINT, UINT, UINT, bool>, Lookup> lookups;
 };
