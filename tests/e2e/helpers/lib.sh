@@ -18,7 +18,10 @@ fail() { echo "FAIL: $*" >&2; [ -f "$WORK/log.txt" ] && { echo "--- log.txt" >&2
 
 # prepare_game [config.ini contents]: scratch folder with the shaders, models and a config.
 prepare_game() {
-    cp -r "$KORVEL_SRC/Shaders" "$KORVEL_SRC/Models" "$WORK/"
+    local d
+    for d in Shaders Models; do
+        if [ -d "$KORVEL_SRC/$d" ]; then cp -r "$KORVEL_SRC/$d" "$WORK/"; fi
+    done
     if [ $# -gt 0 ]; then printf '%s\n' "$1" > "$WORK/config.ini"; else cp "$KORVEL_SRC/config.ini" "$WORK/"; fi
 }
 
