@@ -197,6 +197,18 @@ TEST(FontsStage, LogsTheStageAndTheChosenFiles)
     fontFactory.reset();
 }
 
+TEST_F(TimedText, AFamilyThatResolvesToNothingFailsItsFont)
+{
+    TextFont font;
+    EXPECT_EQ(CreateTextFont(font, L"No Such Family Qz"), DWRITE_E_NOFONT);
+    EXPECT_EQ(lastResult, DWRITE_E_NOFONT);
+    EXPECT_TRUE(font.created);
+    EXPECT_FALSE(font.wrapper);
+    QueueText(font, L"x", 0, 0, 12, 0xFFFFFFFF, 0);
+    FlushText(font);
+    EXPECT_TRUE(font.entries.empty());
+}
+
 TEST(FontsStage, EveryFailingCallIsReportedAndEndsTheStage)
 {
     const std::string tail = "Error code: Not enough memory resources are available to complete this operation. "
