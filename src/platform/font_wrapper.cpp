@@ -14,6 +14,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include <hb-ft.h>
 #include <hb.h>
 
@@ -559,17 +560,20 @@ HRESULT FontWrapper::GetDWriteFactory(std::shared_ptr<WriteFactory>* factory)
     return S_OK;
 }
 
-const GlyphSlot* FontWrapper::FindGlyph(FontFace* glyphFace, std::uint32_t glyph, float size,
-                                                     bool aliased)
+const GlyphSlot* FontWrapper::FindGlyph(FontFace* glyphFace, std::uint32_t glyph, float size, bool aliased,
+                                        int phase)
 {
-    GlyphKey key = {glyphFace, glyph, static_cast<int>(std::lround(size * 64.0f)), aliased};
+    GlyphKey key = {glyphFace, glyph, static_cast<int>(std::lround(size * 64.0f)), aliased, phase};
     auto found = cache->glyphs.find(key);
     if (found != cache->glyphs.end()) return &found->second;
 
     GlyphSlot slot = {};
     FT_Face ft = glyphFace->ftFace;
-    FT_Int32 loadFlags = FT_LOAD_RENDER | (aliased ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT);
-    if (FT_Set_Char_Size(ft, 0, key.size26, 72, 72) == 0 && FT_Load_Glyph(ft, glyph, loadFlags) == 0) {
+    FT_Int32 loadFlags = aliased ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT; // light: vertical hints only
+    bool loaded = FT_Set_Char_Size(ft, 0, key.size26, 72, 72) == 0 && FT_Load_Glyph(ft, glyph, loadFlags) == 0;
+    if (loaded && ft->glyph->format == FT_GLYPH_FORMAT_OUTLINE && phase != 0)
+        FT_Outline_Translate(&ft->glyph->outline, phase * 16, 0); // quarters of a 26.6 pixel
+    if (loaded && FT_Render_Glyph(ft->glyph, aliased ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_LIGHT) == 0) {
         ++fontCounters.glyphsRasterised;
         const FT_Bitmap& bitmap = ft->glyph->bitmap;
         int w = static_cast<int>(bitmap.width), h = static_cast<int>(bitmap.rows);
@@ -603,10 +607,20 @@ void FontWrapper::AnalyzeTextLayout(ID3D11DeviceContext* context, TextLayout* la
     bool aliased = (flags & FW1_ALIASED) != 0;
     float size = layout->FontSize();
     for (const LaidOutGlyph& g : layout->Glyphs()) {
-        const GlyphSlot* slot = FindGlyph(g.face, g.glyph, size, aliased);
+        // The pen's whole pixel places the quad; its fraction, in quarters, picks the rasterised
+        // variant. Both depend only on the absolute position, so segments drawn one after another
+        // land exactly where the whole text would.
+        float pen = x + g.x;
+        float whole = std::floor(pen);
+        int phase = aliased ? 0 : static_cast<int>(std::lround((pen - whole) * 4.0f));
+        if (aliased) whole = std::round(pen);
+        if (phase == 4) {
+            whole += 1.0f;
+            phase = 0;
+        }
+        const GlyphSlot* slot = FindGlyph(g.face, g.glyph, size, aliased, phase);
         if (slot->w == 0) continue;
-        // Whole-pixel pen positions keep glyphs crisp; fractional advances are kept between them.
-        float left = std::round(x + g.x) + static_cast<float>(slot->left);
+        float left = whole + static_cast<float>(slot->left);
         float top = std::round(y + g.y) - static_cast<float>(slot->top);
         float right = left + static_cast<float>(slot->w), bottom = top + static_cast<float>(slot->h);
         float u0 = static_cast<float>(slot->x), v0 = static_cast<float>(slot->y);

@@ -266,7 +266,8 @@ struct FontWrapperCache;
 struct GlyphSlot;
 
 // Draws text with one family through the current GL context. Glyphs are rasterised once per
-// glyph, size and anti-aliasing mode into the wrapper's atlas.
+// glyph, size, anti-aliasing mode and quarter-pixel horizontal phase into the wrapper's atlas, so
+// that fractional advances survive without blurring (aliased glyphs snap to whole pixels).
 class FontWrapper {
   public:
     ~FontWrapper();
@@ -305,7 +306,7 @@ class FontWrapper {
   private:
     friend class FontFactory;
     FontWrapper();
-    const GlyphSlot* FindGlyph(FontFace* face, std::uint32_t glyph, float size, bool aliased);
+    const GlyphSlot* FindGlyph(FontFace* face, std::uint32_t glyph, float size, bool aliased, int phase);
     static void ConfigureLayout(TextLayout& layout, UINT flags);
 
     ID3D11Device* device = nullptr;

@@ -71,6 +71,7 @@ struct GlyphKey {
     std::uint32_t glyph;
     int size26; // 26.6 pixels
     bool aliased;
+    int phase;  // quarter-pixel horizontal offset the glyph was rasterised at
     bool operator==(const GlyphKey&) const = default;
 };
 
@@ -80,7 +81,7 @@ struct GlyphKeyHash {
         std::size_t h = std::hash<const void*>()(k.face);
         h = h * 1000003u ^ k.glyph;
         h = h * 1000003u ^ static_cast<std::size_t>(k.size26);
-        return h * 2u + (k.aliased ? 1u : 0u);
+        return (h * 2u + (k.aliased ? 1u : 0u)) * 4u + static_cast<std::size_t>(k.phase);
     }
 };
 

@@ -249,24 +249,30 @@ TEST(FontWrapper, SettersRejectBadValues)
     EXPECT_EQ(layout->FontSize(), 16.0f);
 }
 
-TEST(FontWrapper, GlyphsAreRasterisedOncePerGlyphSizeAndMode)
+TEST(FontWrapper, GlyphsAreRasterisedOncePerGlyphSizeModeAndPhase)
 {
     std::shared_ptr<FontFactory> factory;
     std::shared_ptr<FontWrapper> wrapper;
     ASSERT_EQ(FW1CreateFactory(FW1_VERSION, &factory), S_OK);
     ASSERT_EQ(factory->CreateFontWrapper(nullptr, L"Arial", &wrapper), S_OK);
-    auto layout = Layout(L"abcabc", L"Arial", 16, false);
+    auto layout = Layout(L"abc", L"Arial", 16, false);
     TextGeometry geometry;
     std::uint64_t before = fontCounters.glyphsRasterised;
-    wrapper->AnalyzeTextLayout(nullptr, layout.get(), 0, 0, 0xFFFFFFFF, FW1_NOFLUSH, &geometry);
-    EXPECT_EQ(fontCounters.glyphsRasterised - before, 3u);
-    wrapper->AnalyzeTextLayout(nullptr, layout.get(), 50, 50, 0xFFFFFFFF, FW1_NOFLUSH, &geometry);
-    EXPECT_EQ(fontCounters.glyphsRasterised - before, 3u);
-    wrapper->AnalyzeTextLayout(nullptr, layout.get(), 0, 0, 0xFFFFFFFF, FW1_NOFLUSH | FW1_ALIASED, &geometry);
-    EXPECT_EQ(fontCounters.glyphsRasterised - before, 6u);
+    auto rasterised = [&](float x, float y, UINT flags) {
+        wrapper->AnalyzeTextLayout(nullptr, layout.get(), x, y, 0xFFFFFFFF, FW1_NOFLUSH | flags, &geometry);
+        return fontCounters.glyphsRasterised - before;
+    };
+    EXPECT_EQ(rasterised(0, 0, 0), 3u);
+    EXPECT_EQ(rasterised(50, 17, 0), 3u);  // same phases: nothing new
+    EXPECT_EQ(rasterised(0, 0, FW1_ALIASED), 6u);
+    EXPECT_EQ(rasterised(0.3f, 0, FW1_ALIASED), 6u); // aliased glyphs snap to whole pixels
+    std::uint64_t shifted = rasterised(0.5f, 0, 0);
+    EXPECT_GT(shifted, 6u);
+    EXPECT_LE(shifted, 9u);
+    EXPECT_EQ(rasterised(7.5f, 3, 0), shifted);
     auto bigger = Layout(L"abc", L"Arial", 17, false);
     wrapper->AnalyzeTextLayout(nullptr, bigger.get(), 0, 0, 0xFFFFFFFF, FW1_NOFLUSH, &geometry);
-    EXPECT_EQ(fontCounters.glyphsRasterised - before, 9u);
+    EXPECT_EQ(fontCounters.glyphsRasterised - before, shifted + 3);
     // The quads' texels hold the glyph's coverage.
     const TextVertex& corner = geometry.Vertices().front();
     int inked = 0;
