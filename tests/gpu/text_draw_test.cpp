@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,6 @@ class TextOnScreen : public ::testing::Test {
   protected:
     static void SetUpTestSuite()
     {
-        if (GraphicsContext.device) return;
         Settings = SettingsRecord{};
         Settings.WindowWidth = Settings.ResolutionX = kWidth;
         Settings.WindowHeight = Settings.ResolutionY = kHeight;
@@ -67,13 +67,39 @@ class TextOnScreen : public ::testing::Test {
         Settings.screenRight = kWidth * 0.5f;
         Settings.screenTop = kHeight * 0.5f;
         Settings.screenBottom = -kHeight * 0.5f;
-        CreateMainWindow(nullptr);
-        ShowWindow(mainWindow, SW_SHOW);
+        // The one window of the process, shared with the other suites.
+        if (!mainWindow) {
+            CreateMainWindow(nullptr);
+            ShowWindow(mainWindow, SW_SHOW);
+        }
         ASSERT_EQ(EnumerateHardware(), S_OK);
         ASSERT_EQ(InitializeDirect3D(), S_OK);
         ASSERT_EQ(LoadShaders(), S_OK);
         ASSERT_EQ(CreateFonts(), S_OK);
         ASSERT_EQ(LoadStartingGraphics(), S_OK);
+    }
+    // Leaves no device, program, buffer or font behind for the next suite.
+    static void TearDownTestSuite()
+    {
+        arialFont = TextFont{};
+        consolasFont = TextFont{};
+        fontFactory.reset();
+        ReleaseDirect3D();
+        for (ShaderProgram* program : {&mainProgram, &testProgram, &plainProgram}) {
+            for (IUnknown* object : std::initializer_list<IUnknown*>{program->vertexShader, program->pixelShader,
+                                                                     program->inputLayout, program->vertexBuffer})
+                if (object) object->Release();
+            program->vertexShader = nullptr;
+            program->pixelShader = nullptr;
+            program->inputLayout = nullptr;
+            program->vertexBuffer = nullptr;
+            program->loaded = false;
+        }
+        currentProgram = nullptr;
+        if (constantBuffer) constantBuffer->Release();
+        if (indexBuffer) indexBuffer->Release();
+        constantBuffer = indexBuffer = nullptr;
+        GameState = Starting;
     }
     void SetUp() override { ASSERT_TRUE(GraphicsContext.device); }
 
