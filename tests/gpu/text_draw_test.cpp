@@ -142,9 +142,10 @@ TEST_F(TextOnScreen, TestFrameInBothFontsSizesAndColours)
     Box title = Ink(image, 0, 170, kWidth, 230);
     EXPECT_NEAR(title.CentreX(), kWidth * 0.5f, 1.5f);
     EXPECT_NEAR(title.CentreY(), 200.0f, 1.5f);
-    if (const char* path = std::getenv("KORVEL_TEXT_SCREENSHOT")) {
+    if (const char* folder = std::getenv("KORVEL_GPU_SNAPSHOTS")) {
         // Binary PPM of the back buffer, for looking at.
-        if (FILE* f = std::fopen(path, "wb")) {
+        std::string path = std::string(folder) + "/text_test_frame.ppm";
+        if (FILE* f = std::fopen(path.c_str(), "wb")) {
             std::fprintf(f, "P6 %u %u 255\n", image.width, image.height);
             for (std::size_t i = 0; i < image.rgba.size(); i += 4) std::fwrite(&image.rgba[i], 1, 3, f);
             std::fclose(f);
