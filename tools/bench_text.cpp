@@ -18,15 +18,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+double Micros(Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
 
 struct Result {
     double queue, flush, present;
 };
 
 // Runs the frames; text i of frame f is made by `text`. Median microseconds per frame.
-template <typename Text> Result Run(int frames, Text text)
-{
+template <typename Text> Result Run(int frames, Text text) {
     std::vector<double> queue, flush, present;
     const FLOAT clear[4] = {0, 0.2f, 0.4f, 1};
     for (int f = 0; f < frames; ++f) {
@@ -36,8 +37,8 @@ template <typename Text> Result Run(int frames, Text text)
         PrimeFont(arialFont);
         for (int i = 0; i < 200; ++i) {
             TextFont& font = i % 10 == 0 ? arialFont : consolasFont;
-            QueueText(font, text(f, i), 20.0f + 300.0f * static_cast<float>(i / 40), 20.0f + 16.0f * static_cast<float>(i % 40),
-                      i % 10 == 0 ? 14.0f : 12.0f, 0xFFFFFFFF, 0);
+            QueueText(font, text(f, i), 20.0f + 300.0f * static_cast<float>(i / 40),
+                      20.0f + 16.0f * static_cast<float>(i % 40), i % 10 == 0 ? 14.0f : 12.0f, 0xFFFFFFFF, 0);
         }
         auto t1 = Clock::now();
         FlushText(consolasFont);
@@ -58,8 +59,7 @@ template <typename Text> Result Run(int frames, Text text)
 
 } // namespace
 
-int main()
-{
+int main() {
     Settings.WindowWidth = Settings.ResolutionX = 1280;
     Settings.WindowHeight = Settings.ResolutionY = 720;
     CreateMainWindow(nullptr);
@@ -71,7 +71,9 @@ int main()
     }
     const int frames = 300;
     auto steadyText = [](int, int i) { return L"Entity " + std::to_wstring(i) + L": 12.5, 3.0"; };
-    auto changingText = [](int f, int i) { return L"Entity " + std::to_wstring(i) + L": " + std::to_wstring(f); };
+    auto changingText = [](int f, int i) {
+        return L"Entity " + std::to_wstring(i) + L": " + std::to_wstring(f);
+    };
 
     Run(20, steadyText); // warm-up: layouts, glyphs and atlas uploads
     FontWorkCounters before = fontCounters;

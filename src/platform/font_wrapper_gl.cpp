@@ -59,8 +59,7 @@ void main()
 }
 )";
 
-GLuint CompileStage(GLenum stage, const char* source)
-{
+GLuint CompileStage(GLenum stage, const char* source) {
     GLuint shader = glCreateShader(stage);
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
@@ -77,8 +76,7 @@ GLuint CompileStage(GLenum stage, const char* source)
 }
 
 // Builds the program and buffers in the current context; false when the program cannot be built.
-bool CreateObjects(FontWrapperGl& gl)
-{
+bool CreateObjects(FontWrapperGl& gl) {
     GLuint vs = CompileStage(GL_VERTEX_SHADER, kVertexShader);
     GLuint fs = CompileStage(GL_FRAGMENT_SHADER, kFragmentShader);
     if (!vs || !fs) {
@@ -116,9 +114,11 @@ bool CreateObjects(FontWrapperGl& gl)
     glBindBuffer(GL_ARRAY_BUFFER, gl.vbo);
     const auto stride = static_cast<GLsizei>(sizeof(TextVertex));
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(TextVertex, x)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(TextVertex, x)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(TextVertex, u)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(TextVertex, u)));
     glEnableVertexAttribArray(2);
     // ABGR in a 32-bit value is R, G, B, A in memory.
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
@@ -130,8 +130,7 @@ bool CreateObjects(FontWrapperGl& gl)
 
 // The wrapper's objects for the current context, made on first use (and again when the context
 // changed, as when a test makes a new device). Null when there is no context or no program.
-FontWrapperGl* ObjectsFor(std::unique_ptr<FontWrapperGl>& gl)
-{
+FontWrapperGl* ObjectsFor(std::unique_ptr<FontWrapperGl>& gl) {
     SDL_GLContext current = SDL_GL_GetCurrentContext();
     if (!current) return nullptr;
     if (!gl || gl->owner != current) {
@@ -147,8 +146,7 @@ FontWrapperGl* ObjectsFor(std::unique_ptr<FontWrapperGl>& gl)
 FontWrapper::FontWrapper() : cache(std::make_unique<FontWrapperCache>()) {}
 FontWrapper::~FontWrapper() = default;
 
-void FontWrapper::Flush(ID3D11DeviceContext* context)
-{
+void FontWrapper::Flush(ID3D11DeviceContext* context) {
     if (!device) return;
     FontWrapperGl* gl = ObjectsFor(this->gl);
     if (!gl) return;
@@ -210,8 +208,7 @@ struct SavedState {
     GLint scissor[4];
     GLint polygonMode[2];
 
-    void Save()
-    {
+    void Save() {
         glGetIntegerv(GL_POLYGON_MODE, polygonMode);
         glGetIntegerv(GL_CURRENT_PROGRAM, &program);
         glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
@@ -238,8 +235,7 @@ struct SavedState {
 
     static void Toggle(GLenum capability, GLboolean on) { on ? glEnable(capability) : glDisable(capability); }
 
-    void Restore() const
-    {
+    void Restore() const {
         glUseProgram(static_cast<GLuint>(program));
         glBindVertexArray(static_cast<GLuint>(vao));
         glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
@@ -256,7 +252,8 @@ struct SavedState {
         glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
         glBlendFuncSeparate(static_cast<GLenum>(blendSrcRgb), static_cast<GLenum>(blendDstRgb),
                             static_cast<GLenum>(blendSrcAlpha), static_cast<GLenum>(blendDstAlpha));
-        glBlendEquationSeparate(static_cast<GLenum>(blendEquationRgb), static_cast<GLenum>(blendEquationAlpha));
+        glBlendEquationSeparate(static_cast<GLenum>(blendEquationRgb),
+                                static_cast<GLenum>(blendEquationAlpha));
         glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
         glPolygonMode(GL_FRONT_AND_BACK, static_cast<GLenum>(polygonMode[0]));
     }
@@ -264,9 +261,8 @@ struct SavedState {
 
 } // namespace
 
-void FontWrapper::DrawGeometry(ID3D11DeviceContext* context, TextGeometry* geometry, const FW1_RECTF* clipRect,
-                               const float* matrix, UINT flags)
-{
+void FontWrapper::DrawGeometry(ID3D11DeviceContext* context, TextGeometry* geometry,
+                               const FW1_RECTF* clipRect, const float* matrix, UINT flags) {
     if (!device || !geometry || geometry->vertices.empty()) return;
     Flush(context); // glyphs added since the last flush must be in the texture before drawing
     FontWrapperGl* gl = ObjectsFor(this->gl);
@@ -289,12 +285,14 @@ void FontWrapper::DrawGeometry(ID3D11DeviceContext* context, TextGeometry* geome
     if (quads > gl->indexedQuads) {
         // Two triangles per quad; grown in powers of two so it is rarely rebuilt.
         std::size_t capacity = std::max<std::size_t>(1024, gl->indexedQuads);
-        while (capacity < quads) capacity *= 2;
+        while (capacity < quads)
+            capacity *= 2;
         std::vector<std::uint32_t> indices(capacity * 6);
         for (std::size_t q = 0; q < capacity; ++q) {
             auto base = static_cast<std::uint32_t>(q * 4);
             const std::uint32_t corners[6] = {base, base + 1, base + 2, base + 1, base + 3, base + 2};
-            std::copy(std::begin(corners), std::end(corners), indices.begin() + static_cast<std::ptrdiff_t>(q * 6));
+            std::copy(std::begin(corners), std::end(corners),
+                      indices.begin() + static_cast<std::ptrdiff_t>(q * 6));
         }
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
                      indices.data(), GL_STATIC_DRAW);

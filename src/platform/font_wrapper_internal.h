@@ -71,13 +71,12 @@ struct GlyphKey {
     std::uint32_t glyph;
     int size26; // 26.6 pixels
     bool aliased;
-    int phase;  // quarter-pixel horizontal offset the glyph was rasterised at
+    int phase; // quarter-pixel horizontal offset the glyph was rasterised at
     bool operator==(const GlyphKey&) const = default;
 };
 
 struct GlyphKeyHash {
-    std::size_t operator()(const GlyphKey& k) const
-    {
+    std::size_t operator()(const GlyphKey& k) const {
         std::size_t h = std::hash<const void*>()(k.face);
         h = h * 1000003u ^ k.glyph;
         h = h * 1000003u ^ static_cast<std::size_t>(k.size26);
