@@ -1,0 +1,134 @@
+#include "app/application.h"
+
+#include <cwchar>
+
+#include "app/game_state.h"
+#include "app/settings.h"
+#include "app/window.h"
+#include "console/console_buffer.h"
+#include "diagnostics/failure.h"
+#include "diagnostics/log.h"
+
+HRESULT lastResult = 0;
+
+namespace {
+
+bool StageFailed(const wchar_t* message)
+{
+    LogErrorCode(lastResult);
+    wchar_t buffer[512] = {};
+    std::swprintf(buffer, 512, L"%ls", message);
+    MessageBoxW(mainWindow, buffer, L"Error", MB_OK);
+    return false;
+}
+
+// Runs one start-up stage: its result goes to lastResult; a failure is reported with the stage's message.
+template <typename Stage> bool RunStage(Stage stage, const wchar_t* message)
+{
+    lastResult = stage();
+    return lastResult >= 0 || StageFailed(message);
+}
+
+void ReleaseFiles()
+{
+    WriteLog(L"Releasing files...", 0, true);
+    // font factory release
+    // model importer Destroy(false)
+    WriteLog(L" done!\n", 1, false);
+    WriteLog(L"----> END OF DEBUG CONSOLE <----\n", 0, true);
+    CloseLogFile();
+}
+
+} // namespace
+
+bool InitializeApplication(HINSTANCE instance, int cmdShow)
+{
+    // CPU-usage history prefill
+    OpenLogFile();
+    WriteLog(L"---> START OF DEBUG CONSOLE <---\n", 0, true);
+    LoadConfiguration();
+    if (Settings.Debug) {
+        if (!RunStage(CreateDebugConsole, L"Debug monitor creation failed! Program will now terminate."))
+            return false;
+        DevConsole.enabled = true;
+        DebugToggles.showPanel = false;
+        DebugToggles.panelMode = 0;
+        DebugToggles.showPhysics = false;
+        selectedEntityIndex = 0;
+    }
+    GameState = Starting;
+    CreateMainWindow(instance);
+    ShowWindow(mainWindow, cmdShow);
+
+    // stage: hardware enumeration
+    // stage: Direct3D 11 device and render states
+    // stage: raw input and gamepads
+    // stage: shader programs
+    // stage: fonts
+    // stage: starting graphics
+    // stage: physics world
+    // stage: model import manager
+
+    ShowCursor(FALSE);
+    ClipCursor(&Settings.windowRect);
+    GameState = StartupDone;
+    WriteLog(L"Entering main loop...\n", 0, true);
+    // camera look enabled
+    GameState = Playing;
+    return true;
+}
+
+void UpdateFrame()
+{
+    // frame clock
+    if (GetFocus() == mainWindow && mainWindow) {
+        ShowCursor(FALSE);
+        ClipCursor(&Settings.windowRect);
+    }
+    // game-state machine
+    // world update
+    // render side of the frame begins
+}
+
+void EndFrame()
+{
+    // developer console
+    // debug overlay (debug mode)
+    // queued text: Consolas, then Arial
+    // present
+    // end-of-frame advance of the button states
+}
+
+void ShutdownApplication()
+{
+    WriteDebugConsole(L"\n");
+    WriteLog(L"Main loop terminated!\n", 0, true);
+    // Direct3D release
+    ReleaseFiles();
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE, char*, int cmdShow)
+{
+    if (!InitializeApplication(instance, cmdShow)) return 0;
+    // starting scene
+    MSG msg{};
+    bool running = true;
+    while (running) {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                running = false;
+                continue;
+            }
+            // raw input and key-downs reach the input devices first
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        UpdateFrame();
+        // grid pass
+        // entity pass
+        // overlay pass
+        EndFrame();
+    }
+    ShutdownApplication();
+    return static_cast<int>(msg.wParam);
+}

@@ -1,0 +1,149 @@
+#include "app/settings.h"
+
+#include <cstdlib>
+
+#include "diagnostics/log.h"
+
+SettingsRecord Settings;
+const wchar_t* configurationPath = L"./config.ini";
+
+namespace {
+
+std::int32_t ReadInt(const wchar_t* section, const wchar_t* key, int defaultValue)
+{
+    return static_cast<std::int32_t>(GetPrivateProfileIntW(section, key, defaultValue, configurationPath));
+}
+
+std::uint8_t ReadByte(const wchar_t* section, const wchar_t* key, int defaultValue)
+{
+    return static_cast<std::uint8_t>(ReadInt(section, key, defaultValue) & 0xFF);
+}
+
+bool ReadFlag(const wchar_t* section, const wchar_t* key, int defaultValue)
+{
+    return ReadInt(section, key, defaultValue) != 0;
+}
+
+float ReadFloat(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue)
+{
+    wchar_t buffer[32];
+    GetPrivateProfileStringW(section, key, defaultValue, buffer, 32, configurationPath);
+    return static_cast<float>(_wtof(buffer));
+}
+
+std::int32_t ReadBinding(const wchar_t* key, const wchar_t* defaultValue)
+{
+    wchar_t buffer[32];
+    GetPrivateProfileStringW(L"controls", key, defaultValue, buffer, 32, configurationPath);
+    int value = 0;
+    // A text that is no number leaves 0: a code no key report carries, so the action never fires.
+    StrToIntExW(buffer, STIF_SUPPORT_HEX, &value);
+    return value;
+}
+
+} // namespace
+
+void LoadConfiguration()
+{
+    WriteLog(L"Loading config files...", 0, true);
+    SettingsRecord& s = Settings;
+    const wchar_t* display = L"display";
+
+    s.Fullscreen = ReadFlag(display, L"Fullscreen", 0);
+
+    RECT desktop{};
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    const std::int32_t desktopWidth = std::abs(desktop.right - desktop.left);
+    const std::int32_t desktopHeight = std::abs(desktop.top - desktop.bottom);
+
+    if (s.Fullscreen) {
+        s.WindowWidth = desktop.right;
+        s.WindowHeight = desktop.bottom;
+        s.WindowX = 0;
+        s.WindowY = 0;
+    } else {
+        s.WindowWidth = ReadInt(display, L"WindowWidth", desktopWidth);
+        s.WindowHeight = ReadInt(display, L"WindowHeight", desktopHeight);
+        s.WindowX = ReadInt(display, L"WindowX", 0);
+        s.WindowY = ReadInt(display, L"WindowY", 0);
+        s.Borderless = ReadFlag(display, L"Borderless", 0);
+    }
+    if (s.WindowWidth == 0) {
+        s.WindowWidth = desktopWidth;
+        WriteLog(L"window width cannot be 0! defaulting to desktop resolution... ", 3, false);
+    }
+    if (s.WindowHeight == 0) {
+        s.WindowHeight = desktopHeight;
+        WriteLog(L"window height cannot be 0! defaulting to desktop resolution... ", 3, false);
+    }
+    s.aspectRatio = static_cast<float>(s.WindowWidth) / static_cast<float>(s.WindowHeight);
+    s.windowRect = RECT{s.WindowX, s.WindowY, s.WindowX + s.WindowWidth, s.WindowY + s.WindowHeight};
+
+    s.VSync = ReadFlag(display, L"VSync", 0);
+    s.TripleBuffering = ReadFlag(display, L"TripleBuffering", 0);
+    s.ResolutionX = ReadInt(display, L"ResolutionX", s.WindowWidth);
+    s.ResolutionY = ReadInt(display, L"ResolutionY", s.WindowHeight);
+    if (s.ResolutionX == 0) {
+        s.ResolutionX = s.WindowWidth;
+        WriteLog(L"device width cannot be 0! defaulting to window size... ", 3, false);
+    }
+    if (s.ResolutionY == 0) {
+        s.ResolutionY = s.WindowHeight;
+        WriteLog(L"device height cannot be 0! defaulting to window size... ", 3, false);
+    }
+    s.screenLeft = static_cast<float>(-static_cast<double>(s.ResolutionX) * 0.5);
+    s.screenRight = static_cast<float>(static_cast<double>(s.ResolutionX) * 0.5);
+    s.screenTop = static_cast<float>(-static_cast<double>(s.ResolutionY) * 0.5);
+    s.screenBottom = static_cast<float>(static_cast<double>(s.ResolutionY) * 0.5);
+
+    s.TexFiltering = ReadByte(display, L"TexFiltering", 0);
+    s.TexMipMap = ReadByte(display, L"TexMipMap", 1);
+    s.TexQuality = ReadByte(display, L"TexQuality", 1);
+    s.AAKind = ReadByte(display, L"AAKind", 0);
+    s.AAMult = ReadInt(display, L"AAMult", 2);
+    s.AOKind = ReadByte(display, L"AOKind", 0);
+    s.AOResolution = ReadInt(display, L"AOResolution", 1024);
+    s.ShadKind = ReadByte(display, L"ShadKind", 0);
+    s.ShadResolution = ReadInt(display, L"ShadResolution", 1024);
+    s.Reflections = ReadByte(display, L"Reflections", 1);
+    s.PostProcessing = ReadByte(display, L"PostProcessing", 1);
+    s.Particles = ReadByte(display, L"Particles", 1);
+    s.MiscFX = ReadByte(display, L"MiscFX", 1);
+    s.RenderDistance1 = ReadFloat(display, L"RenderDistance1", L"1024.0");
+    s.RenderDistance2 = ReadFloat(display, L"RenderDistance2", L"1024.0");
+    s.Subtitles = ReadFlag(display, L"Subtitles", 1);
+    s.SubtitlesSettings = ReadByte(display, L"SubtitlesSettings", 1);
+
+    // Read and not kept: nothing uses the volumes yet.
+    for (const wchar_t* key : {L"MasterVolume", L"DialogueVolume", L"FXVolume", L"MusicVolume"})
+        ReadInt(L"audio", key, 50);
+
+    const wchar_t* game = L"game";
+    s.Debug = ReadFlag(game, L"Debug", 0);
+    s.Cheats = ReadFlag(game, L"Cheats", 1);
+    s.Difficulty = ReadByte(game, L"Difficulty", 1);
+    s.CameraWobble = ReadFlag(game, L"CameraWobble", 1);
+    s.LanguageMain = ReadByte(game, L"LanguageMain", 1);
+    s.LanguageAudio = ReadByte(game, L"LanguageAudio", 1);
+    s.LanguageSub = ReadByte(game, L"LanguageSub", 1);
+
+    const wchar_t* controls = L"controls";
+    s.mSensibility = ReadFloat(controls, L"mSensibility", L".5");
+    s.xSensibility = ReadFloat(controls, L"xSensibility", L".5");
+    s.InvertMouseXAxis = ReadFlag(controls, L"InvertMouseXAxis", 0);
+    s.InvertMouseYAxis = ReadFlag(controls, L"InvertMouseYAxis", 0);
+    s.InvertControllerXAxis = ReadFlag(controls, L"InvertControllerXAxis", 0);
+    s.InvertControllerYAxis = ReadFlag(controls, L"InvertControllerYAxis", 0);
+    s.kForward = ReadBinding(L"kForward", L"0x57");
+    s.kBackward = ReadBinding(L"kBackward", L"0x53");
+    s.kLeft = ReadBinding(L"kLeft", L"0x41");
+    s.kRight = ReadBinding(L"kRight", L"0x44");
+    s.kSprint = ReadBinding(L"kSprint", L"0xA0");
+    s.kJump = ReadBinding(L"kJump", L"0x20");
+    s.kAction = ReadBinding(L"kAction", L"0x45");
+    s.kDevConsole = ReadBinding(L"kDevConsole", L"0xC0");
+    s.kSnapshot = ReadBinding(L"kSnapshot", L"0x7B");
+    s.kPause = ReadBinding(L"kPause", L"0x50");
+
+    WriteLog(L" done!\n", 1, false);
+}

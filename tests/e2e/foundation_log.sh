@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Start and close by the window's close box: log.txt holds the start and end lines in order, one
+# stamp per line; a second start leaves only its own lines; Debug=0 keeps the terminal silent.
+source "$(dirname "$0")/helpers/lib.sh" "$@"
+
+config='[display]
+WindowWidth=640
+WindowHeight=360
+WindowX=0
+WindowY=0
+[game]
+Debug=0'
+prepare_game "$config"
+
+run_once() {
+    start_game 60
+    local window
+    window=$(wait_window) || fail "no window titled Korvel"
+    [ -n "$window" ] || fail "no window titled Korvel"
+    wait_log "Entering main loop..."
+    sleep 0.5
+    close_window "$window"
+    wait_exit 30
+    [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+}
+
+run_once
+stamp='\[[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\] '
+# Every line starts with exactly one stamp.
+grep -v -E "^$stamp" "$WORK/log.txt" && fail "a line without its time stamp"
+grep -E "^$stamp.*$stamp" "$WORK/log.txt" && fail "a line with two time stamps"
+# First line, the known start lines in order, and the four closing lines last.
+head -n 1 "$WORK/log.txt" | grep -q -E "^$stamp---> START OF DEBUG CONSOLE <---$" || fail "first line"
+grep -q -E "^${stamp}Loading config files\.\.\. done!$" "$WORK/log.txt" || fail "config line"
+grep -q -E "^${stamp}Creating main window handle\.\.\. done!$" "$WORK/log.txt" || fail "window line"
+tail -n 5 "$WORK/log.txt" | sed -E "s/^$stamp//" > "$WORK/tail.txt"
+printf '%s\n' "Entering main loop..." "Main loop terminated!" "Cleaning D3D11... done!" "Releasing files... done!" \
+    "----> END OF DEBUG CONSOLE <----" > "$WORK/expected.txt"
+# Stages that are not built yet simply leave their lines out; the closing order must hold.
+grep -v "Cleaning D3D11" "$WORK/expected.txt" > "$WORK/expected-nod3d.txt"
+diff -q "$WORK/tail.txt" "$WORK/expected.txt" >/dev/null ||
+    diff <(grep -v "Cleaning D3D11" "$WORK/tail.txt" | tail -n 4) <(tail -n 4 "$WORK/expected-nod3d.txt") >/dev/null ||
+    { cat "$WORK/tail.txt" >&2; fail "closing lines"; }
+[ -s "$WORK/stdout.txt" ] && fail "Debug=0 wrote to the terminal: $(cat "$WORK/stdout.txt")"
+
+first_run_lines=$(wc -l < "$WORK/log.txt")
+run_once
+[ "$(grep -c 'START OF DEBUG CONSOLE' "$WORK/log.txt")" = 1 ] || fail "the second start kept the first run's lines"
+[ "$(wc -l < "$WORK/log.txt")" = "$first_run_lines" ] || fail "second run's log differs in length"
+
+# Debug=1: the terminal shows the time-stamped lines.
+printf '%s\n' "$config" | sed 's/Debug=0/Debug=1/' > "$WORK/config.ini"
+run_once
+grep -q -E "^${stamp}Entering main loop\.\.\.$" "$WORK/stdout.txt" || fail "Debug=1 terminal: $(cat "$WORK/stdout.txt")"
+echo "foundation_log: ok"

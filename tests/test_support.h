@@ -1,0 +1,56 @@
+// Helpers shared by the tests.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+// Makes a fresh directory and works inside it for the test's lifetime.
+class ScopedWorkDir {
+public:
+    ScopedWorkDir()
+    {
+        std::random_device rd;
+        path_ = std::filesystem::temp_directory_path() / ("korvel-test-" + std::to_string(rd()) + std::to_string(::getpid()));
+        std::filesystem::create_directories(path_);
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(path_);
+    }
+    ~ScopedWorkDir()
+    {
+        std::error_code ec;
+        std::filesystem::current_path(previous_, ec);
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScopedWorkDir(const ScopedWorkDir&) = delete;
+    ScopedWorkDir& operator=(const ScopedWorkDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path previous_;
+};
+
+inline void WriteFile(const std::filesystem::path& path, const std::string& contents)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << contents;
+}
+
+inline std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The project folder (config.ini, Shaders/, Models/), from the environment CTest sets.
+inline std::filesystem::path SourceDir()
+{
+    const char* dir = std::getenv("KORVEL_SOURCE_DIR");
+    return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
+}
