@@ -1,6 +1,6 @@
 #include <memory>
 
-#include "world/world_fixture.h"
+#include "unit/world/world_fixture.h"
 
 using namespace world_test;
 

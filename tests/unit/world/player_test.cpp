@@ -1,4 +1,4 @@
-#include "world/world_fixture.h"
+#include "unit/world/world_fixture.h"
 
 using namespace world_test;
 
@@ -145,14 +145,56 @@ TEST_F(PlayerTest, InTheAirOnlyTheAirForcePushes)
     RunFrames(2);
     ASSERT_TRUE(Player.airborne);
     Player.entity->body->setLinearVelocity({0, 0, 0});
-    keyboard.kForward.state = Held;
-    keyboard.kSprint.state = Held; // does not matter in the air
-    UpdatePlayer();
+    CheckGround();
+    MovePlayer({0, 0, 1}, 4.0f); // the sprint speed does not matter in the air
     EXPECT_EQ(Player.entity->body->getTotalForce(), btVector3(0, 0, 500));
+    EXPECT_EQ(Player.entity->body->getLinearVelocity(), btVector3(0, 0, 0));
     StepPhysics(kFrame);
     // 500 N on 100 kg for 4 substeps of 1/240 s.
     EXPECT_NEAR(Player.entity->body->getLinearVelocity().z(), 5.0 / 60.0, 1e-4);
 }
+
+// ---- Turning toward the direction of travel ------------------------------------------------------
+
+struct TurnCase {
+    const char* name;
+    Float3 direction;
+    float speed;
+    float groundSpin;
+    float spin; // resulting angular velocity about y, with the body facing +z
+};
+
+class TurnTest : public WorldTest, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(TurnTest, SpinsAtTenTimesTheRemainingAngleOnTheGround)
+{
+    const TurnCase& c = GetParam();
+    StepPhysics(kFrame);
+    CheckGround();
+    ASSERT_FALSE(Player.airborne);
+    Player.groundSpin = {0, c.groundSpin, 0};
+    MovePlayer(c.direction, c.speed);
+    const btVector3 w = Player.entity->body->getAngularVelocity();
+    EXPECT_NEAR(w.y(), c.spin, 1e-4);
+    EXPECT_EQ(w.x(), 0);
+    EXPECT_EQ(w.z(), 0);
+    const btVector3 v = Player.entity->body->getLinearVelocity();
+    EXPECT_NEAR(v.x(), c.direction.x * c.speed, 1e-5);
+    EXPECT_EQ(v.y(), 0); // standing cancels vertical speed
+    EXPECT_NEAR(v.z(), c.direction.z * c.speed, 1e-5);
+}
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Directions, TurnTest,
+    ::testing::Values(TurnCase{"ahead", {0, 0, 1}, 2, 0, 0}, TurnCase{"right_quarter", {1, 0, 0}, 2, 0, 10 * kPi / 2},
+                      TurnCase{"left_quarter", {-1, 0, 0}, 2, 0, -10 * kPi / 2},
+                      TurnCase{"behind_counts_positive", {0, 0, -1}, 2, 0, 10 * kPi},
+                      TurnCase{"no_direction", {0, 0, 0}, 2, 0, 0}, TurnCase{"no_speed", {1, 0, 0}, 0, 0, 0},
+                      TurnCase{"carried_by_ground_spin", {0, 0, 0}, 2, 2, 2},
+                      TurnCase{"half_stick_turns_fully", {0.5f, 0, 0}, 2, 0, 10 * kPi / 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Ground ---------------------------------------------------------------------------------------
 

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "app/game_state.h"
 #include "app/settings.h"
 #include "app/window.h"
 #include "console/console_buffer.h"
+#include "graphics/buffers.h"
 #include "graphics/debug_drawer.h"
 #include "input/devices.h"
 #include "world/entity.h"
@@ -18,6 +20,9 @@
 #include "world/player_camera.h"
 #include "world/scene.h"
 #include "world/spawn_registry.h"
+
+// Readable vectors in failure messages (found by argument-dependent lookup).
+inline void PrintTo(const btVector3& v, std::ostream* os) { *os << "(" << v.x() << ", " << v.y() << ", " << v.z() << ")"; }
 
 namespace world_test {
 
