@@ -8,6 +8,7 @@
 #include "console/console_buffer.h"
 #include "diagnostics/failure.h"
 #include "diagnostics/log.h"
+#include "diagnostics/perf_monitor.h"
 
 HRESULT lastResult = 0;
 
@@ -43,7 +44,7 @@ void ReleaseFiles()
 
 bool InitializeApplication(HINSTANCE instance, int cmdShow)
 {
-    // CPU-usage history prefill
+    PrimeCpuHistory();
     OpenLogFile();
     WriteLog(L"---> START OF DEBUG CONSOLE <---\n", 0, true);
     LoadConfiguration();

@@ -245,3 +245,13 @@ BOOL GetTotalPhysicalMemory(std::uint64_t* bytes);
 // While set (non-negative), ClockMilliseconds and GetTickCount/GetTickCount64 return this value, so
 // tests can drive time instead of waiting. -1 restores the real clocks.
 void SetClockOverride(long milliseconds);
+
+struct CpuTimesOverride {
+    bool active = false;
+    bool systemOk = true;
+    bool processOk = true;
+    std::uint64_t idle = 0, kernel = 0, user = 0;
+    std::uint64_t processKernel = 0, processUser = 0;
+};
+// While active, GetSystemTimes and GetProcessTimes report these values (or fail).
+void SetCpuTimesOverride(const CpuTimesOverride& times);

@@ -12,7 +12,10 @@
 namespace {
 const auto processStart = std::chrono::steady_clock::now();
 std::atomic<long> clockOverride{-1};
+CpuTimesOverride cpuOverride;
 } // namespace
+
+void SetCpuTimesOverride(const CpuTimesOverride& times) { cpuOverride = times; }
 
 void SetClockOverride(long milliseconds) { clockOverride = milliseconds; }
 
@@ -37,6 +40,13 @@ DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
 
 BOOL GetSystemTimes(std::uint64_t* idle, std::uint64_t* kernel, std::uint64_t* user)
 {
+    if (cpuOverride.active) {
+        if (!cpuOverride.systemOk) return FALSE;
+        if (idle) *idle = cpuOverride.idle;
+        if (kernel) *kernel = cpuOverride.kernel;
+        if (user) *user = cpuOverride.user;
+        return TRUE;
+    }
     std::FILE* f = std::fopen("/proc/stat", "r");
     if (!f) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -60,6 +70,12 @@ BOOL GetSystemTimes(std::uint64_t* idle, std::uint64_t* kernel, std::uint64_t* u
 
 BOOL GetProcessTimes(std::uint64_t* kernel, std::uint64_t* user)
 {
+    if (cpuOverride.active) {
+        if (!cpuOverride.processOk) return FALSE;
+        if (kernel) *kernel = cpuOverride.processKernel;
+        if (user) *user = cpuOverride.processUser;
+        return TRUE;
+    }
     rusage usage{};
     if (getrusage(RUSAGE_SELF, &usage) != 0) {
         SetLastError(ERROR_ACCESS_DENIED);
