@@ -9,6 +9,8 @@
 #include "diagnostics/failure.h"
 #include "diagnostics/log.h"
 #include "diagnostics/perf_monitor.h"
+#include "input/bindings.h"
+#include "input/devices.h"
 
 HRESULT lastResult = 0;
 
@@ -64,6 +66,7 @@ bool InitializeApplication(HINSTANCE instance, int cmdShow)
     // stage: hardware enumeration
     // stage: Direct3D 11 device and render states
     // stage: raw input and gamepads
+    if (!RunStage(InitializeInput, L"HID objects registration failed! Program will now terminate.")) return false;
     // stage: shader programs
     // stage: fonts
     // stage: starting graphics
@@ -82,11 +85,13 @@ bool InitializeApplication(HINSTANCE instance, int cmdShow)
 void UpdateFrame()
 {
     // frame clock
+    TickFrameClock();
     if (GetFocus() == mainWindow && mainWindow) {
         ShowCursor(FALSE);
         ClipCursor(&Settings.windowRect);
     }
     // game-state machine
+    UpdateGameState();
     // world update
     // render side of the frame begins
 }
@@ -98,6 +103,7 @@ void EndFrame()
     // queued text: Consolas, then Arial
     // present
     // end-of-frame advance of the button states
+    EndInputFrame();
 }
 
 void ShutdownApplication()
@@ -121,6 +127,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int cmdShow)
                 continue;
             }
             // raw input and key-downs reach the input devices first
+            if (msg.message == WM_INPUT || msg.message == WM_KEYDOWN) HandleInputMessage(msg);
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
