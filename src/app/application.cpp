@@ -9,6 +9,11 @@
 #include "diagnostics/failure.h"
 #include "diagnostics/log.h"
 #include "diagnostics/perf_monitor.h"
+#include "graphics/buffers.h"
+#include "graphics/device.h"
+#include "graphics/frame.h"
+#include "graphics/hardware.h"
+#include "graphics/shaders.h"
 #include "input/bindings.h"
 #include "input/devices.h"
 
@@ -63,13 +68,13 @@ bool InitializeApplication(HINSTANCE instance, int cmdShow)
     CreateMainWindow(instance);
     ShowWindow(mainWindow, cmdShow);
 
-    // stage: hardware enumeration
-    // stage: Direct3D 11 device and render states
+    if (!RunStage(EnumerateHardware, L"Hardware enumeration failed! Program will now terminate.")) return false;
+    if (!RunStage(InitializeDirect3D, L"DirectX11 initialization failed! Program will now terminate.")) return false;
     // stage: raw input and gamepads
     if (!RunStage(InitializeInput, L"HID objects registration failed! Program will now terminate.")) return false;
-    // stage: shader programs
+    if (!RunStage(LoadShaders, L"Shaders initialization failed! Program will now terminate.")) return false;
     // stage: fonts
-    // stage: starting graphics
+    if (!RunStage(LoadStartingGraphics, L"Graphics initialization failed! Program will now terminate.")) return false;
     // stage: physics world
     // stage: model import manager
 
@@ -93,7 +98,7 @@ void UpdateFrame()
     // game-state machine
     UpdateGameState();
     // world update
-    // render side of the frame begins
+    BeginFrame();
 }
 
 void EndFrame()
@@ -101,7 +106,7 @@ void EndFrame()
     // developer console
     // debug overlay (debug mode)
     // queued text: Consolas, then Arial
-    // present
+    PresentFrame();
     // end-of-frame advance of the button states
     EndInputFrame();
 }
@@ -110,7 +115,7 @@ void ShutdownApplication()
 {
     WriteDebugConsole(L"\n");
     WriteLog(L"Main loop terminated!\n", 0, true);
-    // Direct3D release
+    ReleaseDirect3D();
     ReleaseFiles();
 }
 
@@ -132,9 +137,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int cmdShow)
             DispatchMessageW(&msg);
         }
         UpdateFrame();
-        // grid pass
+        DrawGridPass();
         // entity pass
-        // overlay pass
+        DrawOverlayPass();
         EndFrame();
     }
     ShutdownApplication();
