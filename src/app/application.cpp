@@ -16,6 +16,7 @@
 #include "graphics/shaders.h"
 #include "input/bindings.h"
 #include "input/devices.h"
+#include "world/model_import.h"
 
 HRESULT lastResult = 0;
 
@@ -42,6 +43,10 @@ void ReleaseFiles()
     WriteLog(L"Releasing files...", 0, true);
     // font factory release
     // model importer Destroy(false)
+    if (fbxImporter) {
+        fbxImporter->Destroy(false);
+        fbxImporter = nullptr;
+    }
     WriteLog(L" done!\n", 1, false);
     WriteLog(L"----> END OF DEBUG CONSOLE <----\n", 0, true);
     CloseLogFile();
@@ -77,6 +82,8 @@ bool InitializeApplication(HINSTANCE instance, int cmdShow)
     if (!RunStage(LoadStartingGraphics, L"Graphics initialization failed! Program will now terminate.")) return false;
     // stage: physics world
     // stage: model import manager
+    if (!RunStage(InitializeModelImport, L"Could not load starting files! Program will now terminate."))
+        return false;
 
     ShowCursor(FALSE);
     ClipCursor(&Settings.windowRect);
