@@ -14,6 +14,7 @@
 #include "graphics/frame.h"
 #include "graphics/hardware.h"
 #include "graphics/shaders.h"
+#include "graphics/text.h"
 #include "input/bindings.h"
 #include "input/devices.h"
 #include "world/model_import.h"
@@ -41,7 +42,7 @@ template <typename Stage> bool RunStage(Stage stage, const wchar_t* message)
 void ReleaseFiles()
 {
     WriteLog(L"Releasing files...", 0, true);
-    // font factory release
+    if (fontFactory) fontFactory.reset();
     // model importer Destroy(false)
     if (fbxImporter) {
         fbxImporter->Destroy(false);
@@ -78,7 +79,7 @@ bool InitializeApplication(HINSTANCE instance, int cmdShow)
     // stage: raw input and gamepads
     if (!RunStage(InitializeInput, L"HID objects registration failed! Program will now terminate.")) return false;
     if (!RunStage(LoadShaders, L"Shaders initialization failed! Program will now terminate.")) return false;
-    // stage: fonts
+    if (!RunStage(CreateFonts, L"Fonts initialization failed! Program will now terminate.")) return false;
     if (!RunStage(LoadStartingGraphics, L"Graphics initialization failed! Program will now terminate.")) return false;
     // stage: physics world
     // stage: model import manager
@@ -112,7 +113,8 @@ void EndFrame()
 {
     // developer console
     // debug overlay (debug mode)
-    // queued text: Consolas, then Arial
+    FlushText(consolasFont);
+    FlushText(arialFont);
     PresentFrame();
     // end-of-frame advance of the button states
     EndInputFrame();

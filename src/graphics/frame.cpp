@@ -1,5 +1,6 @@
 #include "graphics/frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -9,6 +10,7 @@
 #include "graphics/device.h"
 #include "graphics/primitives.h"
 #include "graphics/shaders.h"
+#include "graphics/text.h"
 
 const Float4 clearColor{0.0f, 0.2f, 0.4f, 0.0f};
 double pausePhase = 0.0;
@@ -37,7 +39,8 @@ void BeginFrame()
     context->ClearDepthStencilView(GraphicsContext.depthStencilView, D3D11_CLEAR_DEPTH, 1.0f, 0);
     context->IASetIndexBuffer(indexBuffer, DXGI_FORMAT_R32_UINT, 0);
     context->VSSetConstantBuffers(0, 1, &constantBuffer);
-    // font priming: Consolas, then Arial
+    PrimeFont(consolasFont);
+    PrimeFont(arialFont);
 }
 
 void DrawSceneLine(Float3 from, Float3 to, Float4 fromColor, Float4 toColor)
@@ -74,9 +77,13 @@ void DrawOverlayPass()
         pausePhase = 0.0;
         break;
     case Paused:
-        // pause text: "GAME PAUSED", Arial 30 centred at (ResolutionX / 2, 200), white with alpha
-        // trunc(255 * sin(pausePhase)) in single precision
+    {
+        // sin of the phase rounded to float can fall a hair below 0 at pi: keep the byte in range.
+        const auto alpha = std::clamp(static_cast<int>(255.0f * std::sin(static_cast<float>(pausePhase))), 0, 255);
+        QueueText(arialFont, L"GAME PAUSED", width * 0.5f, 200.0f, 30.0f,
+                  (static_cast<std::uint32_t>(alpha) << 24) | 0x00FFFFFFu, 1);
         break;
+    }
     case QuitPrompt:
         DrawRect(GraphicsContext.context, currentProgram, indexBuffer, constantBuffer, -width * 0.5f, height * 0.5f,
                  width, height, {0.0f, 0.0f, 0.0f, 0.25f}, kWhite);
