@@ -3,7 +3,9 @@
 // minus the Bullet step minus the empty frame.
 //
 // Run from a folder holding config.ini, Shaders/ and Models/ (the project folder), with a display:
-//   bench_world [frames per case]
+//   bench_world [frames per case] [largest case only: 1]
+// Deactivation is switched off for the run so that every cube stays awake: the worst case, and the
+// same work from the first measured frame to the last.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include "world/physics.h"
 #include "world/scene.h"
 #include "world/spawn_registry.h"
+
 
 namespace {
 
@@ -103,6 +106,8 @@ void SpawnCubesUpTo(std::size_t cubes)
 int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
+    const bool largestOnly = argc > 2 && std::atoi(argv[2]) == 1;
+    gDisableDeactivation = true; // Bullet's own switch (btRigidBody.h)
     SetClockOverride(0);
     if (!InitializeApplication(nullptr, SW_SHOW)) {
         std::fprintf(stderr, "bench_world: start-up failed (see log.txt)\n");
@@ -110,28 +115,36 @@ int main(int argc, char** argv)
     }
     BuildStartingScene();
 
-    std::printf("%8s %9s | %10s %10s %10s | %12s %8s\n", "cubes", "entities", "frame ms", "bullet ms", "empty ms",
-                "engine ms", "engine %");
+    std::printf("%8s %9s | %10s %10s %10s | %12s %8s | %14s\n", "cubes", "entities", "frame ms", "bullet ms",
+                "empty ms", "engine ms", "engine %", "tick ms/substep");
     for (std::size_t cubes : {std::size_t{10}, std::size_t{1000}, std::size_t{5000}}) {
+        if (largestOnly && cubes != 5000) continue;
         SpawnCubesUpTo(cubes);
         for (int i = 0; i < 60; ++i) GameFrame(); // settle, and let Mesa compile what it needs
 
-        Samples frame, bullet, empty;
+        Samples frame, bullet, empty, tick;
         for (int i = 0; i < frames; ++i) {
             auto t0 = Clock::now();
             GameFrame();
             auto t1 = Clock::now();
+            // Bullet alone: the same step without the engine's tick callback.
+            dynamicsWorld->setInternalTickCallback(nullptr, nullptr, false);
             StepPhysics(1.0 / 60.0);
+            dynamicsWorld->setInternalTickCallback(PhysicsTick, nullptr, false);
             auto t2 = Clock::now();
             EmptyFrame();
             auto t3 = Clock::now();
+            // The engine's part inside every substep: the contact maps rebuilt from the same manifolds.
+            PhysicsTick(dynamicsWorld, physicsSubstep);
+            auto t4 = Clock::now();
             frame.values.push_back(Milliseconds(t0, t1));
             bullet.values.push_back(Milliseconds(t1, t2));
             empty.values.push_back(Milliseconds(t2, t3));
+            tick.values.push_back(Milliseconds(t3, t4));
         }
         const double engine = frame.Mean() - bullet.Mean() - empty.Mean();
-        std::printf("%8zu %9zu | %10.3f %10.3f %10.3f | %12.3f %7.1f%%\n", cubes, entities.size(), frame.Mean(),
-                    bullet.Mean(), empty.Mean(), engine, 100.0 * engine / frame.Mean());
+        std::printf("%8zu %9zu | %10.3f %10.3f %10.3f | %12.3f %7.1f%% | %14.3f\n", cubes, entities.size(),
+                    frame.Mean(), bullet.Mean(), empty.Mean(), engine, 100.0 * engine / frame.Mean(), tick.Mean());
         std::printf("%8s %9s | %10.3f %10.3f %10.3f   (medians)\n", "", "", frame.Median(), bullet.Median(),
                     empty.Median());
         std::fflush(stdout);
