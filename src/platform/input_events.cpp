@@ -26,7 +26,7 @@ struct Modifiers {
 Modifiers modifiers;
 
 // The characters a key-down typed, kept until TranslateMessage asks for them. A key-down is
-// recognised by its message fields; only the newest few are kept.
+// recognised by its message fields.
 struct TypedText {
     UINT message;
     WPARAM wParam;
@@ -34,7 +34,7 @@ struct TypedText {
     DWORD time;
     std::u16string units;
 };
-constexpr std::size_t kKeptTexts = 64;
+constexpr std::size_t kKeptTexts = 65536;  // as many as raw-input reports are kept
 std::deque<TypedText> typedTexts;
 
 void QueueInputReport(const RAWINPUT& report)

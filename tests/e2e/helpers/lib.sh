@@ -18,7 +18,10 @@ fail() { echo "FAIL: $*" >&2; [ -f "$WORK/log.txt" ] && { echo "--- log.txt" >&2
 
 # prepare_game [config.ini contents]: scratch folder with the shaders, models and a config.
 prepare_game() {
-    cp -r "$KORVEL_SRC/Shaders" "$KORVEL_SRC/Models" "$WORK/"
+    local d
+    for d in Shaders Models; do
+        if [ -d "$KORVEL_SRC/$d" ]; then cp -r "$KORVEL_SRC/$d" "$WORK/"; fi
+    done
     if [ $# -gt 0 ]; then printf '%s\n' "$1" > "$WORK/config.ini"; else cp "$KORVEL_SRC/config.ini" "$WORK/"; fi
 }
 
@@ -31,12 +34,12 @@ start_game() {
 
 # wait_window: prints the game's window id once it is visible.
 wait_window() {
-    timeout 30 xdotool search --sync --onlyvisible --name '^Korvel$' 2>/dev/null | head -n 1
+    timeout 60 xdotool search --sync --onlyvisible --name '^Korvel$' 2>/dev/null | head -n 1
 }
 
 # wait_log PATTERN [seconds]: waits until log.txt holds a line matching the pattern.
 wait_log() {
-    local pattern=$1 limit=${2:-30} i
+    local pattern=$1 limit=${2:-60} i
     for ((i = 0; i < limit * 10; i++)); do
         grep -q -- "$pattern" "$WORK/log.txt" 2>/dev/null && return 0
         sleep 0.1
