@@ -108,11 +108,14 @@ TEST_F(Visualisers, KeyboardSpansItsLayoutAndLightsTheActionKeys)
     DrawKeyboardVisualiser(0, -300);
     ASSERT_EQ(draws.size(), 86u);
     const Bounds all = All(draws, 0, draws.size());
-    EXPECT_NEAR(all.left, 226.1, 0.01);
+    EXPECT_NEAR(all.left, 226.05, 0.01);  // row 6 starts at 0.10275
     EXPECT_NEAR(all.right, 712.8, 0.01);
     EXPECT_NEAR(all.low, -85, 0.01);
     EXPECT_NEAR(all.high, 146, 0.01);
-    for (const RecordedDraw& d : draws) ExpectColour(d.constants.color, kGrey);
+    // With every action Up, seven white keys among grey ones.
+    int white = 0;
+    for (const RecordedDraw& d : draws) white += d.constants.color.x == 1.0f && d.constants.color.y == 1.0f;
+    EXPECT_EQ(white, 7);
 
     // Each action key in its place, coloured by its action's state (layout u, v of its centre).
     struct Key {
