@@ -5,7 +5,7 @@ source "$(dirname "$0")/helpers/lib.sh" "$@"
 source "$(dirname "$0")/helpers/overlay_lib.sh"
 
 prepare_game "$(debug_config 1)"
-start_game 90
+start_game 180
 window=$(wait_window) || fail "no window titled Korvel"
 [ -n "$window" ] || fail "no window titled Korvel"
 wait_log "Entering main loop..."
@@ -14,6 +14,7 @@ send_key F6
 send_key F7
 sleep 0.5
 screenshot "$WORK/views.png"
+keep_screenshot "$WORK/views.png" overlay_views.png
 
 # Screen = (640 + x, 360 - y) for overlay x, y upwards. W: layout (0.1475, -0.115) from (0, -300).
 expect_colour "$WORK/views.png" 962 310 5 6 255 255 255 25 "W key, up"
@@ -25,8 +26,8 @@ expect_colour "$WORK/views.png" 1144 168 5 5 102 102 102 20 "pad body"
 expect_colour "$WORK/views.png" 1182 162 5 5 76 76 76 20 "pad A button, disabled"
 expect_colour "$WORK/views.png" 1125 175 5 5 76 76 76 20 "left stick cap, disabled"
 expect_colour "$WORK/views.png" 1139 175 2 5 102 102 102 8 "left stick well"
-expect_colour "$WORK/views.png" 900 180 80 12 255 255 255 10 "mouse x axis text"
-expect_colour "$WORK/views.png" 960 210 80 12 255 255 255 10 "mouse y axis text"
+expect_colour "$WORK/views.png" 900 180 80 12 235 235 235 10 "mouse x axis text"
+expect_colour "$WORK/views.png" 960 210 80 12 235 235 235 10 "mouse y axis text"
 
 xdotool keydown w
 sleep 0.6

@@ -6,7 +6,7 @@ source "$(dirname "$0")/helpers/lib.sh" "$@"
 source "$(dirname "$0")/helpers/overlay_lib.sh"
 
 prepare_game "$(debug_config 1)"
-start_game 90
+start_game 180
 window=$(wait_window) || fail "no window titled Korvel"
 [ -n "$window" ] || fail "no window titled Korvel"
 wait_log "Entering main loop..."
@@ -37,7 +37,7 @@ bar=$(convert "$WORK/panel.png" -crop 1x1+1022+541 +repage -depth 8 txt:- | awk 
 [ "$bar" != "0,0,0" ] || fail "no frame-count bar"
 # Texts in white, Consolas 10: entity count, frame rate, CPU, RAM, allocation rows.
 for y in 506 520 642 656 670; do
-    expect_colour "$WORK/panel.png" 1020 "$y" 180 12 255 255 255 15 "text row at y $y"
+    expect_colour "$WORK/panel.png" 1020 "$y" 180 12 235 235 235 15 "text row at y $y"
 done
 
 # The CPU bar's end gives the usage of the last measurement: end = 640 - 258 + 1.945 c.

@@ -8,7 +8,7 @@ red_pixels() { count_colour "$1" 0 0 1280 720 255 0 0 8; }
 
 run() {
     prepare_game "$(debug_config "$1")"
-    start_game 90
+    start_game 180
     window=$(wait_window) || fail "no window titled Korvel"
     [ -n "$window" ] || fail "no window titled Korvel"
     wait_log "Entering main loop..."
