@@ -12,6 +12,7 @@
 #include "graphics/buffers.h"
 #include "graphics/debug_overlay.h"
 #include "graphics/device.h"
+#include "graphics/entity_pass.h"
 #include "graphics/frame.h"
 #include "graphics/hardware.h"
 #include "graphics/shaders.h"
@@ -19,6 +20,9 @@
 #include "input/bindings.h"
 #include "input/devices.h"
 #include "world/model_import.h"
+#include "world/physics.h"
+#include "world/player.h"
+#include "world/scene.h"
 
 HRESULT lastResult = 0;
 
@@ -82,7 +86,7 @@ bool InitializeApplication(HINSTANCE instance, int cmdShow)
     if (!RunStage(LoadShaders, L"Shaders initialization failed! Program will now terminate.")) return false;
     if (!RunStage(CreateFonts, L"Fonts initialization failed! Program will now terminate.")) return false;
     if (!RunStage(LoadStartingGraphics, L"Graphics initialization failed! Program will now terminate.")) return false;
-    // stage: physics world
+    if (!RunStage(InitializePhysics, L"Physics initialization failed! Program will now terminate.")) return false;
     // stage: model import manager
     if (!RunStage(InitializeModelImport, L"Could not load starting files! Program will now terminate."))
         return false;
@@ -91,7 +95,7 @@ bool InitializeApplication(HINSTANCE instance, int cmdShow)
     ClipCursor(&Settings.windowRect);
     GameState = StartupDone;
     WriteLog(L"Entering main loop...\n", 0, true);
-    // camera look enabled
+    Camera.lookEnabled = true;
     GameState = Playing;
     return true;
 }
@@ -106,7 +110,7 @@ void UpdateFrame()
     }
     // game-state machine
     UpdateGameState();
-    // world update
+    UpdateWorld();
     BeginFrame();
 }
 
@@ -132,7 +136,7 @@ void ShutdownApplication()
 int WinMain(HINSTANCE instance, HINSTANCE, char*, int cmdShow)
 {
     if (!InitializeApplication(instance, cmdShow)) return 0;
-    // starting scene
+    BuildStartingScene();
     MSG msg{};
     bool running = true;
     while (running) {
@@ -148,7 +152,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int cmdShow)
         }
         UpdateFrame();
         DrawGridPass();
-        // entity pass
+        DrawEntityPass();
         DrawOverlayPass();
         EndFrame();
     }
