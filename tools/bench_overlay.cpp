@@ -16,6 +16,7 @@
 #include "graphics/buffers.h"
 #include "graphics/debug_overlay.h"
 #include "graphics/device.h"
+#include "graphics/entity_pass.h"
 #include "graphics/frame.h"
 #include "graphics/hardware.h"
 #include "graphics/shaders.h"
@@ -75,6 +76,7 @@ void Frame(Sample& sample)
     }
     UpdateFrame();
     DrawGridPass();
+    DrawEntityPass();
     DrawOverlayPass();
     const Clock::time_point overlayStart = Clock::now();
     DrawDebugOverlay();
