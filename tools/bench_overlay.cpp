@@ -4,6 +4,7 @@
 // Run from the project folder (config.ini, Shaders/, Models/) with a display: bench_overlay [frames]
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "world/model_import.h"
 #include "world/physics.h"
 #include "world/scene.h"
+#include "platform/win32.h"
 
 namespace {
 
@@ -47,7 +49,17 @@ const Mode kModes[] = {
 struct Sample {
     std::vector<double> frame;    // ms, whole frame
     std::vector<double> overlay;  // ms, DrawDebugOverlay alone (submission on the CPU)
+    std::vector<double> cpu;      // ms of processor time per frame over a block, all threads
 };
+
+// Processor time of the whole process (the renderer's threads included), in ms. Less disturbed than
+// wall time by other work on a shared machine.
+double ProcessCpuMs()
+{
+    std::uint64_t kernel = 0, user = 0;
+    GetProcessTimes(&kernel, &user);
+    return static_cast<double>(kernel + user) / 10000.0;
+}
 
 double Median(std::vector<double> v)
 {
@@ -95,7 +107,7 @@ void Frame(Sample& sample)
 int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
-    const int rounds = 5;
+    const int rounds = 7;
 
     PrimeCpuHistory();
     LoadConfiguration();
@@ -121,17 +133,25 @@ int main(int argc, char** argv)
     for (int r = 0; r < rounds; ++r)
         for (std::size_t m = 0; m < std::size(kModes); ++m) {
             DebugToggles = {kModes[m].panel, kModes[m].panelMode, kModes[m].physics};
+            const double cpuStart = ProcessCpuMs();
             for (int i = 0; i < frames; ++i) Frame(samples[m]);
+            samples[m].cpu.push_back((ProcessCpuMs() - cpuStart) / frames);
         }
 
     std::printf("\nbench_overlay: %dx%d, %d entities, %d rounds x %d frames per mode, medians\n",
                 Settings.ResolutionX, Settings.ResolutionY, static_cast<int>(entities.size()), rounds, frames);
-    std::printf("%-24s %10s %12s %14s\n", "mode", "frame ms", "vs none ms", "overlay CPU ms");
+    std::printf("%-24s %9s %9s %12s %9s %15s\n", "mode", "frame ms", "vs none", "CPU ms/frame", "vs none",
+                "overlay call ms");
     const double none = Median(samples[0].frame);
+    const double noneCpu = Median(samples[0].cpu);
     for (std::size_t m = 0; m < std::size(kModes); ++m) {
         const double frame = Median(samples[m].frame);
-        std::printf("%-24s %10.3f %+12.3f %14.3f\n", kModes[m].name, frame, frame - none, Median(samples[m].overlay));
+        const double cpu = Median(samples[m].cpu);
+        std::printf("%-24s %9.3f %+9.3f %12.3f %+9.3f %15.3f\n", kModes[m].name, frame, frame - none, cpu,
+                    cpu - noneCpu, Median(samples[m].overlay));
     }
+    std::printf("frame: wall time of one main-loop pass; CPU: processor time of all threads per frame; overlay call:\n"
+                "wall time inside DrawDebugOverlay (submission; the renderer's threads rasterise later).\n");
     ShutdownApplication();
     return 0;
 }

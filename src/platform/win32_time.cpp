@@ -95,8 +95,7 @@ BOOL GetProcessTimes(std::uint64_t* kernel, std::uint64_t* user)
 BOOL GetProcessWorkingSet(std::size_t* bytes)
 {
     // Asked on every frame the statistics panel shows: the file stays open and is read again from
-    // its start (the kernel regenerates it on each read), which costs a third of what fopen and
-    // fscanf did.
+    // its start (the kernel regenerates it on each read), a fraction of the cost of fopen and fscanf.
     static int statm = -1;
     static const auto pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     char text[128];

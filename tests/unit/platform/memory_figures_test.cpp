@@ -15,11 +15,9 @@ namespace {
 std::uint64_t ProcKilobytes(const char* file, const std::string& name)
 {
     std::ifstream in(file);
-    std::string key;
-    std::uint64_t value = 0;
-    std::string unit;
-    while (in >> key >> value >> unit)
-        if (key == name + ":") return value * 1024;
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(name + ":", 0) == 0) return std::stoull(line.substr(name.size() + 1)) * 1024;
     return 0;
 }
 
