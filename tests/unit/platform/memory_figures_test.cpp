@@ -4,8 +4,8 @@
 
 #include <cstring>
 #include <fstream>
-#include <memory>
 #include <string>
+#include <sys/mman.h>
 
 #include "platform/win32.h"
 
@@ -28,16 +28,19 @@ TEST(MemoryFigures, WorkingSetIsTheResidentSetAndFollowsTouchedMemory)
     const std::uint64_t status = ProcKilobytes("/proc/self/status", "VmRSS");
     EXPECT_NEAR(static_cast<double>(before), static_cast<double>(status), 4.0 * 1048576);
 
+    // Mapped directly, so that unmapping gives the pages back at once (a sanitizer would keep a
+    // freed heap block).
     constexpr std::size_t kSize = 64u << 20;
-    auto block = std::make_unique<unsigned char[]>(kSize);
-    std::memset(block.get(), 1, kSize);
+    void* mapped = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    auto* block = static_cast<unsigned char*>(mapped);
+    std::memset(block, 1, kSize);
     std::size_t after = 0;
     ASSERT_TRUE(GetProcessWorkingSet(&after));
     EXPECT_GE(after, before + kSize - (4u << 20));
     EXPECT_EQ(block[kSize / 2], 1);
-    // Freed (a block this large goes back to the system at once), the figure falls again: each
-    // call reads afresh.
-    block.reset();
+    // Unmapped, the figure falls again: each call reads afresh.
+    munmap(mapped, kSize);
     std::size_t again = 0;
     ASSERT_TRUE(GetProcessWorkingSet(&again));
     EXPECT_LT(again, after - kSize / 2);
