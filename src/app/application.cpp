@@ -10,6 +10,7 @@
 #include "diagnostics/log.h"
 #include "diagnostics/perf_monitor.h"
 #include "graphics/buffers.h"
+#include "graphics/debug_overlay.h"
 #include "graphics/device.h"
 #include "graphics/entity_pass.h"
 #include "graphics/frame.h"
@@ -114,7 +115,7 @@ void UpdateFrame()
 void EndFrame()
 {
     // developer console
-    // debug overlay (debug mode)
+    if (Settings.Debug) DrawDebugOverlay();
     FlushText(consolasFont);
     FlushText(arialFont);
     PresentFrame();

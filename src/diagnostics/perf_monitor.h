@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 
@@ -26,3 +27,12 @@ void PrimeCpuHistory();
 std::uint16_t SampleCpuUsage();
 // The statistics panel with its lower right corner at (x, y) in overlay coordinates.
 void DrawStatisticsPanel(float x, float y);
+
+struct Float4;
+// The frame-count bar for f frames in the current second: red to green up to 255, then green to
+// blue; its end x for a panel corner at x, truncated, stopping at the position of 256.
+Float4 FrameBarColour(std::int32_t framesThisSecond);
+float FrameBarEnd(float x, std::int32_t framesThisSecond);
+
+// The working set the panel showed last; a failed query leaves it as it was.
+extern std::size_t panelWorkingSet;

@@ -2,7 +2,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
@@ -92,13 +94,31 @@ BOOL GetProcessTimes(std::uint64_t* kernel, std::uint64_t* user)
 
 BOOL GetProcessWorkingSet(std::size_t* bytes)
 {
-    std::FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f) return FALSE;
-    unsigned long long size = 0, resident = 0;
-    const int n = std::fscanf(f, "%llu %llu", &size, &resident);
-    std::fclose(f);
-    if (n != 2) return FALSE;
-    if (bytes) *bytes = static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    // Asked on every frame the statistics panel shows: the file stays open and is read again from
+    // its start (the kernel regenerates it on each read), a fraction of the cost of fopen and fscanf.
+    static int statm = -1;
+    static const auto pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    char text[128];
+    ssize_t n = -1;
+    for (int attempt = 0; attempt < 2 && n <= 0; ++attempt) {
+        if (statm < 0) statm = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+        if (statm < 0) return FALSE;
+        n = pread(statm, text, sizeof text - 1, 0);
+        if (n <= 0) {
+            close(statm);
+            statm = -1;
+        }
+    }
+    if (n <= 0) return FALSE;
+    text[n] = '\0';
+    // "size resident shared ...", in pages.
+    char* end = nullptr;
+    std::strtoull(text, &end, 10);
+    if (end == text) return FALSE;
+    char* residentEnd = nullptr;
+    const unsigned long long resident = std::strtoull(end, &residentEnd, 10);
+    if (residentEnd == end) return FALSE;
+    if (bytes) *bytes = static_cast<std::size_t>(resident) * pageSize;
     return TRUE;
 }
 

@@ -1,0 +1,43 @@
+# Helpers of the overlay scripts: reading regions of screenshots, and the game's own process.
+
+# count_colour FILE X Y W H R G B [TOL]: pixels of the region within TOL of the colour on every channel.
+count_colour() {
+    local file=$1 x=$2 y=$3 w=$4 h=$5 r=$6 g=$7 b=$8 tol=${9:-24}
+    convert "$file" -crop "${w}x${h}+${x}+${y}" +repage -depth 8 txt:- |
+        awk -v r="$r" -v g="$g" -v b="$b" -v t="$tol" -F'[(),:]' '
+            NR > 1 { dr = $4 - r; dg = $5 - g; db = $6 - b
+                     if (dr < 0) dr = -dr; if (dg < 0) dg = -dg; if (db < 0) db = -db
+                     if (dr <= t && dg <= t && db <= t) n++ }
+            END { print n + 0 }'
+}
+
+# expect_colour FILE X Y W H R G B MIN WHAT: at least MIN such pixels, else fail.
+expect_colour() {
+    local n
+    n=$(count_colour "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8")
+    [ "$n" -ge "$9" ] || fail "${10}: $n pixels of ($6,$7,$8) in ${4}x${5}+${2}+${3}, expected at least $9"
+}
+
+# expect_no_colour FILE X Y W H R G B WHAT
+expect_no_colour() {
+    local n
+    n=$(count_colour "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8")
+    [ "$n" -eq 0 ] || fail "$9: $n pixels of ($6,$7,$8) in ${4}x${5}+${2}+${3}, expected none"
+}
+
+# game_pid: the korvel process under timeout.
+game_pid() { pgrep -P "$GAME_PID" | head -n 1; }
+
+# send_key KEY: one press and release to the game's window.
+send_key() { xdotool key --delay 120 "$1"; sleep 0.3; }
+
+# keep_screenshot FILE NAME: copies a screenshot where KORVEL_E2E_SHOTS points, for looking at.
+keep_screenshot() {
+    if [ -n "${KORVEL_E2E_SHOTS:-}" ]; then mkdir -p "$KORVEL_E2E_SHOTS" && cp "$1" "$KORVEL_E2E_SHOTS/$2"; fi
+}
+
+# debug_config DEBUG: a 1280 x 720 window at the top-left corner drawing at its own size.
+debug_config() {
+    printf '%s\n' '[display]' 'WindowWidth=1280' 'WindowHeight=720' 'WindowX=0' 'WindowY=0' 'ResolutionX=1280' \
+        'ResolutionY=720' 'VSync=0' '[game]' "Debug=$1"
+}

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# F8 in debug mode: the physics wireframe and a red marker on each entity in view; without debug
+# mode F6 and F8 draw nothing.
+source "$(dirname "$0")/helpers/lib.sh" "$@"
+source "$(dirname "$0")/helpers/overlay_lib.sh"
+
+red_pixels() { count_colour "$1" 0 0 1280 720 255 0 0 8; }
+# Bullet draws the static ground plane's wireframe in green across the whole view.
+green_pixels() { count_colour "$1" 0 0 1280 720 0 255 0 8; }
+
+run() {
+    prepare_game "$(debug_config "$1")"
+    start_game 180
+    window=$(wait_window) || fail "no window titled Korvel"
+    [ -n "$window" ] || fail "no window titled Korvel"
+    wait_log "Entering main loop..."
+    sleep 1.5
+    screenshot "$WORK/off-$1.png"
+    send_key F8
+    send_key F6
+    sleep 0.5
+    screenshot "$WORK/on-$1.png"
+    close_window "$window"
+    wait_exit 30
+    [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+}
+
+run 1
+keep_screenshot "$WORK/on-1.png" overlay_physics.png
+before=$(red_pixels "$WORK/off-1.png")
+after=$(red_pixels "$WORK/on-1.png")
+echo "pure red pixels: $before without F8, $after with F8"
+# At least three 10 x 10 markers.
+[ "$after" -ge $((before + 300)) ] || fail "F8 drew $((after - before)) red pixels"
+changed=$(compare -metric AE "$WORK/off-1.png" "$WORK/on-1.png" null: 2>&1 || true)
+echo "pixels changed by F8 and F6: $changed"
+[ "${changed%%.*}" -ge 2000 ] || fail "F8 changed only $changed pixels"
+
+green=$(green_pixels "$WORK/on-1.png")
+echo "pure green pixels with F8: $green"
+[ "$green" -ge 1500 ] || fail "F8 drew only $green green wireframe pixels"
+
+# Without debug mode the overlay draws nothing; F8 still has the entity pass mark the model's
+# vertices (small red numbers and one green square), which is not the overlay's.
+run 0
+green=$(green_pixels "$WORK/on-0.png")
+echo "Debug=0: pure green pixels after F8: $green"
+[ "$green" -le 200 ] || fail "Debug=0: F8 drew $green green pixels"
+expect_no_colour "$WORK/on-0.png" 1016 530 210 110 0 186 186 "Debug=0: statistics panel"
