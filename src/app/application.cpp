@@ -9,6 +9,15 @@
 #include "diagnostics/failure.h"
 #include "diagnostics/log.h"
 #include "diagnostics/perf_monitor.h"
+#include "graphics/buffers.h"
+#include "graphics/device.h"
+#include "graphics/frame.h"
+#include "graphics/hardware.h"
+#include "graphics/shaders.h"
+#include "graphics/text.h"
+#include "input/bindings.h"
+#include "input/devices.h"
+#include "world/model_import.h"
 
 HRESULT lastResult = 0;
 
@@ -33,8 +42,12 @@ template <typename Stage> bool RunStage(Stage stage, const wchar_t* message)
 void ReleaseFiles()
 {
     WriteLog(L"Releasing files...", 0, true);
-    // font factory release
+    if (fontFactory) fontFactory.reset();
     // model importer Destroy(false)
+    if (fbxImporter) {
+        fbxImporter->Destroy(false);
+        fbxImporter = nullptr;
+    }
     WriteLog(L" done!\n", 1, false);
     WriteLog(L"----> END OF DEBUG CONSOLE <----\n", 0, true);
     CloseLogFile();
@@ -61,14 +74,17 @@ bool InitializeApplication(HINSTANCE instance, int cmdShow)
     CreateMainWindow(instance);
     ShowWindow(mainWindow, cmdShow);
 
-    // stage: hardware enumeration
-    // stage: Direct3D 11 device and render states
+    if (!RunStage(EnumerateHardware, L"Hardware enumeration failed! Program will now terminate.")) return false;
+    if (!RunStage(InitializeDirect3D, L"DirectX11 initialization failed! Program will now terminate.")) return false;
     // stage: raw input and gamepads
-    // stage: shader programs
-    // stage: fonts
-    // stage: starting graphics
+    if (!RunStage(InitializeInput, L"HID objects registration failed! Program will now terminate.")) return false;
+    if (!RunStage(LoadShaders, L"Shaders initialization failed! Program will now terminate.")) return false;
+    if (!RunStage(CreateFonts, L"Fonts initialization failed! Program will now terminate.")) return false;
+    if (!RunStage(LoadStartingGraphics, L"Graphics initialization failed! Program will now terminate.")) return false;
     // stage: physics world
     // stage: model import manager
+    if (!RunStage(InitializeModelImport, L"Could not load starting files! Program will now terminate."))
+        return false;
 
     ShowCursor(FALSE);
     ClipCursor(&Settings.windowRect);
@@ -82,29 +98,33 @@ bool InitializeApplication(HINSTANCE instance, int cmdShow)
 void UpdateFrame()
 {
     // frame clock
+    TickFrameClock();
     if (GetFocus() == mainWindow && mainWindow) {
         ShowCursor(FALSE);
         ClipCursor(&Settings.windowRect);
     }
     // game-state machine
+    UpdateGameState();
     // world update
-    // render side of the frame begins
+    BeginFrame();
 }
 
 void EndFrame()
 {
     // developer console
     // debug overlay (debug mode)
-    // queued text: Consolas, then Arial
-    // present
+    FlushText(consolasFont);
+    FlushText(arialFont);
+    PresentFrame();
     // end-of-frame advance of the button states
+    EndInputFrame();
 }
 
 void ShutdownApplication()
 {
     WriteDebugConsole(L"\n");
     WriteLog(L"Main loop terminated!\n", 0, true);
-    // Direct3D release
+    ReleaseDirect3D();
     ReleaseFiles();
 }
 
@@ -121,13 +141,14 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int cmdShow)
                 continue;
             }
             // raw input and key-downs reach the input devices first
+            if (msg.message == WM_INPUT || msg.message == WM_KEYDOWN) HandleInputMessage(msg);
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
         UpdateFrame();
-        // grid pass
+        DrawGridPass();
         // entity pass
-        // overlay pass
+        DrawOverlayPass();
         EndFrame();
     }
     ShutdownApplication();

@@ -25,3 +25,9 @@ struct FrameClockRecord {
 };
 
 extern FrameClockRecord FrameClock;
+
+// First step of every frame: the frame's duration in seconds and the frames-per-second count.
+void TickFrameClock();
+// Moves between the states on fresh presses of Esc, the pause action and the console action, and
+// opens and closes the developer console.
+void UpdateGameState();

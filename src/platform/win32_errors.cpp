@@ -30,6 +30,7 @@ const std::unordered_map<std::uint32_t, const wchar_t*>& Texts()
         {0x80070578u, L"Invalid window handle."},
         {0x8007057Fu, L"Cannot find window class."},
         {0x80070582u, L"Class already exists."},
+        {0x88985002u, L"Indicates the specified font does not exist."},
         {0x887A0001u, L"The application made a call that is invalid. Either the parameters of the call or the "
                       L"state of some object was incorrect."},
         {0x887A0002u, L"The object was not found. If calling IDXGIFactory::EnumAdaptes, there is no adapter "

@@ -24,6 +24,9 @@ PlatformWindow desktopWindow{nullptr, nullptr, false, true};
 PlatformWindow* theWindow = nullptr;
 std::map<std::wstring, WNDCLASSEXW> windowClasses;
 std::deque<MSG> messageQueue;
+// PostMessageW: taken before the window-system input, as on Windows, so that the WM_CHAR of a
+// key-down is the next message even when more input is already queued.
+std::deque<MSG> postedQueue;
 bool quitPosted = false;
 int quitCode = 0;
 int cursorCounter = 0;
@@ -82,6 +85,11 @@ void QueueMessage(const MSG& msg) { messageQueue.push_back(msg); }
 
 BOOL PeekMessageW(MSG* msg, HWND, UINT, UINT, UINT removeMsg)
 {
+    if (!postedQueue.empty()) {
+        *msg = postedQueue.front();
+        if (removeMsg & PM_REMOVE) postedQueue.pop_front();
+        return TRUE;
+    }
     if (messageQueue.empty()) PumpEvents();
     if (!messageQueue.empty()) {
         *msg = messageQueue.front();
@@ -117,7 +125,7 @@ void PostQuitMessage(int exitCode)
 
 BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    QueueMessage(MakeMessage(hwnd, message, wParam, lParam));
+    postedQueue.push_back(MakeMessage(hwnd, message, wParam, lParam));
     return TRUE;
 }
 

@@ -22,19 +22,3 @@ Matrix GetEntityMatrix(const Entity* entity)
     m.m[3][3] = 1.0f;
     return m;
 }
-
-void ResetEntity(Entity* entity)
-{
-    btRigidBody* body = entity->body;
-    body->clearForces();
-    body->setLinearVelocity(btVector3(0, 0, 0));
-    body->setAngularVelocity(btVector3(0, 0, 0));
-    body->setWorldTransform(entity->spawnTransform);
-    entity->motionState->setWorldTransform(entity->spawnTransform);
-    body->activate(false);
-}
-
-void ResetAllEntities()
-{
-    for (Entity* entity : entities) ResetEntity(entity);
-}

@@ -1,6 +1,7 @@
 // The model record: geometry read from an FBX file, and the arrays the renderer caches from it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -11,6 +12,9 @@ struct Mesh {
     // Built on the first draw; freed with the mesh.
     std::unique_ptr<std::uint32_t[]> gpuIndices;
     std::unique_ptr<Vertex[]> gpuVertices;
+    // How many entries the cached arrays hold: a draw never reads past them.
+    std::size_t gpuIndexCount = 0;
+    std::size_t gpuVertexCount = 0;
     // Control-point indices, three per triangle, clockwise.
     std::vector<std::uint32_t> indices;
     std::vector<Float3> positions;

@@ -1,0 +1,13 @@
+// The render side of one frame: its start, the grid pass and the overlay pass.
+#pragma once
+
+#include "graphics/vertex.h"
+
+extern const Float4 clearColor;
+extern double pausePhase;  // radians; drives the pause text's pulse
+
+void BeginFrame();
+void DrawGridPass();
+void DrawOverlayPass();
+// One 3D segment into currentProgram with the scene transforms (the grid and debug lines).
+void DrawSceneLine(Float3 from, Float3 to, Float4 fromColor, Float4 toColor);

@@ -1,0 +1,96 @@
+#include "world/physics.h"
+
+#include "app/window.h"
+#include "diagnostics/log.h"
+#include "graphics/debug_drawer.h"
+#include "world/player.h"
+#include "world/spawn_registry.h"
+
+#include <bit>
+
+static_assert(std::bit_cast<std::uint32_t>(physicsSubstep) == 0x3B888889u);
+
+btDefaultCollisionConfiguration* collisionConfiguration = nullptr;
+btCollisionDispatcher* dispatcher = nullptr;
+btDbvtBroadphase* broadphase = nullptr;
+btSequentialImpulseConstraintSolver* solver = nullptr;
+DXDebugDrawer* debugDrawer = nullptr;
+btDiscreteDynamicsWorld* dynamicsWorld = nullptr;
+Entity* sensorSphere = nullptr;
+
+std::map<const btCollisionObject*, std::vector<btPersistentManifold*>> manifoldsByObject;
+std::map<const btCollisionObject*, std::vector<btManifoldPoint*>> contactPointsByObject;
+
+namespace {
+
+btDefaultMotionState* MotionStateAt(float x, float y, float z)
+{
+    return new btDefaultMotionState(btTransform(btQuaternion::getIdentity(), btVector3(x, y, z)));
+}
+
+} // namespace
+
+HRESULT InitializePhysics()
+{
+    WriteLog(L"Initializing physics...", 0, true);
+
+    btDefaultCollisionConstructionInfo constructionInfo;
+    collisionConfiguration = new btDefaultCollisionConfiguration(constructionInfo);
+    dispatcher = new btCollisionDispatcher(collisionConfiguration);
+    broadphase = new btDbvtBroadphase();
+    solver = new btSequentialImpulseConstraintSolver();
+
+    debugDrawer = new DXDebugDrawer();
+    debugDrawer->setDebugMode(btIDebugDraw::DBG_DrawWireframe);
+
+    dynamicsWorld = new btDiscreteDynamicsWorld(dispatcher, broadphase, solver, collisionConfiguration);
+    dynamicsWorld->setGravity(btVector3(0, -10, 0));
+    dynamicsWorld->setDebugDrawer(debugDrawer);
+    dynamicsWorld->setInternalTickCallback(PhysicsTick, nullptr, false);
+
+    // The plane constant is 1: one metre down, the ground surface is y = 0.
+    Entity* ground = CreateEntityWithInertia(Static, Plane, 0.0f, btVector3(0, 1, 0), MotionStateAt(0, -1, 0),
+                                             btVector3(0, 0, 0), dynamicsWorld);
+    entities.push_back(ground);
+
+    // Added before every later body, so Bullet lists it first in the manifolds it shares with them.
+    Player.entity = CreateEntity(Character, Cylinder, 100.0f, btVector3(0.1f, 0.3f, 0.1f), MotionStateAt(1, 0.3f, -1),
+                                 dynamicsWorld);
+    entities.push_back(Player.entity);
+    selectedEntityIndex = static_cast<std::int32_t>(entities.size()) - 1;
+
+    sensorSphere = CreateEntity(Sensor, Sphere, 0.0f, btVector3(0.1f, 0.1f, 0.1f), MotionStateAt(0, -1, 0),
+                                dynamicsWorld);
+
+    RegisterObjectType(L"test", SpawnBuiltinObject);
+    RegisterObjectType(L"cube", SpawnBuiltinObject);
+
+    WriteLog(L" done!\n", 1, false);
+    return 0;
+}
+
+void PhysicsTick(btDynamicsWorld* /*world*/, btScalar /*timeStep*/)
+{
+    manifoldsByObject.clear();
+    contactPointsByObject.clear();
+    const int manifoldCount = dispatcher->getNumManifolds();
+    for (int i = 0; i < manifoldCount; ++i) {
+        btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
+        const btCollisionObject* body0 = manifold->getBody0();
+        const btCollisionObject* body1 = manifold->getBody1();
+        manifoldsByObject[body0].push_back(manifold);
+        std::vector<btManifoldPoint*>& points0 = contactPointsByObject[body0];
+        std::vector<btManifoldPoint*>& points1 = contactPointsByObject[body1];
+        const int contactCount = manifold->getNumContacts();
+        for (int j = 0; j < contactCount; ++j) {
+            btManifoldPoint* point = &manifold->getContactPoint(j);
+            points0.push_back(point);
+            points1.push_back(point);
+        }
+    }
+}
+
+void StepPhysics(double frameTime)
+{
+    dynamicsWorld->stepSimulation(static_cast<btScalar>(frameTime), physicsMaxSubsteps, physicsSubstep);
+}

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "console/console_buffer.h"
+#include "diagnostics/log.h"
+#include "platform/fbx_writer.h"
+#include "test_support.h"
+#include "world/model_import.h"
+
+namespace {
+
+class ModelImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DevConsole = DevConsoleRecord{};
+        std::filesystem::create_directory("Models");
+        for (const auto& entry : std::filesystem::directory_iterator(SourceDir() / "tests" / "fixtures" / "fbx"))
+            if (entry.path().extension() == ".fbx")
+                std::filesystem::copy_file(entry.path(), std::filesystem::path("Models") / entry.path().filename());
+        OpenLogFile();
+        ASSERT_EQ(InitializeModelImport(), 0);
+    }
+    void TearDown() override
+    {
+        CloseLogFile();
+        fbxImporter->Destroy(false);
+        fbxManager->Destroy();
+        fbxImporter = nullptr;
+        fbxManager = nullptr;
+    }
+
+    // A mesh that LoadModel must leave alone when it fails.
+    static Mesh Marked()
+    {
+        Mesh mesh;
+        mesh.positions = {{9, 9, 9}};
+        mesh.indices = {0};
+        return mesh;
+    }
+    // Each write leaves its level code pending after its line end: start the next line clean.
+    static void ClearConsole()
+    {
+        DevConsole.lines.clear();
+        DevConsole.pendingLine.clear();
+    }
+    static bool IsMarked(const Mesh& mesh)
+    {
+        return mesh.positions.size() == 1 && mesh.positions[0].x == 9 && mesh.indices == std::vector<std::uint32_t>{0};
+    }
+    static void WriteModel(const std::string& name, const FbxMeshSpec& spec)
+    {
+        const auto bytes = WriteFbxBinary(MakeFbxMeshScene({spec}, 7400, "test"), {7400, true});
+        WriteFile(std::filesystem::path("Models") / name, std::string(bytes.begin(), bytes.end()));
+    }
+    // Triangles over the first `points` control points, cycling through them.
+    static FbxMeshSpec Triangles(int points, int triangles)
+    {
+        FbxMeshSpec spec;
+        spec.name = "Big";
+        for (int i = 0; i < points; ++i)
+            spec.vertices.insert(spec.vertices.end(), {double(i), double(i % 7), 0.0});
+        for (int t = 0; t < triangles; ++t)
+            spec.polygonVertexIndex.insert(spec.polygonVertexIndex.end(),
+                                           {(3 * t) % points, (3 * t + 1) % points, ~((3 * t + 2) % points)});
+        return spec;
+    }
+
+    ScopedWorkDir dir;
+};
+
+TEST_F(ModelImportTest, StageCreatesTheSdkObjectsAndLogsNothing)
+{
+    ASSERT_NE(fbxManager, nullptr);
+    ASSERT_NE(fbxImporter, nullptr);
+    ASSERT_NE(fbxManager->GetIOSettings(), nullptr);
+    EXPECT_STREQ(fbxManager->GetIOSettings()->GetName(), "IOSRoot");
+    EXPECT_STREQ(fbxImporter->GetName(), "");
+    EXPECT_TRUE(DevConsole.lines.empty());
+    EXPECT_EQ(ModelPath("chara.fbx"), "./Models/chara.fbx");
+}
+
+struct Expected {
+    const char* file;
+    std::vector<std::uint32_t> indices;
+    std::vector<Float3> positions;
+    std::vector<Float3> normals;
+    std::vector<Float2> texCoords;
+};
+
+void ExpectMesh(const Mesh& mesh, const Expected& e)
+{
+    EXPECT_EQ(mesh.indices, e.indices);
+    ASSERT_EQ(mesh.positions.size(), e.positions.size());
+    for (std::size_t i = 0; i < e.positions.size(); ++i) {
+        EXPECT_FLOAT_EQ(mesh.positions[i].x, e.positions[i].x) << i;
+        EXPECT_FLOAT_EQ(mesh.positions[i].y, e.positions[i].y) << i;
+        EXPECT_FLOAT_EQ(mesh.positions[i].z, e.positions[i].z) << i;
+    }
+    ASSERT_EQ(mesh.normals.size(), e.normals.size());
+    for (std::size_t i = 0; i < e.normals.size(); ++i) {
+        EXPECT_NEAR(mesh.normals[i].x, e.normals[i].x, 1e-6) << i;
+        EXPECT_NEAR(mesh.normals[i].y, e.normals[i].y, 1e-6) << i;
+        EXPECT_NEAR(mesh.normals[i].z, e.normals[i].z, 1e-6) << i;
+    }
+    ASSERT_EQ(mesh.texCoords.size(), e.texCoords.size());
+    for (std::size_t i = 0; i < e.texCoords.size(); ++i) {
+        EXPECT_FLOAT_EQ(mesh.texCoords[i].x, e.texCoords[i].x) << i;
+        EXPECT_FLOAT_EQ(mesh.texCoords[i].y, e.texCoords[i].y) << i;
+    }
+    EXPECT_TRUE(mesh.colors.empty());
+}
+
+// Expected values from how each fixture was built (make_fixtures.py, make_assimp_fixtures.sh and
+// the hand-written ASCII file): winding reversed per triangle, u mirrored.
+TEST_F(ModelImportTest, FixturesLoadAsBuilt)
+{
+    const std::vector<Float3> up3 = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+    const Expected triangle{"triangle.fbx",
+                            {2, 1, 0},
+                            {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+                            up3,
+                            // (0.25, 0.75) becomes (0.75, 0.75).
+                            {{0.75f, 0.75f}, {0, 0}, {1, 1}}};
+    const Expected cases[] = {
+        triangle,
+        {"quad.fbx",
+         {2, 1, 0, 3},  // the fourth index has no partner and stays
+         {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+         {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}},
+         {{1, 0}, {0, 0}, {0, 1}, {1, 1}}},
+        {"no_uv.fbx", {2, 1, 0}, triangle.positions, up3, {}},
+        {"two_meshes.fbx", triangle.indices, triangle.positions, triangle.normals, triangle.texCoords},
+        {"triangle_ascii.fbx", triangle.indices, triangle.positions, triangle.normals, triangle.texCoords},
+        {"triangle_7500.fbx", triangle.indices, triangle.positions, triangle.normals, triangle.texCoords},
+        {"control_points_ascii.fbx",
+         {2, 1, 0, 3, 2, 0},
+         {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}},
+         {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
+         {{0.75f, 0.75f}, {0, 0}, {0.5f, 0.5f}, {0.75f, 0.75f}}},
+    };
+    for (const Expected& e : cases) {
+        SCOPED_TRACE(e.file);
+        Mesh mesh = Marked();
+        mesh.gpuIndices = std::make_unique<std::uint32_t[]>(4);
+        mesh.gpuVertices = std::make_unique<Vertex[]>(4);
+        LoadModel(mesh, e.file);
+        ExpectMesh(mesh, e);
+        EXPECT_EQ(mesh.gpuIndices, nullptr);
+        EXPECT_EQ(mesh.gpuVertices, nullptr);
+    }
+}
+
+TEST_F(ModelImportTest, CubeIsCutToItsEightControlPoints)
+{
+    Mesh mesh;
+    LoadModel(mesh, "cube.fbx");
+    ASSERT_EQ(mesh.indices.size(), 36u);
+    EXPECT_EQ(mesh.positions.size(), 8u);
+    EXPECT_EQ(mesh.normals.size(), 8u);
+    EXPECT_TRUE(mesh.texCoords.empty());
+    // make_fixtures.py's first two faces (0, 2, 1) and (0, 3, 2), reversed; the last (3, 4, 7).
+    const std::vector<std::uint32_t> head(mesh.indices.begin(), mesh.indices.begin() + 6);
+    EXPECT_EQ(head, (std::vector<std::uint32_t>{1, 2, 0, 2, 3, 0}));
+    const std::vector<std::uint32_t> tail(mesh.indices.end() - 3, mesh.indices.end());
+    EXPECT_EQ(tail, (std::vector<std::uint32_t>{7, 4, 3}));
+    EXPECT_FLOAT_EQ(mesh.positions[6].x, 1);
+    EXPECT_FLOAT_EQ(mesh.positions[0].z, -1);
+}
+
+TEST_F(ModelImportTest, SuccessIsLoggedWithTheVersionAtLevelFive)
+{
+    Mesh mesh;
+    LoadModel(mesh, "triangle.fbx");
+    ASSERT_EQ(DevConsole.lines.size(), 1u);
+    EXPECT_EQ(DevConsole.lines[0], L"&#05Loaded FBX scene from file 'triangle.fbx' (FBX v7.4.0)");
+    ClearConsole();
+    LoadModel(mesh, "triangle_7500.fbx");
+    ASSERT_EQ(DevConsole.lines.size(), 1u);
+    EXPECT_EQ(DevConsole.lines[0], L"&#05Loaded FBX scene from file 'triangle_7500.fbx' (FBX v7.5.0)");
+    CloseLogFile();
+    const std::string log = ReadFile("log.txt");
+    EXPECT_NE(log.find("] Loaded FBX scene from file 'triangle.fbx' (FBX v7.4.0)\n"), std::string::npos) << log;
+}
+
+TEST_F(ModelImportTest, FailuresLeaveTheMeshAndLogTheirLine)
+{
+    WriteFile("Models/notes.fbx", "These are not the models you are looking for.\n");
+    struct Case {
+        const char* file;
+        const wchar_t* line;  // empty: only the success line
+    };
+    const Case cases[] = {
+        {"", L"&#03Could not open FBX scene from null path!"},
+        {"missing.fbx", L"&#03Call to FbxImporter::Initialize() failed! error: File not found: ./Models/missing.fbx"},
+        {"notes.fbx",
+         L"&#03Call to FbxImporter::Initialize() failed! error: Unexpected file type: not an FBX file (line 1: "
+         L"expected ':' after 'These')"},
+        // Root -> Group -> mesh: nothing directly under the root.
+        {"nested.fbx", L"&#05Loaded FBX scene from file 'nested.fbx' (FBX v7.4.0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ClearConsole();
+        Mesh mesh = Marked();
+        LoadModel(mesh, c.file);
+        EXPECT_TRUE(IsMarked(mesh));
+        ASSERT_EQ(DevConsole.lines.size(), 1u);
+        EXPECT_EQ(DevConsole.lines[0], c.line);
+    }
+}
+
+TEST_F(ModelImportTest, CornerBeyondThePolygonVertexCountLeavesTheMesh)
+{
+    // Ten control points, one triangle on the last three: n = 3, so control point 7 is outside.
+    FbxMeshSpec spec = Triangles(10, 0);
+    spec.polygonVertexIndex = {7, 8, ~9};
+    WriteModel("loose.fbx", spec);
+    Mesh mesh = Marked();
+    LoadModel(mesh, "loose.fbx");
+    EXPECT_TRUE(IsMarked(mesh));
+    ASSERT_EQ(DevConsole.lines.size(), 1u);  // only the "Loaded" line: this failure is silent
+}
+
+TEST_F(ModelImportTest, ModelsTooLargeToDrawAreRefusedOnce)
+{
+    struct Case {
+        const char* file;
+        int points, triangles;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"fits.fbx", 512, 170, true},          // 510 indices; positions cut to the 510 used
+        {"many_points.fbx", 600, 200, false},  // 600 positions, 600 indices
+        {"many_indices.fbx", 3, 171, false},   // 3 positions, 513 indices
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteModel(c.file, Triangles(c.points, c.triangles));
+        ClearConsole();
+        Mesh mesh = Marked();
+        LoadModel(mesh, c.file);
+        EXPECT_EQ(!IsMarked(mesh), c.loads);
+        if (c.loads) {
+            EXPECT_EQ(mesh.indices.size(), 510u);
+            EXPECT_EQ(DevConsole.lines.size(), 1u);
+        } else {
+            ASSERT_EQ(DevConsole.lines.size(), 2u);
+            EXPECT_EQ(DevConsole.lines[1].rfind(L"&#05&#03Model '" + std::wstring(c.file, c.file + std::strlen(c.file)) +
+                                                    L"' is too large to draw: ",
+                                                0),
+                      0u)
+                << std::string(DevConsole.lines[1].begin(), DevConsole.lines[1].end());
+        }
+    }
+}
+
+TEST_F(ModelImportTest, MeshWithoutPolygonsGivesEmptyLists)
+{
+    WriteModel("points.fbx", Triangles(4, 0));
+    FbxScene* scene = FbxScene::Create(fbxManager, "myScene");
+    ASSERT_TRUE(ImportScene(fbxManager, fbxImporter, scene, "points.fbx"));
+    const std::vector<FbxMesh*> meshes = CollectMeshes(scene);
+    ASSERT_EQ(meshes.size(), 1u);
+    std::optional<Mesh> mesh = ExtractMesh(meshes[0]);
+    ASSERT_TRUE(mesh.has_value());
+    EXPECT_TRUE(mesh->positions.empty());
+    EXPECT_TRUE(mesh->indices.empty());
+    EXPECT_TRUE(mesh->normals.empty());
+    EXPECT_TRUE(mesh->texCoords.empty());
+    EXPECT_TRUE(CollectMeshes(nullptr).empty());
+}
+
+TEST_F(ModelImportTest, CharacterModelFitsAndStandsUp)
+{
+    std::filesystem::copy_file(SourceDir() / "Models" / "chara.fbx", "Models/chara.fbx");
+    Mesh mesh;
+    LoadModel(mesh, "chara.fbx");
+    ASSERT_EQ(DevConsole.lines.size(), 1u);
+    EXPECT_EQ(DevConsole.lines[0], L"&#05Loaded FBX scene from file 'chara.fbx' (FBX v7.4.0)");
+    ASSERT_FALSE(mesh.positions.empty());
+    EXPECT_LE(mesh.positions.size(), kMaxModelPositions);
+    EXPECT_LE(mesh.indices.size(), 510u);
+    EXPECT_EQ(mesh.indices.size() % 3, 0u);
+    float low = 1e9f, high = -1e9f, front = 1e9f, back = -1e9f;
+    for (const Float3& p : mesh.positions) {
+        low = std::min(low, p.z);
+        high = std::max(high, p.z);
+        front = std::min(front, p.y);
+        back = std::max(back, p.y);
+    }
+    EXPECT_FLOAT_EQ(low, 0.0f);
+    EXPECT_NEAR(high, 375.0f, 10.0f);
+    // The feet reach further forward (-y) than the heels reach back.
+    EXPECT_LT(front, -back);
+}
+
+}  // namespace
