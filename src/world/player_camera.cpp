@@ -58,7 +58,7 @@ void UpdatePlayer()
     const GamepadDevice& pad = gamepads[0];
 
     float speed = Player.walkSpeed * 4.0f;
-    if (IsDown(keyboard.kSprint) || IsDown(pad.b)) speed = Player.walkSpeed * 8.0f;
+    if (IsDown(keyboard.kSprint) || IsDown(pad.buttonB)) speed = Player.walkSpeed * 8.0f;
 
     btVector3 direction(0, 0, 0);
     if (Player.moveEnabled) {
@@ -75,7 +75,7 @@ void UpdatePlayer()
     CheckGround();
     MovePlayer(ToFloat3(direction), speed);
 
-    if (Player.moveEnabled && (IsDown(keyboard.kJump) || IsDown(pad.a)) && !Player.airborne) {
+    if (Player.moveEnabled && (IsDown(keyboard.kJump) || IsDown(pad.buttonA)) && !Player.airborne) {
         btRigidBody* body = Player.entity->body;
         const btVector3 v = body->getLinearVelocity();
         body->setLinearVelocity(btVector3(0.3f * v.x(), Player.jumpSpeed, 0.3f * v.z()));
