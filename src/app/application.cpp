@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "app/window.h"
 #include "console/console_buffer.h"
+#include "console/console_display.h"
 #include "diagnostics/failure.h"
 #include "diagnostics/log.h"
 #include "diagnostics/perf_monitor.h"
@@ -18,6 +19,9 @@
 #include "input/bindings.h"
 #include "input/devices.h"
 #include "world/model_import.h"
+#include "world/physics.h"
+#include "world/player.h"
+#include "world/scene.h"
 
 HRESULT lastResult = 0;
 
@@ -82,6 +86,7 @@ bool InitializeApplication(HINSTANCE instance, int cmdShow)
     if (!RunStage(CreateFonts, L"Fonts initialization failed! Program will now terminate.")) return false;
     if (!RunStage(LoadStartingGraphics, L"Graphics initialization failed! Program will now terminate.")) return false;
     // stage: physics world
+    if (!RunStage(InitializePhysics, L"Physics initialization failed! Program will now terminate.")) return false;
     // stage: model import manager
     if (!RunStage(InitializeModelImport, L"Could not load starting files! Program will now terminate."))
         return false;
@@ -91,6 +96,7 @@ bool InitializeApplication(HINSTANCE instance, int cmdShow)
     GameState = StartupDone;
     WriteLog(L"Entering main loop...\n", 0, true);
     // camera look enabled
+    Camera.lookEnabled = true;
     GameState = Playing;
     return true;
 }
@@ -106,12 +112,14 @@ void UpdateFrame()
     // game-state machine
     UpdateGameState();
     // world update
+    UpdateWorld();
     BeginFrame();
 }
 
 void EndFrame()
 {
     // developer console
+    DrawConsole(FrameClock.frameTime);
     // debug overlay (debug mode)
     FlushText(consolasFont);
     FlushText(arialFont);
@@ -132,6 +140,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int cmdShow)
 {
     if (!InitializeApplication(instance, cmdShow)) return 0;
     // starting scene
+    BuildStartingScene();
     MSG msg{};
     bool running = true;
     while (running) {
