@@ -126,6 +126,8 @@ void DrawConsoleLine(const std::wstring& line, float y)
         const std::wstring segment = line.substr(start, p - start);
         QueueText(consolasFont, segment, x, y, kTextSize, ConsoleCodeColor(color), 0);
         x += SegmentWidth(segment);
+        // The rest of the line lies beyond the right edge.
+        if (x > static_cast<float>(Settings.ResolutionX) + kAdvance) return;
         color = code;
         start = std::min(line.size(), p + 4);
     }
@@ -168,10 +170,14 @@ void DrawConsole(double frameTime)
     }
 
     QueueText(consolasFont, L">", kTextLeft, promptY, kTextSize, kPromptColor, 0);
+    // Characters past the right edge cannot be seen: a long typed line (thousands of characters)
+    // would otherwise queue one text per character every frame.
     const std::wstring& input = DevConsole.input;
+    const float rightEdge = static_cast<float>(Settings.ResolutionX) + kAdvance;
     for (std::size_t i = 0; i < input.size(); ++i) {
-        QueueText(consolasFont, std::wstring(1, input[i]), kTypedLeft + kAdvance * static_cast<float>(i), promptY,
-                  kTextSize, kTypedColor, 0);
+        const float x = kTypedLeft + kAdvance * static_cast<float>(i);
+        if (x > rightEdge) break;
+        QueueText(consolasFont, std::wstring(1, input[i]), x, promptY, kTextSize, kTypedColor, 0);
     }
     if (DevConsole.blinkOn) {
         QueueText(consolasFont, L"|", kCursorLeft + kAdvance * static_cast<float>(DevConsole.cursor), promptY + 1.0f,

@@ -274,16 +274,32 @@ TEST_F(ConsoleDisplay, WithoutFontsNothingIsMeasuredOrDrawn)
     EXPECT_TRUE(consolasFont.entries.empty());
 }
 
-TEST_F(ConsoleDisplay, LongAndUnusualLinesAreDrawnWhole)
+TEST_F(ConsoleDisplay, LongLinesStopAtTheRightEdge)
 {
-    // Ten thousand characters with codes and broken codes mixed in, and characters above 255.
+    // Ten thousand characters with codes and broken codes mixed in, and characters above 255: drawn
+    // from the left until the next segment would start beyond the right edge.
     std::wstring line = L"&#05>> ";
     for (int i = 0; i < 2500; ++i) line += (i % 3 == 0) ? L"&#01" : (i % 3 == 1) ? L"&#x\u0416" : L"\u00e9&#";
     const FrameText frame = Frame([&] { DrawConsoleLine(line, 10.0f); });
-    // 834 codes: 835 segments, the broken codes drawn as text.
-    EXPECT_EQ(frame.texts.size(), 835u);
+    ASSERT_GT(frame.texts.size(), 20u);
+    EXPECT_LT(frame.texts.size(), 100u);
+    EXPECT_EQ(frame.texts[0], L">> ");
     EXPECT_EQ(frame.texts[1], L"&#x\u0416\u00e9&#");
-    EXPECT_FALSE(frame.vertices.empty());
+    float right = 0;
+    for (const TextVertex& v : frame.vertices) right = std::max(right, v.x);
+    EXPECT_GT(right, 1200.0f);
+    EXPECT_LT(right, 1280.0f + 7.0f + Width(frame.texts[1]));
+
+    // A typed line of ten thousand characters: only those that can be seen are queued.
+    DevConsole.open = true;
+    DevConsole.slide = 1.0f;
+    DevConsole.input = std::wstring(10000, L'x');
+    const FrameText typed = Frame([] { DrawConsole(0.01); });
+    std::vector<Queued> expected = {{L">", 20, 400, 12, kPromptColor}};
+    for (int i = 0; 28.0f + 7.0f * static_cast<float>(i) <= 1287.0f; ++i)
+        expected.push_back({L"x", 28.0f + 7.0f * static_cast<float>(i), 400, 12, kWhite});
+    EXPECT_EQ(expected.size(), 181u);
+    ExpectSameFrame(typed, Expected(expected));
 }
 
 }  // namespace
