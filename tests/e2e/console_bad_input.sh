@@ -14,7 +14,8 @@ answer_is() {
     [ "$(field "$1" "$newest")" -gt 40 ] && [ "$(field "$1" "$newest")" -gt $(($(field 6 "$newest") / 3)) ] &&
         [ "$(field 4 "$(second_line "$WORK/now.png")")" -gt 20 ] && [ "$(field 6 "$(typed_text "$WORK/now.png")")" = 0 ]
 }
-# Each answer must differ from the screen before it, so that an old answer is not taken for it.
+# Each answer must differ from the screen before it, so that an old answer is not taken for it
+# (the fuzz ignores the scene moving behind the translucent panel).
 run_command() {
     local keys=$1 colour=$2 what=$3
     echo "$(date +%T) $what" >&2
@@ -22,7 +23,7 @@ run_command() {
     changed_and() {
         convert "$WORK/now.png" -crop 1250x40+16+355 +repage "$WORK/a.png"
         convert "$WORK/prev.png" -crop 1250x40+16+355 +repage "$WORK/b.png"
-        [ "$(compare -metric AE "$WORK/a.png" "$WORK/b.png" null: 2>&1)" != 0 ] && answer_is "$colour"
+        [ "$(compare -metric AE -fuzz 15% "$WORK/a.png" "$WORK/b.png" null: 2>&1)" != 0 ] && answer_is "$colour"
     }
     eval "$keys"
     submit changed_and || fail "$what: newest $(newest_line "$WORK/now.png"), echo $(second_line "$WORK/now.png")"
@@ -68,7 +69,9 @@ for _ in $(seq 60); do
     shot "$WORK/prev.png"
     sleep 1
     shot "$WORK/now.png"
-    [ "$(compare -metric AE "$WORK/now.png" "$WORK/prev.png" null: 2>&1)" = 0 ] && break
+    convert "$WORK/now.png" -crop 1250x20+16+398 +repage "$WORK/a.png"
+    convert "$WORK/prev.png" -crop 1250x20+16+398 +repage "$WORK/b.png"
+    [ "$(compare -metric AE -fuzz 15% "$WORK/a.png" "$WORK/b.png" null: 2>&1)" = 0 ] && break
 done
 run_command ':' 3 "10,000 characters"
 [ "$(field 3 "$(ink "$WORK/now.png" 1200 375 1270 394)")" -gt 10 ] || fail "the long answer does not reach the right edge"

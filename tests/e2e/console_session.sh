@@ -51,7 +51,7 @@ xdotool key Up
 same_input() {
     convert "$WORK/now.png" -crop 76x20+28+398 +repage "$WORK/a.png"
     convert "$WORK/typed.png" -crop 76x20+28+398 +repage "$WORK/b.png"
-    [ "$(compare -metric AE "$WORK/a.png" "$WORK/b.png" null: 2>&1)" = 0 ]
+    [ "$(compare -metric AE -fuzz 15% "$WORK/a.png" "$WORK/b.png" null: 2>&1)" = 0 ]
 }
 wait_screen 20 same_input || fail "Up did not recall 'spawn cube 3'"
 
@@ -63,7 +63,7 @@ open_console
 # Nothing was submitted meanwhile: the same two newest lines.
 convert "$WORK/now.png" -crop 1250x40+16+355 +repage "$WORK/a.png"
 convert "$WORK/answered.png" -crop 1250x40+16+355 +repage "$WORK/b.png"
-[ "$(compare -metric AE "$WORK/a.png" "$WORK/b.png" null: 2>&1)" = 0 ] || fail "the buffer changed while closed"
+[ "$(compare -metric AE -fuzz 15% "$WORK/a.png" "$WORK/b.png" null: 2>&1)" = 0 ] || fail "the buffer changed while closed"
 
 # quit: the normal end.
 type_line "quit"
