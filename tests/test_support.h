@@ -51,6 +51,10 @@ inline std::string ReadFile(const std::filesystem::path& path)
 // The project folder (config.ini, Shaders/, Models/), from the environment CTest sets.
 inline std::filesystem::path SourceDir()
 {
-    const char* dir = std::getenv("KORVEL_SOURCE_DIR");
-    return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
+    if (const char* dir = std::getenv("KORVEL_SOURCE_DIR")) return dir;
+#ifdef KORVEL_SOURCE_DIR_DEFAULT
+    return KORVEL_SOURCE_DIR_DEFAULT;
+#else
+    return std::filesystem::current_path();
+#endif
 }

@@ -12,6 +12,7 @@
 #include "diagnostics/perf_monitor.h"
 #include "graphics/buffers.h"
 #include "graphics/device.h"
+#include "graphics/entity_pass.h"
 #include "graphics/frame.h"
 #include "graphics/hardware.h"
 #include "graphics/shaders.h"
@@ -80,14 +81,11 @@ bool InitializeApplication(HINSTANCE instance, int cmdShow)
 
     if (!RunStage(EnumerateHardware, L"Hardware enumeration failed! Program will now terminate.")) return false;
     if (!RunStage(InitializeDirect3D, L"DirectX11 initialization failed! Program will now terminate.")) return false;
-    // stage: raw input and gamepads
     if (!RunStage(InitializeInput, L"HID objects registration failed! Program will now terminate.")) return false;
     if (!RunStage(LoadShaders, L"Shaders initialization failed! Program will now terminate.")) return false;
     if (!RunStage(CreateFonts, L"Fonts initialization failed! Program will now terminate.")) return false;
     if (!RunStage(LoadStartingGraphics, L"Graphics initialization failed! Program will now terminate.")) return false;
-    // stage: physics world
     if (!RunStage(InitializePhysics, L"Physics initialization failed! Program will now terminate.")) return false;
-    // stage: model import manager
     if (!RunStage(InitializeModelImport, L"Could not load starting files! Program will now terminate."))
         return false;
 
@@ -95,7 +93,6 @@ bool InitializeApplication(HINSTANCE instance, int cmdShow)
     ClipCursor(&Settings.windowRect);
     GameState = StartupDone;
     WriteLog(L"Entering main loop...\n", 0, true);
-    // camera look enabled
     Camera.lookEnabled = true;
     GameState = Playing;
     return true;
@@ -111,7 +108,6 @@ void UpdateFrame()
     }
     // game-state machine
     UpdateGameState();
-    // world update
     UpdateWorld();
     BeginFrame();
 }
@@ -139,7 +135,6 @@ void ShutdownApplication()
 int WinMain(HINSTANCE instance, HINSTANCE, char*, int cmdShow)
 {
     if (!InitializeApplication(instance, cmdShow)) return 0;
-    // starting scene
     BuildStartingScene();
     MSG msg{};
     bool running = true;
@@ -156,7 +151,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int cmdShow)
         }
         UpdateFrame();
         DrawGridPass();
-        // entity pass
+        DrawEntityPass();
         DrawOverlayPass();
         EndFrame();
     }

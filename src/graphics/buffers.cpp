@@ -20,8 +20,7 @@ Matrix sceneProjection;
 Matrix overlayView;
 Matrix overlayProjection;
 
-HRESULT LoadStartingGraphics()
-{
+HRESULT LoadStartingGraphics() {
     WriteLog(L"Loading starting graphics...", 0, true);
     ID3D11Device* device = GraphicsContext.device;
     ID3D11DeviceContext* context = GraphicsContext.context;
@@ -33,14 +32,14 @@ HRESULT LoadStartingGraphics()
     desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
     lastResult = device->CreateBuffer(&desc, nullptr, &constantBuffer);
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create constant buffer.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create constant buffer.\nError code: %s (0x%X)", lastResult);
         return lastResult;
     }
     desc.ByteWidth = kIndexBufferIndices * sizeof(std::uint32_t);
     desc.BindFlags = D3D11_BIND_INDEX_BUFFER;
     lastResult = device->CreateBuffer(&desc, nullptr, &indexBuffer);
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create index buffer.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create index buffer.\nError code: %s (0x%X)", lastResult);
         return lastResult;
     }
     context->IASetIndexBuffer(indexBuffer, DXGI_FORMAT_R32_UINT, 0);
@@ -69,12 +68,12 @@ HRESULT LoadStartingGraphics()
     return 0;
 }
 
-HRESULT UpdateBuffer(ID3D11DeviceContext* context, ID3D11Buffer* buffer, const void* data, std::uint32_t size)
-{
+HRESULT UpdateBuffer(ID3D11DeviceContext* context, ID3D11Buffer* buffer, const void* data,
+                     std::uint32_t size) {
     D3D11_MAPPED_SUBRESOURCE mapped{};
     HRESULT hr = context->Map(buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
     if (FAILED(hr)) {
-        ReportFailure(L"Unable to map buffer data.\nError code: %ls (0x%X)", hr);
+        ReportFailure(L"Unable to map buffer data.\nError code: %s (0x%X)", hr);
         return hr;
     }
     D3D11_BUFFER_DESC desc{};
@@ -82,17 +81,16 @@ HRESULT UpdateBuffer(ID3D11DeviceContext* context, ID3D11Buffer* buffer, const v
     if (size > desc.ByteWidth) {
         context->Unmap(buffer, 0);
         hr = DISP_E_BUFFERTOOSMALL;
-        ReportFailure(L"Unable to fill buffer with data.\nError code: %ls (0x%X)", hr);
+        ReportFailure(L"Unable to fill buffer with data.\nError code: %s (0x%X)", hr);
         return hr;
     }
-    std::memcpy(mapped.pData, data, size);
+    if (size > 0) std::memcpy(mapped.pData, data, size);
     context->Unmap(buffer, 0);
     return 0;
 }
 
-void SetTransforms(const Matrix& world, const Matrix& view, const Matrix& projection, ID3D11DeviceContext* context,
-                   ID3D11Buffer* buffer, Float4 color)
-{
+void SetTransforms(const Matrix& world, const Matrix& view, const Matrix& projection,
+                   ID3D11DeviceContext* context, ID3D11Buffer* buffer, Float4 color) {
     DrawConstants constants;
     constants.world = TransposeMatrix(world);
     constants.view = TransposeMatrix(view);
@@ -101,8 +99,7 @@ void SetTransforms(const Matrix& world, const Matrix& view, const Matrix& projec
     UpdateBuffer(context, buffer, &constants, sizeof constants);
 }
 
-Float3 ProjectToScreen(const Matrix& matrix, Float3 point, float width, float height)
-{
+Float3 ProjectToScreen(const Matrix& matrix, Float3 point, float width, float height) {
     const Float4 v = TransformPoint(matrix, point);
     const float sx = v.x * width * 0.5f;
     const float sy = (1.0f - (v.y + 2.0f) * 0.5f) * height;

@@ -17,21 +17,22 @@ static_assert(sizeof(DrawConstants) == 208, "DrawConstants is 208 bytes");
 
 constexpr std::uint32_t kIndexBufferIndices = 512;
 
-extern ID3D11Buffer* constantBuffer;  // 208 bytes, vertex-shader slot 0
-extern ID3D11Buffer* indexBuffer;     // 512 32-bit indices
+extern ID3D11Buffer* constantBuffer; // 208 bytes, vertex-shader slot 0
+extern ID3D11Buffer* indexBuffer;    // 512 32-bit indices
 
 extern Matrix identityMatrix;
-extern Matrix objectWorld;        // set before each 3D object draw
-extern Matrix sceneView;          // rewritten by the camera every frame
-extern Matrix sceneProjection;    // rewritten by the camera every frame
-extern Matrix overlayView;        // 2D: origin at the screen centre
-extern Matrix overlayProjection;  // 2D: one unit per device pixel
+extern Matrix objectWorld;       // set before each 3D object draw
+extern Matrix sceneView;         // rewritten by the camera every frame
+extern Matrix sceneProjection;   // rewritten by the camera every frame
+extern Matrix overlayView;       // 2D: origin at the screen centre
+extern Matrix overlayProjection; // 2D: one unit per device pixel
 
 // Start-up stage: creates and binds the two buffers, sets the matrices and the camera's start.
 HRESULT LoadStartingGraphics();
 // Replaces a dynamic buffer's contents (write-discard). size over the buffer's width: nothing is
 // copied and the failure (0x80020013) is reported. Returns 0 or the failure code.
-HRESULT UpdateBuffer(ID3D11DeviceContext* context, ID3D11Buffer* buffer, const void* data, std::uint32_t size);
+HRESULT UpdateBuffer(ID3D11DeviceContext* context, ID3D11Buffer* buffer, const void* data,
+                     std::uint32_t size);
 // Writes the three matrices transposed and the colour into the constant buffer.
 void SetTransforms(const Matrix& world, const Matrix& view, const Matrix& projection,
                    ID3D11DeviceContext* context, ID3D11Buffer* buffer, Float4 color);

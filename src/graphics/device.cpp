@@ -9,8 +9,7 @@
 
 GraphicsContextRecord GraphicsContext;
 
-HRESULT InitializeDirect3D()
-{
+HRESULT InitializeDirect3D() {
     WriteLog(L"Initializing D3D11...", 0, true);
     GraphicsContextRecord& g = GraphicsContext;
 
@@ -31,11 +30,11 @@ HRESULT InitializeDirect3D()
     swapDesc.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
 
     const UINT featureLevels[] = {D3D_FEATURE_LEVEL_11_0};
-    lastResult = D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, featureLevels, 1,
-                                               D3D11_SDK_VERSION, &swapDesc, &g.swapChain, &g.device, nullptr,
-                                               &g.context);
+    lastResult = D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, featureLevels,
+                                               1, D3D11_SDK_VERSION, &swapDesc, &g.swapChain, &g.device,
+                                               nullptr, &g.context);
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create swapchain.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create swapchain.\nError code: %s (0x%X)", lastResult);
         return lastResult;
     }
 
@@ -51,7 +50,7 @@ HRESULT InitializeDirect3D()
     ID3D11Texture2D* depthTexture = nullptr;
     lastResult = g.device->CreateTexture2D(&depthDesc, nullptr, &depthTexture);
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create depth stencil texture.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create depth stencil texture.\nError code: %s (0x%X)", lastResult);
         return lastResult;
     }
 
@@ -62,13 +61,13 @@ HRESULT InitializeDirect3D()
     depthState.StencilEnable = FALSE;
     lastResult = g.device->CreateDepthStencilState(&depthState, &g.depthOnState);
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create depth stencil state.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create depth stencil state.\nError code: %s (0x%X)", lastResult);
         return lastResult;
     }
     depthState.DepthEnable = FALSE;
     lastResult = g.device->CreateDepthStencilState(&depthState, &g.depthOffState);
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create depth stencil state.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create depth stencil state.\nError code: %s (0x%X)", lastResult);
         return lastResult;
     }
     g.context->OMSetDepthStencilState(g.depthOnState, 1);
@@ -81,20 +80,20 @@ HRESULT InitializeDirect3D()
     // Only the view keeps the depth texture.
     depthTexture->Release();
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create depth stencil view.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create depth stencil view.\nError code: %s (0x%X)", lastResult);
         return lastResult;
     }
 
     ID3D11Texture2D* backBuffer = nullptr;
     lastResult = g.swapChain->GetBuffer(0, &backBuffer);
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create surface buffer.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create surface buffer.\nError code: %s (0x%X)", lastResult);
         return lastResult;
     }
     lastResult = g.device->CreateRenderTargetView(backBuffer, nullptr, &g.renderTargetView);
     backBuffer->Release();
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create render target.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create render target.\nError code: %s (0x%X)", lastResult);
         return lastResult;
     }
     g.context->OMSetRenderTargets(1, &g.renderTargetView, g.depthStencilView);
@@ -112,7 +111,7 @@ HRESULT InitializeDirect3D()
     rasterizer.AntialiasedLineEnable = FALSE;
     lastResult = g.device->CreateRasterizerState(&rasterizer, &g.rasterizerState);
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create rasterizer state.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create rasterizer state.\nError code: %s (0x%X)", lastResult);
         return lastResult;
     }
 
@@ -138,7 +137,7 @@ HRESULT InitializeDirect3D()
     blend.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
     lastResult = g.device->CreateBlendState(&blend, &g.alphaBlendState);
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create alpha blending state.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create alpha blending state.\nError code: %s (0x%X)", lastResult);
         return lastResult;
     }
     g.context->OMSetBlendState(g.alphaBlendState, nullptr, 0xFFFFFFFFu);
@@ -149,17 +148,14 @@ HRESULT InitializeDirect3D()
 
 namespace {
 
-template <class T>
-void ReleaseObject(T*& object)
-{
+template <class T> void ReleaseObject(T*& object) {
     if (object) object->Release();
     object = nullptr;
 }
 
-}  // namespace
+} // namespace
 
-void ReleaseDirect3D()
-{
+void ReleaseDirect3D() {
     WriteLog(L"Cleaning D3D11...", 0, true);
     GraphicsContextRecord& g = GraphicsContext;
     if (g.swapChain) g.swapChain->SetFullscreenState(FALSE, nullptr);
@@ -176,8 +172,7 @@ void ReleaseDirect3D()
     WriteLog(L" done!\n", 1, false);
 }
 
-void PresentFrame()
-{
+void PresentFrame() {
     if (!GraphicsContext.swapChain) return;
     if (Settings.VSync)
         GraphicsContext.swapChain->Present(1, 0);

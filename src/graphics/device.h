@@ -9,10 +9,10 @@ struct GraphicsContextRecord {
     IDXGISwapChain* swapChain = nullptr;
     ID3D11RenderTargetView* renderTargetView = nullptr;
     ID3D11DepthStencilView* depthStencilView = nullptr;
-    ID3D11DepthStencilState* depthOnState = nullptr;   // 3D passes
-    ID3D11DepthStencilState* depthOffState = nullptr;  // 2D passes and overlays
-    ID3D11RasterizerState* rasterizerState = nullptr;  // created, never bound
-    ID3D11BlendState* alphaBlendState = nullptr;       // bound for the whole run
+    ID3D11DepthStencilState* depthOnState = nullptr;  // 3D passes
+    ID3D11DepthStencilState* depthOffState = nullptr; // 2D passes and overlays
+    ID3D11RasterizerState* rasterizerState = nullptr; // created, never bound
+    ID3D11BlendState* alphaBlendState = nullptr;      // bound for the whole run
 };
 
 extern GraphicsContextRecord GraphicsContext;

@@ -25,14 +25,13 @@ struct Segment {
 };
 // A 4 x 4 square on the ground in four cells, and a short mark up from the origin.
 constexpr Segment kGrid[7] = {
-    {{-2, 0, -2}, {-2, 0, 2}}, {{0, 0, -2}, {0, 0, 2}},  {{2, 0, -2}, {2, 0, 2}}, {{-2, 0, -2}, {2, 0, -2}},
-    {{-2, 0, 0}, {2, 0, 0}},   {{-2, 0, 2}, {2, 0, 2}},  {{0, 0, 0}, {0, 0.5f, 0}},
+    {{-2, 0, -2}, {-2, 0, 2}}, {{0, 0, -2}, {0, 0, 2}}, {{2, 0, -2}, {2, 0, 2}},   {{-2, 0, -2}, {2, 0, -2}},
+    {{-2, 0, 0}, {2, 0, 0}},   {{-2, 0, 2}, {2, 0, 2}}, {{0, 0, 0}, {0, 0.5f, 0}},
 };
 
-}  // namespace
+} // namespace
 
-void BeginFrame()
-{
+void BeginFrame() {
     ID3D11DeviceContext* context = GraphicsContext.context;
     const FLOAT color[4] = {clearColor.x, clearColor.y, clearColor.z, clearColor.w};
     context->ClearRenderTargetView(GraphicsContext.renderTargetView, color);
@@ -43,8 +42,7 @@ void BeginFrame()
     PrimeFont(arialFont);
 }
 
-void DrawSceneLine(Float3 from, Float3 to, Float4 fromColor, Float4 toColor)
-{
+void DrawSceneLine(Float3 from, Float3 to, Float4 fromColor, Float4 toColor) {
     ID3D11DeviceContext* context = GraphicsContext.context;
     if (!currentProgram || !context) return;
     const Vertex vertices[2] = {{from, fromColor}, {to, toColor}};
@@ -54,16 +52,15 @@ void DrawSceneLine(Float3 from, Float3 to, Float4 fromColor, Float4 toColor)
     context->Draw(2, 0);
 }
 
-void DrawGridPass()
-{
+void DrawGridPass() {
     GraphicsContext.context->OMSetDepthStencilState(GraphicsContext.depthOnState, 1);
     UseProgram(testProgram);
     constexpr Float4 kBlack{0.0f, 0.0f, 0.0f, 1.0f};
-    for (const Segment& segment : kGrid) DrawSceneLine(segment.from, segment.to, kBlack, kBlack);
+    for (const Segment& segment : kGrid)
+        DrawSceneLine(segment.from, segment.to, kBlack, kBlack);
 }
 
-void DrawOverlayPass()
-{
+void DrawOverlayPass() {
     pausePhase += FrameClock.frameTime * 2.0;
     if (pausePhase > std::numbers::pi) pausePhase = 0.0;
 
@@ -85,8 +82,8 @@ void DrawOverlayPass()
         break;
     }
     case QuitPrompt:
-        DrawRect(GraphicsContext.context, currentProgram, indexBuffer, constantBuffer, -width * 0.5f, height * 0.5f,
-                 width, height, {0.0f, 0.0f, 0.0f, 0.25f}, kWhite);
+        DrawRect(GraphicsContext.context, currentProgram, indexBuffer, constantBuffer, -width * 0.5f,
+                 height * 0.5f, width, height, {0.0f, 0.0f, 0.0f, 0.25f}, kWhite);
         break;
     default:
         break;

@@ -4,7 +4,7 @@
 #include "graphics/vertex.h"
 
 extern const Float4 clearColor;
-extern double pausePhase;  // radians; drives the pause text's pulse
+extern double pausePhase; // radians; drives the pause text's pulse
 
 void BeginFrame();
 void DrawGridPass();

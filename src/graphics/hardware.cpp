@@ -12,17 +12,14 @@ HardwareInfoRecord HardwareInfo;
 
 namespace {
 
-template <class T>
-void ReleaseObject(T*& object)
-{
+template <class T> void ReleaseObject(T*& object) {
     if (object) object->Release();
     object = nullptr;
 }
 
-}  // namespace
+} // namespace
 
-HRESULT EnumerateHardware()
-{
+HRESULT EnumerateHardware() {
     WriteLog(L"Enumerating hardware...\n", 0, true);
 
     IDXGIFactory* factory = nullptr;
@@ -30,18 +27,18 @@ HRESULT EnumerateHardware()
     IDXGIOutput* output = nullptr;
     HRESULT hr = CreateDXGIFactory(&factory);
     if (FAILED(hr)) {
-        ReportFailure(L"Unable to create DirectX graphics interface factory.\nError code: %ls (0x%X)", hr);
+        ReportFailure(L"Unable to create DirectX graphics interface factory.\nError code: %s (0x%X)", hr);
         return hr;
     }
     hr = factory->EnumAdapters(0, &adapter);
     if (FAILED(hr)) {
-        ReportFailure(L"Unable to enumerate graphic adapter.\nError code: %ls (0x%X)", hr);
+        ReportFailure(L"Unable to enumerate graphic adapter.\nError code: %s (0x%X)", hr);
         ReleaseObject(factory);
         return hr;
     }
     hr = adapter->EnumOutputs(0, &output);
     if (FAILED(hr)) {
-        ReportFailure(L"Unable to enumerate output device.\nError code: %ls (0x%X)", hr);
+        ReportFailure(L"Unable to enumerate output device.\nError code: %s (0x%X)", hr);
         ReleaseObject(adapter);
         ReleaseObject(factory);
         return hr;
@@ -53,16 +50,18 @@ HRESULT EnumerateHardware()
     };
 
     UINT modeCount = 0;
-    hr = output->GetDisplayModeList(DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_ENUM_MODES_INTERLACED, &modeCount, nullptr);
+    hr = output->GetDisplayModeList(DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_ENUM_MODES_INTERLACED, &modeCount,
+                                    nullptr);
     if (FAILED(hr)) {
-        ReportFailure(L"Unable to enumerate output modes count.\nError code: %ls (0x%X)", hr);
+        ReportFailure(L"Unable to enumerate output modes count.\nError code: %s (0x%X)", hr);
         releaseAll();
         return hr;
     }
     std::vector<DXGI_MODE_DESC> modes(modeCount);
-    hr = output->GetDisplayModeList(DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_ENUM_MODES_INTERLACED, &modeCount, modes.data());
+    hr = output->GetDisplayModeList(DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_ENUM_MODES_INTERLACED, &modeCount,
+                                    modes.data());
     if (FAILED(hr)) {
-        ReportFailure(L"Unable to fill output modes list.\nError code: %ls (0x%X)", hr);
+        ReportFailure(L"Unable to fill output modes list.\nError code: %s (0x%X)", hr);
         releaseAll();
         return hr;
     }
@@ -74,7 +73,7 @@ HRESULT EnumerateHardware()
     DXGI_ADAPTER_DESC adapterDesc{};
     hr = adapter->GetDesc(&adapterDesc);
     if (FAILED(hr)) {
-        ReportFailure(L"Unable to get GPU description.\nError code: %ls (0x%X)", hr);
+        ReportFailure(L"Unable to get GPU description.\nError code: %s (0x%X)", hr);
         releaseAll();
         return hr;
     }
@@ -86,12 +85,14 @@ HRESULT EnumerateHardware()
     WriteLog(L"> " + std::to_wstring(HardwareInfo.videoMemoryMB) + L"MB / ", 4, true);
 
     for (const DXGI_MODE_DESC& mode : modes) {
-        if (static_cast<LONG>(mode.Width) != desktop.right || static_cast<LONG>(mode.Height) != desktop.bottom)
+        if (static_cast<LONG>(mode.Width) != desktop.right ||
+            static_cast<LONG>(mode.Height) != desktop.bottom)
             continue;
         HardwareInfo.refreshNumerator = mode.RefreshRate.Numerator;
         HardwareInfo.refreshDenominator = mode.RefreshRate.Denominator;
         // A rate the system does not know (denominator 0) is logged as 0 Hz.
-        const UINT hertz = mode.RefreshRate.Denominator ? mode.RefreshRate.Numerator / mode.RefreshRate.Denominator : 0;
+        const UINT hertz =
+            mode.RefreshRate.Denominator ? mode.RefreshRate.Numerator / mode.RefreshRate.Denominator : 0;
         WriteLog(std::to_wstring(hertz) + L"Hz\n", 4, false);
     }
 
@@ -101,8 +102,8 @@ HRESULT EnumerateHardware()
     HardwareInfo.memoryStatus.dwLength = 64;
     if (!GlobalMemoryStatusEx(&HardwareInfo.memoryStatus)) {
         hr = HRESULT_FROM_WIN32(GetLastError());
-        if (SUCCEEDED(hr)) hr = E_FAIL;  // a failure without an error number must still stop start-up
-        ReportFailure(L"Unable to get memory info.\nError code: %ls (0x%X)", hr);
+        if (SUCCEEDED(hr)) hr = E_FAIL; // a failure without an error number must still stop start-up
+        ReportFailure(L"Unable to get memory info.\nError code: %s (0x%X)", hr);
         return hr;
     }
     HardwareInfo.totalPhysicalMemory = HardwareInfo.memoryStatus.ullTotalPhys;

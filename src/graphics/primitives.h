@@ -9,11 +9,12 @@
 #include "platform/d3d11.h"
 #include "world/mesh.h"
 
-void DrawLine(ID3D11DeviceContext* context, ShaderProgram* program, ID3D11Buffer* indices, ID3D11Buffer* constants,
-              float x1, float y1, float x2, float y2, float thickness, Float4 startColor, Float4 endColor,
+void DrawLine(ID3D11DeviceContext* context, ShaderProgram* program, ID3D11Buffer* indices,
+              ID3D11Buffer* constants, float x1, float y1, float x2, float y2, float thickness,
+              Float4 startColor, Float4 endColor, Float4 constantColor);
+void DrawRect(ID3D11DeviceContext* context, ShaderProgram* program, ID3D11Buffer* indices,
+              ID3D11Buffer* constants, float x, float y, float width, float height, Float4 vertexColor,
               Float4 constantColor);
-void DrawRect(ID3D11DeviceContext* context, ShaderProgram* program, ID3D11Buffer* indices, ID3D11Buffer* constants,
-              float x, float y, float width, float height, Float4 vertexColor, Float4 constantColor);
 void DrawRectOutline(ID3D11DeviceContext* context, ShaderProgram* program, ID3D11Buffer* indices,
                      ID3D11Buffer* constants, float x, float y, float width, float height, float thickness,
                      Float4 lineColor, Float4 constantColor);

@@ -7,7 +7,8 @@
 
 const D3D11_INPUT_ELEMENT_DESC vertexLayout[2] = {
     {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
-    {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, D3D11_APPEND_ALIGNED_ELEMENT, D3D11_INPUT_PER_VERTEX_DATA, 0},
+    {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, D3D11_APPEND_ALIGNED_ELEMENT, D3D11_INPUT_PER_VERTEX_DATA,
+     0},
 };
 
 ShaderProgram mainProgram;
@@ -15,15 +16,13 @@ ShaderProgram testProgram;
 ShaderProgram plainProgram;
 ShaderProgram* currentProgram = nullptr;
 
-ShaderProgram::~ShaderProgram()
-{
+ShaderProgram::~ShaderProgram() {
     if (vertexShader) vertexShader->Release();
     if (pixelShader) pixelShader->Release();
     if (inputLayout) inputLayout->Release();
 }
 
-HRESULT LoadShaders()
-{
+HRESULT LoadShaders() {
     WriteLog(L"Loading shaders...", 0, true);
     if (!LoadShaderProgram(mainProgram, 32, 512, L"main")) return lastResult;
     if (!LoadShaderProgram(testProgram, 28, 512, L"test")) return lastResult;
@@ -32,21 +31,22 @@ HRESULT LoadShaders()
     return 0;
 }
 
-bool LoadShaderProgram(ShaderProgram& program, std::uint32_t stride, std::uint32_t capacity, const std::wstring& name)
-{
+bool LoadShaderProgram(ShaderProgram& program, std::uint32_t stride, std::uint32_t capacity,
+                       const std::wstring& name) {
     ID3D11Device* device = GraphicsContext.device;
     const std::wstring path = L"./Shaders/" + name + L".hlsl";
 
     ID3DBlob* blob = nullptr;
-    lastResult = D3DCompileFromFile(path.c_str(), nullptr, nullptr, "VShader", "vs_4_0", 0, 0, &blob, nullptr);
+    lastResult =
+        D3DCompileFromFile(path.c_str(), nullptr, nullptr, "VShader", "vs_4_0", 0, 0, &blob, nullptr);
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to compile shader from file.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to compile shader from file.\nError code: %s (0x%X)", lastResult);
         return false;
     }
     lastResult = device->CreateVertexShader(blob->GetBufferPointer(), blob->GetBufferSize(), nullptr,
                                             &program.vertexShader);
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create shader.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create shader.\nError code: %s (0x%X)", lastResult);
         blob->Release();
         return false;
     }
@@ -54,20 +54,21 @@ bool LoadShaderProgram(ShaderProgram& program, std::uint32_t stride, std::uint32
                                            &program.inputLayout);
     blob->Release();
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create input layout from shader.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create input layout from shader.\nError code: %s (0x%X)", lastResult);
         return false;
     }
 
-    lastResult = D3DCompileFromFile(path.c_str(), nullptr, nullptr, "PShader", "ps_4_0", 0, 0, &blob, nullptr);
+    lastResult =
+        D3DCompileFromFile(path.c_str(), nullptr, nullptr, "PShader", "ps_4_0", 0, 0, &blob, nullptr);
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to compile shader from file.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to compile shader from file.\nError code: %s (0x%X)", lastResult);
         return false;
     }
     lastResult = device->CreatePixelShader(blob->GetBufferPointer(), blob->GetBufferSize(), nullptr,
                                            &program.pixelShader);
     blob->Release();
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create shader.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create shader.\nError code: %s (0x%X)", lastResult);
         return false;
     }
 
@@ -78,7 +79,7 @@ bool LoadShaderProgram(ShaderProgram& program, std::uint32_t stride, std::uint32
     bufferDesc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
     lastResult = device->CreateBuffer(&bufferDesc, nullptr, &program.vertexBuffer);
     if (FAILED(lastResult)) {
-        ReportFailure(L"Unable to create shader's vertex buffer.\nError code: %ls (0x%X)", lastResult);
+        ReportFailure(L"Unable to create shader's vertex buffer.\nError code: %s (0x%X)", lastResult);
         return false;
     }
 
@@ -88,8 +89,7 @@ bool LoadShaderProgram(ShaderProgram& program, std::uint32_t stride, std::uint32
     return true;
 }
 
-bool UseProgram(ShaderProgram& program)
-{
+bool UseProgram(ShaderProgram& program) {
     if (!program.loaded) return false;
     if (currentProgram == &program) return true;
     currentProgram = &program;

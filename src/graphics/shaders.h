@@ -30,9 +30,9 @@ struct ShaderProgram {
 // "POSITION" float3 at 0, "COLOR" float4 appended: the layout of Vertex.
 extern const D3D11_INPUT_ELEMENT_DESC vertexLayout[2];
 
-extern ShaderProgram mainProgram;   // "main", stride 32: never drawn with
-extern ShaderProgram testProgram;   // "test": the 3D passes
-extern ShaderProgram plainProgram;  // "plain": the 2D passes and overlays
+extern ShaderProgram mainProgram;  // "main", stride 32: never drawn with
+extern ShaderProgram testProgram;  // "test": the 3D passes
+extern ShaderProgram plainProgram; // "plain": the 2D passes and overlays
 extern ShaderProgram* currentProgram;
 
 // Start-up stage: "main", "test", "plain" from ./Shaders/. 0 or lastResult of the failing call.

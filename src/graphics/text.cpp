@@ -12,22 +12,19 @@ TextFont consolasFont;
 
 namespace {
 
-
 const wchar_t* const kFactoryFailure = L"Unable to create font wrapper factory.\nError code: %s (0x%X)";
 const wchar_t* const kFontFailure = L"Unable to create font wrapper for font \"%s\".\nError code: %s (0x%X)";
 
 // Without a wrapper (a font whose creation failed part-way) there is nothing to queue or draw on.
-bool Usable(const TextFont& font)
-{
+bool Usable(const TextFont& font) {
     return font.created && font.wrapper && font.writeFactory && font.textFormat && font.textGeometry;
 }
 
 std::unique_ptr<TextLayout> BuildLayout(const TextFont& font, const std::wstring& text, float size,
-                                        std::uint32_t flags)
-{
+                                        std::uint32_t flags) {
     std::unique_ptr<TextLayout> layout;
-    font.writeFactory->CreateTextLayout(text.c_str(), static_cast<UINT>(text.size()), font.textFormat.get(), 0.0f,
-                                        0.0f, &layout);
+    font.writeFactory->CreateTextLayout(text.c_str(), static_cast<UINT>(text.size()), font.textFormat.get(),
+                                        0.0f, 0.0f, &layout);
     if (!layout) return layout;
     DWRITE_TEXT_RANGE all = {0, static_cast<UINT>(text.size())};
     layout->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
@@ -40,12 +37,13 @@ std::unique_ptr<TextLayout> BuildLayout(const TextFont& font, const std::wstring
     return layout;
 }
 
-std::int32_t Clock() { return static_cast<std::int32_t>(ClockMilliseconds()); }
+std::int32_t Clock() {
+    return static_cast<std::int32_t>(ClockMilliseconds());
+}
 
 } // namespace
 
-HRESULT CreateTextFont(TextFont& font, const wchar_t* family)
-{
+HRESULT CreateTextFont(TextFont& font, const wchar_t* family) {
     font.created = true;
     font.fontFamily = family;
     HRESULT result = fontFactory->CreateFontWrapper(GraphicsContext.device, family, &font.wrapper);
@@ -54,8 +52,9 @@ HRESULT CreateTextFont(TextFont& font, const wchar_t* family)
     result = font.wrapper->GetDWriteFactory(&font.writeFactory);
     lastResult = result;
     if (result != S_OK) return result;
-    result = font.writeFactory->CreateTextFormat(family, nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
-                                                 DWRITE_FONT_STRETCH_NORMAL, 16.0f, L"", &font.textFormat);
+    result = font.writeFactory->CreateTextFormat(family, nullptr, DWRITE_FONT_WEIGHT_NORMAL,
+                                                 DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, 16.0f,
+                                                 L"", &font.textFormat);
     lastResult = result;
     if (result != S_OK) return result;
     result = fontFactory->CreateTextGeometry(&font.textGeometry);
@@ -63,8 +62,7 @@ HRESULT CreateTextFont(TextFont& font, const wchar_t* family)
     return result;
 }
 
-HRESULT CreateFonts()
-{
+HRESULT CreateFonts() {
     WriteLog(L"Loading fonts...", 0, true);
     lastResult = FW1CreateFactory(FW1_VERSION, &fontFactory);
     if (lastResult != S_OK) {
@@ -93,8 +91,7 @@ HRESULT CreateFonts()
 }
 
 void QueueText(TextFont& font, const std::wstring& text, float x, float y, float size, std::uint32_t color,
-               std::uint32_t flags)
-{
+               std::uint32_t flags) {
     if (!Usable(font)) return;
     std::int32_t now = Clock();
     std::size_t n = font.usedCount;
@@ -117,8 +114,7 @@ void QueueText(TextFont& font, const std::wstring& text, float x, float y, float
     ++font.usedCount;
 }
 
-void FlushText(TextFont& font)
-{
+void FlushText(TextFont& font) {
     if (!Usable(font)) return;
     font.wrapper->Flush(GraphicsContext.context);
     font.wrapper->DrawGeometry(GraphicsContext.context, font.textGeometry.get(), nullptr, nullptr,
@@ -133,8 +129,7 @@ void FlushText(TextFont& font)
     }
 }
 
-void PrimeFont(TextFont& font)
-{
+void PrimeFont(TextFont& font) {
     if (!Usable(font)) return;
     font.wrapper->DrawString(GraphicsContext.context, L"", 10.0f, 0.0f, 0.0f, 0xFF000000u, 0);
     font.textGeometry->Clear();

@@ -29,16 +29,30 @@ struct Fault {
 };
 std::array<Fault, static_cast<std::size_t>(GraphicsCall::Count)> faults;
 
-constexpr const char* kCallNames[] = {
-    "CreateDXGIFactory", "EnumAdapters", "EnumOutputs", "GetDisplayModeListCount", "GetDisplayModeListFill",
-    "AdapterGetDesc", "GlobalMemoryStatusEx", "D3D11CreateDeviceAndSwapChain", "CreateTexture2D",
-    "CreateDepthStencilState", "CreateDepthStencilView", "GetBuffer", "CreateRenderTargetView",
-    "CreateRasterizerState", "CreateBlendState", "D3DCompileFromFile", "CreateVertexShader", "CreatePixelShader",
-    "CreateInputLayout", "CreateBuffer", "Map"};
+constexpr const char* kCallNames[] = {"CreateDXGIFactory",
+                                      "EnumAdapters",
+                                      "EnumOutputs",
+                                      "GetDisplayModeListCount",
+                                      "GetDisplayModeListFill",
+                                      "AdapterGetDesc",
+                                      "GlobalMemoryStatusEx",
+                                      "D3D11CreateDeviceAndSwapChain",
+                                      "CreateTexture2D",
+                                      "CreateDepthStencilState",
+                                      "CreateDepthStencilView",
+                                      "GetBuffer",
+                                      "CreateRenderTargetView",
+                                      "CreateRasterizerState",
+                                      "CreateBlendState",
+                                      "D3DCompileFromFile",
+                                      "CreateVertexShader",
+                                      "CreatePixelShader",
+                                      "CreateInputLayout",
+                                      "CreateBuffer",
+                                      "Map"};
 static_assert(std::size(kCallNames) == static_cast<std::size_t>(GraphicsCall::Count));
 
-void ReadFaultFromEnvironment()
-{
+void ReadFaultFromEnvironment() {
     static std::once_flag once;
     std::call_once(once, [] {
         const char* text = std::getenv("KORVEL_GRAPHICS_FAULT");
@@ -63,28 +77,24 @@ void ReadFaultFromEnvironment()
     });
 }
 
-}  // namespace
+} // namespace
 
-void FailGraphicsCall(GraphicsCall call, HRESULT code, unsigned skip, UINT filter)
-{
+void FailGraphicsCall(GraphicsCall call, HRESULT code, unsigned skip, UINT filter) {
     ReadFaultFromEnvironment();
     faults[static_cast<std::size_t>(call)] = {true, skip, code, filter};
 }
 
-void ClearGraphicsFaults()
-{
+void ClearGraphicsFaults() {
     ReadFaultFromEnvironment();
     faults.fill({});
 }
 
-const char* GraphicsCallName(GraphicsCall call)
-{
+const char* GraphicsCallName(GraphicsCall call) {
     const auto index = static_cast<std::size_t>(call);
     return index < std::size(kCallNames) ? kCallNames[index] : "";
 }
 
-bool GraphicsCallFromName(const std::string& name, GraphicsCall* call)
-{
+bool GraphicsCallFromName(const std::string& name, GraphicsCall* call) {
     for (std::size_t i = 0; i < std::size(kCallNames); ++i) {
         if (name == kCallNames[i]) {
             *call = static_cast<GraphicsCall>(i);
@@ -94,8 +104,7 @@ bool GraphicsCallFromName(const std::string& name, GraphicsCall* call)
     return false;
 }
 
-bool TakeGraphicsFault(GraphicsCall call, HRESULT* code, UINT kind)
-{
+bool TakeGraphicsFault(GraphicsCall call, HRESULT* code, UINT kind) {
     ReadFaultFromEnvironment();
     Fault& fault = faults[static_cast<std::size_t>(call)];
     if (!fault.armed || (fault.filter != 0 && fault.filter != kind)) return false;
@@ -108,7 +117,9 @@ bool TakeGraphicsFault(GraphicsCall call, HRESULT* code, UINT kind)
     return true;
 }
 
-std::string NarrowText(const wchar_t* text) { return WideToUtf8(text ? text : L""); }
+std::string NarrowText(const wchar_t* text) {
+    return WideToUtf8(text ? text : L"");
+}
 
 // ---- Objects ----------------------------------------------------------------------------------
 namespace {
@@ -121,21 +132,19 @@ struct DeviceCore {
     bool clipControl = false;
     int owners = 0;
     GLuint vao = 0;
-    GLuint drawFramebuffer = 0;  // what the immediate context draws into
+    GLuint drawFramebuffer = 0; // what the immediate context draws into
     std::uint64_t nextSerial = 1;
 
     bool Alive() const { return gl != nullptr; }
     // Makes the context current; false once it is gone.
-    bool Use() const
-    {
+    bool Use() const {
         // At exit SDL may already be down, taking the context with it.
         if (!gl || !SDL_WasInit(SDL_INIT_VIDEO)) return false;
         if (SDL_GL_GetCurrentContext() != gl) SDL_GL_MakeCurrent(window, gl);
         return true;
     }
     void AddOwner() { ++owners; }
-    void DropOwner()
-    {
+    void DropOwner() {
         if (--owners > 0 || !gl) return;
         if (SDL_GL_GetCurrentContext() == gl) SDL_GL_MakeCurrent(window, nullptr);
         SDL_GL_DeleteContext(gl);
@@ -144,13 +153,11 @@ struct DeviceCore {
 };
 using Core = std::shared_ptr<DeviceCore>;
 
-template <class Interface>
-class Object : public Interface {
-public:
+template <class Interface> class Object : public Interface {
+  public:
     explicit Object(Core core) : core_(std::move(core)), serial_(core_->nextSerial++) {}
     ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
+    ULONG Release() override {
         const ULONG left = --refs_;
         if (left == 0) delete this;
         return left;
@@ -158,17 +165,15 @@ public:
     const Core& core() const { return core_; }
     std::uint64_t serial() const { return serial_; }
 
-protected:
+  protected:
     Core core_;
 
-private:
+  private:
     std::uint64_t serial_;
     ULONG refs_ = 1;
 };
 
-template <class T>
-void SetReference(T*& slot, T* value)
-{
+template <class T> void SetReference(T*& slot, T* value) {
     if (slot == value) return;
     if (value) value->AddRef();
     if (slot) slot->Release();
@@ -176,13 +181,11 @@ void SetReference(T*& slot, T* value)
 }
 
 class GlBuffer final : public Object<ID3D11Buffer> {
-public:
-    GlBuffer(Core core, const D3D11_BUFFER_DESC& desc) : Object(std::move(core)), desc_(desc)
-    {
+  public:
+    GlBuffer(Core core, const D3D11_BUFFER_DESC& desc) : Object(std::move(core)), desc_(desc) {
         glGenBuffers(1, &name_);
     }
-    ~GlBuffer() override
-    {
+    ~GlBuffer() override {
         if (core_->Use()) glDeleteBuffers(1, &name_);
     }
     void GetDesc(D3D11_BUFFER_DESC* desc) override { *desc = desc_; }
@@ -190,36 +193,33 @@ public:
     const D3D11_BUFFER_DESC& desc() const { return desc_; }
     bool mapped = false;
 
-private:
+  private:
     D3D11_BUFFER_DESC desc_;
     GLuint name_ = 0;
 };
 
 class GlTexture final : public Object<ID3D11Texture2D> {
-public:
-    GlTexture(Core core, const D3D11_TEXTURE2D_DESC& desc) : Object(std::move(core)), desc_(desc)
-    {
+  public:
+    GlTexture(Core core, const D3D11_TEXTURE2D_DESC& desc) : Object(std::move(core)), desc_(desc) {
         glGenTextures(1, &name_);
     }
-    ~GlTexture() override
-    {
+    ~GlTexture() override {
         if (core_->Use()) glDeleteTextures(1, &name_);
     }
     void GetDesc(D3D11_TEXTURE2D_DESC* desc) override { *desc = desc_; }
     GLuint name() const { return name_; }
     const D3D11_TEXTURE2D_DESC& desc() const { return desc_; }
 
-private:
+  private:
     D3D11_TEXTURE2D_DESC desc_;
     GLuint name_ = 0;
 };
 
 // A view: the texture, and a framebuffer holding only it (for clearing).
-template <class Interface>
-class GlView final : public Object<Interface> {
-public:
-    GlView(Core core, GlTexture* texture, GLenum attachment) : Object<Interface>(std::move(core)), texture_(texture)
-    {
+template <class Interface> class GlView final : public Object<Interface> {
+  public:
+    GlView(Core core, GlTexture* texture, GLenum attachment)
+        : Object<Interface>(std::move(core)), texture_(texture) {
         texture_->AddRef();
         glGenFramebuffers(1, &framebuffer_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
@@ -228,8 +228,7 @@ public:
         complete_ = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, this->core_->drawFramebuffer);
     }
-    ~GlView() override
-    {
+    ~GlView() override {
         if (this->core_->Use()) glDeleteFramebuffers(1, &framebuffer_);
         texture_->Release();
     }
@@ -237,7 +236,7 @@ public:
     GLuint framebuffer() const { return framebuffer_; }
     bool complete() const { return complete_; }
 
-private:
+  private:
     GlTexture* texture_;
     GLuint framebuffer_ = 0;
     bool complete_ = false;
@@ -245,9 +244,8 @@ private:
 using GlRenderTargetView = GlView<ID3D11RenderTargetView>;
 using GlDepthStencilView = GlView<ID3D11DepthStencilView>;
 
-template <class Interface, class Desc>
-class GlState final : public Object<Interface> {
-public:
+template <class Interface, class Desc> class GlState final : public Object<Interface> {
+  public:
     GlState(Core core, const Desc& desc) : Object<Interface>(std::move(core)), desc(desc) {}
     const Desc desc;
 };
@@ -255,15 +253,11 @@ using GlDepthStencilState = GlState<ID3D11DepthStencilState, D3D11_DEPTH_STENCIL
 using GlBlendState = GlState<ID3D11BlendState, D3D11_BLEND_DESC>;
 using GlRasterizerState = GlState<ID3D11RasterizerState, D3D11_RASTERIZER_DESC>;
 
-template <class Interface>
-class GlShader final : public Object<Interface> {
-public:
+template <class Interface> class GlShader final : public Object<Interface> {
+  public:
     GlShader(Core core, GLuint shader, ShaderTranslation translation)
-        : Object<Interface>(std::move(core)), shader(shader), translation(std::move(translation))
-    {
-    }
-    ~GlShader() override
-    {
+        : Object<Interface>(std::move(core)), shader(shader), translation(std::move(translation)) {}
+    ~GlShader() override {
         if (this->core_->Use()) glDeleteShader(shader);
     }
     const GLuint shader;
@@ -279,82 +273,109 @@ struct Attribute {
     UINT offset;
 };
 class GlInputLayout final : public Object<ID3D11InputLayout> {
-public:
+  public:
     GlInputLayout(Core core, std::vector<Attribute> attributes)
-        : Object(std::move(core)), attributes(std::move(attributes))
-    {
-    }
+        : Object(std::move(core)), attributes(std::move(attributes)) {}
     const std::vector<Attribute> attributes;
 };
 
-bool CheckGlOutOfMemory()
-{
+bool CheckGlOutOfMemory() {
     bool outOfMemory = false;
     for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
         if (error == GL_OUT_OF_MEMORY) outOfMemory = true;
     return outOfMemory;
 }
 
-GLenum CompareFunction(D3D11_COMPARISON_FUNC f)
-{
+GLenum CompareFunction(D3D11_COMPARISON_FUNC f) {
     switch (f) {
-    case D3D11_COMPARISON_NEVER: return GL_NEVER;
-    case D3D11_COMPARISON_LESS: return GL_LESS;
-    case D3D11_COMPARISON_EQUAL: return GL_EQUAL;
-    case D3D11_COMPARISON_LESS_EQUAL: return GL_LEQUAL;
-    case D3D11_COMPARISON_GREATER: return GL_GREATER;
-    case D3D11_COMPARISON_NOT_EQUAL: return GL_NOTEQUAL;
-    case D3D11_COMPARISON_GREATER_EQUAL: return GL_GEQUAL;
-    default: return GL_ALWAYS;
+    case D3D11_COMPARISON_NEVER:
+        return GL_NEVER;
+    case D3D11_COMPARISON_LESS:
+        return GL_LESS;
+    case D3D11_COMPARISON_EQUAL:
+        return GL_EQUAL;
+    case D3D11_COMPARISON_LESS_EQUAL:
+        return GL_LEQUAL;
+    case D3D11_COMPARISON_GREATER:
+        return GL_GREATER;
+    case D3D11_COMPARISON_NOT_EQUAL:
+        return GL_NOTEQUAL;
+    case D3D11_COMPARISON_GREATER_EQUAL:
+        return GL_GEQUAL;
+    default:
+        return GL_ALWAYS;
     }
 }
 
-GLenum BlendFactor(D3D11_BLEND b)
-{
+GLenum BlendFactor(D3D11_BLEND b) {
     switch (b) {
-    case D3D11_BLEND_ZERO: return GL_ZERO;
-    case D3D11_BLEND_ONE: return GL_ONE;
-    case D3D11_BLEND_SRC_COLOR: return GL_SRC_COLOR;
-    case D3D11_BLEND_INV_SRC_COLOR: return GL_ONE_MINUS_SRC_COLOR;
-    case D3D11_BLEND_SRC_ALPHA: return GL_SRC_ALPHA;
-    case D3D11_BLEND_INV_SRC_ALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case D3D11_BLEND_DEST_ALPHA: return GL_DST_ALPHA;
-    case D3D11_BLEND_INV_DEST_ALPHA: return GL_ONE_MINUS_DST_ALPHA;
-    default: return GL_ONE;
+    case D3D11_BLEND_ZERO:
+        return GL_ZERO;
+    case D3D11_BLEND_ONE:
+        return GL_ONE;
+    case D3D11_BLEND_SRC_COLOR:
+        return GL_SRC_COLOR;
+    case D3D11_BLEND_INV_SRC_COLOR:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case D3D11_BLEND_SRC_ALPHA:
+        return GL_SRC_ALPHA;
+    case D3D11_BLEND_INV_SRC_ALPHA:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case D3D11_BLEND_DEST_ALPHA:
+        return GL_DST_ALPHA;
+    case D3D11_BLEND_INV_DEST_ALPHA:
+        return GL_ONE_MINUS_DST_ALPHA;
+    default:
+        return GL_ONE;
     }
 }
 
-GLenum BlendEquation(D3D11_BLEND_OP op)
-{
+GLenum BlendEquation(D3D11_BLEND_OP op) {
     switch (op) {
-    case D3D11_BLEND_OP_SUBTRACT: return GL_FUNC_SUBTRACT;
-    case D3D11_BLEND_OP_REV_SUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
-    case D3D11_BLEND_OP_MIN: return GL_MIN;
-    case D3D11_BLEND_OP_MAX: return GL_MAX;
-    default: return GL_FUNC_ADD;
+    case D3D11_BLEND_OP_SUBTRACT:
+        return GL_FUNC_SUBTRACT;
+    case D3D11_BLEND_OP_REV_SUBTRACT:
+        return GL_FUNC_REVERSE_SUBTRACT;
+    case D3D11_BLEND_OP_MIN:
+        return GL_MIN;
+    case D3D11_BLEND_OP_MAX:
+        return GL_MAX;
+    default:
+        return GL_FUNC_ADD;
     }
 }
 
-bool ValidBlend(D3D11_BLEND b) { return b >= D3D11_BLEND_ZERO && b <= D3D11_BLEND_INV_DEST_ALPHA; }
-bool ValidBlendOp(D3D11_BLEND_OP op) { return op >= D3D11_BLEND_OP_ADD && op <= D3D11_BLEND_OP_MAX; }
+bool ValidBlend(D3D11_BLEND b) {
+    return b >= D3D11_BLEND_ZERO && b <= D3D11_BLEND_INV_DEST_ALPHA;
+}
+bool ValidBlendOp(D3D11_BLEND_OP op) {
+    return op >= D3D11_BLEND_OP_ADD && op <= D3D11_BLEND_OP_MAX;
+}
 
 // Components, GL type and size in bytes of a vertex format; false for formats not offered.
-bool VertexFormat(DXGI_FORMAT format, GLint* components, GLenum* type, UINT* size)
-{
+bool VertexFormat(DXGI_FORMAT format, GLint* components, GLenum* type, UINT* size) {
     switch (format) {
-    case DXGI_FORMAT_R32G32B32A32_FLOAT: *components = 4; break;
-    case DXGI_FORMAT_R32G32B32_FLOAT: *components = 3; break;
-    case DXGI_FORMAT_R32G32_FLOAT: *components = 2; break;
-    case DXGI_FORMAT_R32_FLOAT: *components = 1; break;
-    default: return false;
+    case DXGI_FORMAT_R32G32B32A32_FLOAT:
+        *components = 4;
+        break;
+    case DXGI_FORMAT_R32G32B32_FLOAT:
+        *components = 3;
+        break;
+    case DXGI_FORMAT_R32G32_FLOAT:
+        *components = 2;
+        break;
+    case DXGI_FORMAT_R32_FLOAT:
+        *components = 1;
+        break;
+    default:
+        return false;
     }
     *type = GL_FLOAT;
     *size = static_cast<UINT>(*components) * 4;
     return true;
 }
 
-GLuint CompileGlShader(GLenum type, const std::string& source)
-{
+GLuint CompileGlShader(GLenum type, const std::string& source) {
     const GLuint shader = glCreateShader(type);
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
@@ -371,19 +392,19 @@ GLuint CompileGlShader(GLenum type, const std::string& source)
 
 // ---- Device -----------------------------------------------------------------------------------
 class GlDevice final : public Object<ID3D11Device> {
-public:
+  public:
     explicit GlDevice(Core core) : Object(std::move(core)) { core_->AddOwner(); }
     ~GlDevice() override { core_->DropOwner(); }
 
     HRESULT CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
-                         ID3D11Buffer** buffer) override
-    {
+                         ID3D11Buffer** buffer) override {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::CreateBuffer, &fault, desc ? desc->BindFlags : 0)) return fault;
         if (!desc || !buffer || desc->ByteWidth == 0) return E_INVALIDARG;
         if (desc->Usage == D3D11_USAGE_DYNAMIC && !(desc->CPUAccessFlags & D3D11_CPU_ACCESS_WRITE))
             return E_INVALIDARG;
-        if (desc->Usage == D3D11_USAGE_IMMUTABLE && !(initialData && initialData->pSysMem)) return E_INVALIDARG;
+        if (desc->Usage == D3D11_USAGE_IMMUTABLE && !(initialData && initialData->pSysMem))
+            return E_INVALIDARG;
         if ((desc->BindFlags & D3D11_BIND_CONSTANT_BUFFER) && desc->ByteWidth % 16 != 0) return E_INVALIDARG;
         if (!core_->Use()) return DXGI_ERROR_INVALID_CALL;
         auto* object = new GlBuffer(core_, *desc);
@@ -399,8 +420,7 @@ public:
     }
 
     HRESULT CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
-                            ID3D11Texture2D** texture) override
-    {
+                            ID3D11Texture2D** texture) override {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::CreateTexture2D, &fault)) return fault;
         if (!desc || !texture || desc->Width == 0 || desc->Height == 0 || desc->ArraySize != 1 ||
@@ -427,10 +447,12 @@ public:
         auto* object = new GlTexture(core_, *desc);
         glBindTexture(GL_TEXTURE_2D, object->name());
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH,
-                      initialData && initialData->SysMemPitch ? static_cast<GLint>(initialData->SysMemPitch / 4) : 0);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, initialData && initialData->SysMemPitch
+                                                ? static_cast<GLint>(initialData->SysMemPitch / 4)
+                                                : 0);
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), static_cast<GLsizei>(desc->Width),
-                     static_cast<GLsizei>(desc->Height), 0, format, type, initialData ? initialData->pSysMem : nullptr);
+                     static_cast<GLsizei>(desc->Height), 0, format, type,
+                     initialData ? initialData->pSysMem : nullptr);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -444,29 +466,28 @@ public:
         return S_OK;
     }
 
-    HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc, ID3D11DepthStencilState** state) override
-    {
+    HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc,
+                                    ID3D11DepthStencilState** state) override {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::CreateDepthStencilState, &fault)) return fault;
-        if (!desc || !state || desc->DepthFunc < D3D11_COMPARISON_NEVER || desc->DepthFunc > D3D11_COMPARISON_ALWAYS ||
-            desc->DepthWriteMask > D3D11_DEPTH_WRITE_MASK_ALL)
+        if (!desc || !state || desc->DepthFunc < D3D11_COMPARISON_NEVER ||
+            desc->DepthFunc > D3D11_COMPARISON_ALWAYS || desc->DepthWriteMask > D3D11_DEPTH_WRITE_MASK_ALL)
             return E_INVALIDARG;
-        if (desc->StencilEnable) return E_NOTIMPL;  // no stencil buffer is offered
+        if (desc->StencilEnable) return E_NOTIMPL; // no stencil buffer is offered
         *state = new GlDepthStencilState(core_, *desc);
         return S_OK;
     }
 
     HRESULT CreateDepthStencilView(ID3D11Resource* resource, const D3D11_DEPTH_STENCIL_VIEW_DESC* desc,
-                                   ID3D11DepthStencilView** view) override
-    {
+                                   ID3D11DepthStencilView** view) override {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::CreateDepthStencilView, &fault)) return fault;
         auto* texture = dynamic_cast<GlTexture*>(resource);
         if (!texture || !view || texture->desc().Format != DXGI_FORMAT_D32_FLOAT ||
             !(texture->desc().BindFlags & D3D11_BIND_DEPTH_STENCIL))
             return E_INVALIDARG;
-        if (desc && (desc->Format != DXGI_FORMAT_D32_FLOAT || desc->ViewDimension != D3D11_DSV_DIMENSION_TEXTURE2D ||
-                     desc->Texture2D.MipSlice != 0))
+        if (desc && (desc->Format != DXGI_FORMAT_D32_FLOAT ||
+                     desc->ViewDimension != D3D11_DSV_DIMENSION_TEXTURE2D || desc->Texture2D.MipSlice != 0))
             return E_INVALIDARG;
         if (!core_->Use()) return DXGI_ERROR_INVALID_CALL;
         auto* object = new GlDepthStencilView(core_, texture, GL_DEPTH_ATTACHMENT);
@@ -478,8 +499,8 @@ public:
         return S_OK;
     }
 
-    HRESULT CreateRenderTargetView(ID3D11Resource* resource, const void* desc, ID3D11RenderTargetView** view) override
-    {
+    HRESULT CreateRenderTargetView(ID3D11Resource* resource, const void* desc,
+                                   ID3D11RenderTargetView** view) override {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::CreateRenderTargetView, &fault)) return fault;
         auto* texture = dynamic_cast<GlTexture*>(resource);
@@ -496,34 +517,32 @@ public:
         return S_OK;
     }
 
-    HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc, ID3D11RasterizerState** state) override
-    {
+    HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc, ID3D11RasterizerState** state) override {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::CreateRasterizerState, &fault)) return fault;
-        if (!desc || !state || (desc->FillMode != D3D11_FILL_SOLID && desc->FillMode != D3D11_FILL_WIREFRAME) ||
+        if (!desc || !state ||
+            (desc->FillMode != D3D11_FILL_SOLID && desc->FillMode != D3D11_FILL_WIREFRAME) ||
             desc->CullMode < D3D11_CULL_NONE || desc->CullMode > D3D11_CULL_BACK)
             return E_INVALIDARG;
         *state = new GlRasterizerState(core_, *desc);
         return S_OK;
     }
 
-    HRESULT CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state) override
-    {
+    HRESULT CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state) override {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::CreateBlendState, &fault)) return fault;
         if (!desc || !state) return E_INVALIDARG;
         const auto& rt = desc->RenderTarget[0];
-        if (rt.BlendEnable && (!ValidBlend(rt.SrcBlend) || !ValidBlend(rt.DestBlend) || !ValidBlend(rt.SrcBlendAlpha) ||
-                               !ValidBlend(rt.DestBlendAlpha) || !ValidBlendOp(rt.BlendOp) ||
-                               !ValidBlendOp(rt.BlendOpAlpha)))
+        if (rt.BlendEnable &&
+            (!ValidBlend(rt.SrcBlend) || !ValidBlend(rt.DestBlend) || !ValidBlend(rt.SrcBlendAlpha) ||
+             !ValidBlend(rt.DestBlendAlpha) || !ValidBlendOp(rt.BlendOp) || !ValidBlendOp(rt.BlendOpAlpha)))
             return E_INVALIDARG;
         *state = new GlBlendState(core_, *desc);
         return S_OK;
     }
 
     HRESULT CreateVertexShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
-                               ID3D11VertexShader** shader) override
-    {
+                               ID3D11VertexShader** shader) override {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::CreateVertexShader, &fault)) return fault;
         if (!shader || linkage) return E_INVALIDARG;
@@ -531,8 +550,7 @@ public:
     }
 
     HRESULT CreatePixelShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
-                              ID3D11PixelShader** shader) override
-    {
+                              ID3D11PixelShader** shader) override {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::CreatePixelShader, &fault)) return fault;
         if (!shader || linkage) return E_INVALIDARG;
@@ -540,8 +558,7 @@ public:
     }
 
     HRESULT CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT count, const void* bytecode,
-                              SIZE_T length, ID3D11InputLayout** layout) override
-    {
+                              SIZE_T length, ID3D11InputLayout** layout) override {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::CreateInputLayout, &fault)) return fault;
         if (!elements || count == 0 || !layout) return E_INVALIDARG;
@@ -564,10 +581,12 @@ public:
             if (!e.SemanticName || e.InputSlot != 0 || e.InputSlotClass != D3D11_INPUT_PER_VERTEX_DATA ||
                 !VertexFormat(e.Format, &components, &type, &size))
                 return E_INVALIDARG;
-            const UINT offset = e.AlignedByteOffset == D3D11_APPEND_ALIGNED_ELEMENT ? next : e.AlignedByteOffset;
+            const UINT offset =
+                e.AlignedByteOffset == D3D11_APPEND_ALIGNED_ELEMENT ? next : e.AlignedByteOffset;
             next = offset + size;
             std::string semantic = NormalizeSemantic(e.SemanticName);
-            if (e.SemanticIndex != 0) semantic = semantic.substr(0, semantic.size() - 1) + std::to_string(e.SemanticIndex);
+            if (e.SemanticIndex != 0)
+                semantic = semantic.substr(0, semantic.size() - 1) + std::to_string(e.SemanticIndex);
             described.push_back({semantic, components, type, offset});
         }
         // Every input the vertex shader reads must be described.
@@ -583,12 +602,13 @@ public:
         return S_OK;
     }
 
-private:
+  private:
     template <class Shader, class Interface>
-    HRESULT CreateShader(const void* bytecode, SIZE_T length, ShaderStage stage, GLenum type, Interface** out)
-    {
+    HRESULT CreateShader(const void* bytecode, SIZE_T length, ShaderStage stage, GLenum type,
+                         Interface** out) {
         ShaderTranslation translation;
-        if (HRESULT hr = TranslateShader(bytecode, length, stage, !core_->clipControl, &translation); FAILED(hr))
+        if (HRESULT hr = TranslateShader(bytecode, length, stage, !core_->clipControl, &translation);
+            FAILED(hr))
             return hr;
         if (!core_->Use()) return DXGI_ERROR_INVALID_CALL;
         const GLuint shader = CompileGlShader(type, translation.glsl);
@@ -602,14 +622,12 @@ private:
 constexpr UINT kConstantSlots = 14;
 
 class GlContext final : public Object<ID3D11DeviceContext> {
-public:
-    explicit GlContext(Core core) : Object(std::move(core))
-    {
+  public:
+    explicit GlContext(Core core) : Object(std::move(core)) {
         core_->AddOwner();
         ApplyFixedState();
     }
-    ~GlContext() override
-    {
+    ~GlContext() override {
         SetReference(renderTarget_, static_cast<GlRenderTargetView*>(nullptr));
         SetReference(depthView_, static_cast<GlDepthStencilView*>(nullptr));
         SetReference(depthState_, static_cast<GlDepthStencilState*>(nullptr));
@@ -620,17 +638,21 @@ public:
         SetReference(layout_, static_cast<GlInputLayout*>(nullptr));
         SetReference(vertexShader_, static_cast<GlVertexShader*>(nullptr));
         SetReference(pixelShader_, static_cast<GlPixelShader*>(nullptr));
-        for (auto*& slot : constants_) SetReference(slot, static_cast<GlBuffer*>(nullptr));
+        for (auto*& slot : constants_)
+            SetReference(slot, static_cast<GlBuffer*>(nullptr));
         if (core_->Use()) {
-            for (auto& [key, program] : programs_) glDeleteProgram(program);
-            for (auto& [key, framebuffer] : framebuffers_) glDeleteFramebuffers(1, &framebuffer);
+            for (auto& [key, program] : programs_)
+                glDeleteProgram(program);
+            for (auto& [key, framebuffer] : framebuffers_)
+                glDeleteFramebuffers(1, &framebuffer);
         }
         core_->DropOwner();
     }
 
-    void OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* views, ID3D11DepthStencilView* depthView) override
-    {
-        SetReference(renderTarget_, count > 0 && views ? static_cast<GlRenderTargetView*>(views[0]) : nullptr);
+    void OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* views,
+                            ID3D11DepthStencilView* depthView) override {
+        SetReference(renderTarget_,
+                     count > 0 && views ? static_cast<GlRenderTargetView*>(views[0]) : nullptr);
         SetReference(depthView_, static_cast<GlDepthStencilView*>(depthView));
         if (!core_->Use()) return;
         const std::pair<std::uint64_t, std::uint64_t> key{renderTarget_ ? renderTarget_->serial() : 0,
@@ -653,34 +675,29 @@ public:
         ApplyViewport();
     }
 
-    void OMSetDepthStencilState(ID3D11DepthStencilState* state, UINT) override
-    {
+    void OMSetDepthStencilState(ID3D11DepthStencilState* state, UINT) override {
         SetReference(depthState_, static_cast<GlDepthStencilState*>(state));
         if (core_->Use()) ApplyDepthState();
     }
 
-    void OMSetBlendState(ID3D11BlendState* state, const FLOAT*, UINT) override
-    {
+    void OMSetBlendState(ID3D11BlendState* state, const FLOAT*, UINT) override {
         SetReference(blendState_, static_cast<GlBlendState*>(state));
         if (core_->Use()) ApplyBlendState();
     }
 
-    void RSSetState(ID3D11RasterizerState* state) override
-    {
+    void RSSetState(ID3D11RasterizerState* state) override {
         SetReference(rasterizerState_, static_cast<GlRasterizerState*>(state));
         if (core_->Use()) ApplyRasterizerState();
     }
 
-    void RSSetViewports(UINT count, const D3D11_VIEWPORT* viewports) override
-    {
+    void RSSetViewports(UINT count, const D3D11_VIEWPORT* viewports) override {
         if (count == 0 || !viewports) return;
         viewport_ = viewports[0];
         if (core_->Use()) ApplyViewport();
     }
 
     void IASetVertexBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers, const UINT* strides,
-                            const UINT* offsets) override
-    {
+                            const UINT* offsets) override {
         if (startSlot != 0 || count == 0 || !buffers) return;
         SetReference(vertexBuffer_, static_cast<GlBuffer*>(buffers[0]));
         stride_ = strides ? strides[0] : 0;
@@ -688,39 +705,46 @@ public:
         vertexInputDirty_ = true;
     }
 
-    void IASetIndexBuffer(ID3D11Buffer* buffer, DXGI_FORMAT format, UINT offset) override
-    {
+    void IASetIndexBuffer(ID3D11Buffer* buffer, DXGI_FORMAT format, UINT offset) override {
         SetReference(indexBuffer_, static_cast<GlBuffer*>(buffer));
         indexType_ = format == DXGI_FORMAT_R16_UINT ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
         indexOffset_ = offset;
         indexDirty_ = true;
     }
 
-    void IASetInputLayout(ID3D11InputLayout* layout) override
-    {
+    void IASetInputLayout(ID3D11InputLayout* layout) override {
         SetReference(layout_, static_cast<GlInputLayout*>(layout));
         vertexInputDirty_ = true;
     }
 
-    void IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology) override
-    {
+    void IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology) override {
         switch (topology) {
-        case D3D11_PRIMITIVE_TOPOLOGY_POINTLIST: mode_ = GL_POINTS; break;
-        case D3D11_PRIMITIVE_TOPOLOGY_LINELIST: mode_ = GL_LINES; break;
-        case D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP: mode_ = GL_LINE_STRIP; break;
-        case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST: mode_ = GL_TRIANGLES; break;
-        case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP: mode_ = GL_TRIANGLE_STRIP; break;
-        default: mode_ = kNoMode; break;
+        case D3D11_PRIMITIVE_TOPOLOGY_POINTLIST:
+            mode_ = GL_POINTS;
+            break;
+        case D3D11_PRIMITIVE_TOPOLOGY_LINELIST:
+            mode_ = GL_LINES;
+            break;
+        case D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP:
+            mode_ = GL_LINE_STRIP;
+            break;
+        case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST:
+            mode_ = GL_TRIANGLES;
+            break;
+        case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP:
+            mode_ = GL_TRIANGLE_STRIP;
+            break;
+        default:
+            mode_ = kNoMode;
+            break;
         }
     }
 
-    void VSSetShader(ID3D11VertexShader* shader, ID3D11ClassInstance* const*, UINT) override
-    {
+    void VSSetShader(ID3D11VertexShader* shader, ID3D11ClassInstance* const*, UINT) override {
         SetReference(vertexShader_, static_cast<GlVertexShader*>(shader));
         programDirty_ = true;
     }
-    void PSSetShader(ID3D11PixelShader* shader, ID3D11ClassInstance* const*, UINT) override
-    {
+    void PSSetShader(ID3D11PixelShader* shader, ID3D11ClassInstance* const*, UINT) override {
         SetReference(pixelShader_, static_cast<GlPixelShader*>(shader));
         programDirty_ = true;
     }
@@ -730,19 +754,16 @@ public:
     void DSSetShader(ID3D11DomainShader*, ID3D11ClassInstance* const*, UINT) override {}
     void CSSetShader(ID3D11ComputeShader*, ID3D11ClassInstance* const*, UINT) override {}
 
-    void VSSetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers) override
-    {
+    void VSSetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers) override {
         SetConstants(startSlot, count, buffers);
     }
     // One set of slots serves both stages, as GL binds uniform blocks per program.
-    void PSSetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers) override
-    {
+    void PSSetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers) override {
         SetConstants(startSlot, count, buffers);
     }
 
     HRESULT Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP type, UINT,
-                D3D11_MAPPED_SUBRESOURCE* mapped) override
-    {
+                D3D11_MAPPED_SUBRESOURCE* mapped) override {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::Map, &fault)) return fault;
         auto* buffer = dynamic_cast<GlBuffer*>(resource);
@@ -761,8 +782,7 @@ public:
         return S_OK;
     }
 
-    void Unmap(ID3D11Resource* resource, UINT) override
-    {
+    void Unmap(ID3D11Resource* resource, UINT) override {
         auto* buffer = dynamic_cast<GlBuffer*>(resource);
         if (!buffer || !buffer->mapped || !core_->Use()) return;
         glBindBuffer(GL_COPY_WRITE_BUFFER, buffer->name());
@@ -770,30 +790,27 @@ public:
         buffer->mapped = false;
     }
 
-    void Draw(UINT vertexCount, UINT startVertex) override
-    {
+    void Draw(UINT vertexCount, UINT startVertex) override {
         if (vertexCount == 0 || !Prepare()) return;
         glDrawArrays(mode_, static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
     }
 
-    void DrawIndexed(UINT indexCount, UINT startIndex, INT baseVertex) override
-    {
+    void DrawIndexed(UINT indexCount, UINT startIndex, INT baseVertex) override {
         if (indexCount == 0 || !indexBuffer_ || !Prepare()) return;
         if (indexDirty_) {
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_->name());
             indexDirty_ = false;
         }
-        const std::uintptr_t offset =
-            indexOffset_ + startIndex * (indexType_ == GL_UNSIGNED_SHORT ? 2u : 4u);
+        const std::uintptr_t offset = indexOffset_ + startIndex * (indexType_ == GL_UNSIGNED_SHORT ? 2u : 4u);
         const auto* pointer = reinterpret_cast<const void*>(offset);
         if (baseVertex == 0)
             glDrawElements(mode_, static_cast<GLsizei>(indexCount), indexType_, pointer);
         else
-            glDrawElementsBaseVertex(mode_, static_cast<GLsizei>(indexCount), indexType_, pointer, baseVertex);
+            glDrawElementsBaseVertex(mode_, static_cast<GLsizei>(indexCount), indexType_, pointer,
+                                     baseVertex);
     }
 
-    void ClearRenderTargetView(ID3D11RenderTargetView* view, const FLOAT color[4]) override
-    {
+    void ClearRenderTargetView(ID3D11RenderTargetView* view, const FLOAT color[4]) override {
         auto* target = static_cast<GlRenderTargetView*>(view);
         if (!target || !color || !core_->Use()) return;
         // A clear ignores the write mask, as Direct3D's does.
@@ -804,8 +821,7 @@ public:
         ApplyBlendState();
     }
 
-    void ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FLOAT depth, BYTE) override
-    {
+    void ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FLOAT depth, BYTE) override {
         auto* target = static_cast<GlDepthStencilView*>(view);
         if (!target || !(flags & D3D11_CLEAR_DEPTH) || !core_->Use()) return;
         glDepthMask(GL_TRUE);
@@ -816,8 +832,7 @@ public:
     }
 
     // After foreign GL calls: bind everything again.
-    void Forget()
-    {
+    void Forget() {
         if (!core_->Use()) return;
         ApplyFixedState();
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, core_->drawFramebuffer);
@@ -829,11 +844,10 @@ public:
         constantsDirty_ = (1u << kConstantSlots) - 1;
     }
 
-private:
+  private:
     static constexpr GLenum kNoMode = 0xFFFFFFFFu;
 
-    void ApplyFixedState()
-    {
+    void ApplyFixedState() {
         if (!core_->Use()) return;
         glBindVertexArray(core_->vao);
         glDisable(GL_SCISSOR_TEST);
@@ -844,16 +858,14 @@ private:
         ApplyRasterizerState();
     }
 
-    void SetConstants(UINT startSlot, UINT count, ID3D11Buffer* const* buffers)
-    {
+    void SetConstants(UINT startSlot, UINT count, ID3D11Buffer* const* buffers) {
         for (UINT i = 0; i < count && startSlot + i < kConstantSlots; ++i) {
             SetReference(constants_[startSlot + i], buffers ? static_cast<GlBuffer*>(buffers[i]) : nullptr);
             constantsDirty_ |= 1u << (startSlot + i);
         }
     }
 
-    void ApplyViewport()
-    {
+    void ApplyViewport() {
         GLint height = 0;
         if (renderTarget_)
             height = static_cast<GLint>(renderTarget_->texture()->desc().Height);
@@ -862,12 +874,12 @@ private:
         // Direct3D counts rows from the top, GL from the bottom.
         const auto top = static_cast<GLint>(viewport_.TopLeftY);
         const auto h = static_cast<GLint>(viewport_.Height);
-        glViewport(static_cast<GLint>(viewport_.TopLeftX), height - top - h, static_cast<GLint>(viewport_.Width), h);
+        glViewport(static_cast<GLint>(viewport_.TopLeftX), height - top - h,
+                   static_cast<GLint>(viewport_.Width), h);
         glDepthRange(viewport_.MinDepth, viewport_.MaxDepth);
     }
 
-    void ApplyDepthState()
-    {
+    void ApplyDepthState() {
         // Direct3D's default: depth test on, LESS, writes on.
         D3D11_DEPTH_STENCIL_DESC d{TRUE, D3D11_DEPTH_WRITE_MASK_ALL, D3D11_COMPARISON_LESS};
         if (depthState_) d = depthState_->desc;
@@ -879,16 +891,15 @@ private:
         glDepthFunc(CompareFunction(d.DepthFunc));
     }
 
-    void ApplyBlendState()
-    {
-        D3D11_RENDER_TARGET_BLEND_DESC b{FALSE, D3D11_BLEND_ONE, D3D11_BLEND_ZERO, D3D11_BLEND_OP_ADD,
-                                         D3D11_BLEND_ONE, D3D11_BLEND_ZERO, D3D11_BLEND_OP_ADD,
-                                         D3D11_COLOR_WRITE_ENABLE_ALL};
+    void ApplyBlendState() {
+        D3D11_RENDER_TARGET_BLEND_DESC b{
+            FALSE,           D3D11_BLEND_ONE,  D3D11_BLEND_ZERO,   D3D11_BLEND_OP_ADD,
+            D3D11_BLEND_ONE, D3D11_BLEND_ZERO, D3D11_BLEND_OP_ADD, D3D11_COLOR_WRITE_ENABLE_ALL};
         if (blendState_) b = blendState_->desc.RenderTarget[0];
         if (b.BlendEnable) {
             glEnable(GL_BLEND);
-            glBlendFuncSeparate(BlendFactor(b.SrcBlend), BlendFactor(b.DestBlend), BlendFactor(b.SrcBlendAlpha),
-                                BlendFactor(b.DestBlendAlpha));
+            glBlendFuncSeparate(BlendFactor(b.SrcBlend), BlendFactor(b.DestBlend),
+                                BlendFactor(b.SrcBlendAlpha), BlendFactor(b.DestBlendAlpha));
             glBlendEquationSeparate(BlendEquation(b.BlendOp), BlendEquation(b.BlendOpAlpha));
         } else {
             glDisable(GL_BLEND);
@@ -898,8 +909,7 @@ private:
                     m & 8 ? GL_TRUE : GL_FALSE);
     }
 
-    void ApplyRasterizerState()
-    {
+    void ApplyRasterizerState() {
         D3D11_RASTERIZER_DESC r{D3D11_FILL_SOLID, D3D11_CULL_BACK, FALSE, 0, 0.0f, 0.0f, TRUE};
         if (rasterizerState_) r = rasterizerState_->desc;
         if (r.CullMode == D3D11_CULL_NONE) {
@@ -922,8 +932,7 @@ private:
         }
     }
 
-    GLuint LinkProgram()
-    {
+    GLuint LinkProgram() {
         const std::pair<std::uint64_t, std::uint64_t> key{vertexShader_->serial(), pixelShader_->serial()};
         if (auto found = programs_.find(key); found != programs_.end()) return found->second;
         GLuint program = glCreateProgram();
@@ -939,20 +948,20 @@ private:
             glDeleteProgram(program);
             program = 0;
         } else {
-            for (const auto* blocks : {&vertexShader_->translation.blocks, &pixelShader_->translation.blocks}) {
+            for (const auto* blocks :
+                 {&vertexShader_->translation.blocks, &pixelShader_->translation.blocks}) {
                 for (const ShaderBlock& block : *blocks) {
                     const GLuint index = glGetUniformBlockIndex(program, block.name.c_str());
                     if (index != GL_INVALID_INDEX) glUniformBlockBinding(program, index, block.binding);
                 }
             }
         }
-        programs_[key] = program;  // a failed link is not retried every draw
+        programs_[key] = program; // a failed link is not retried every draw
         return program;
     }
 
     // Binds what changed since the last draw; false when nothing can be drawn.
-    bool Prepare()
-    {
+    bool Prepare() {
         if (mode_ == kNoMode || !vertexShader_ || !pixelShader_ || !layout_ || !core_->Use()) return false;
         if (programDirty_) {
             program_ = LinkProgram();
@@ -967,8 +976,9 @@ private:
                 for (const Attribute& a : layout_->attributes) {
                     if (a.location >= 32) continue;
                     glEnableVertexAttribArray(a.location);
-                    glVertexAttribPointer(a.location, a.components, a.type, GL_FALSE, static_cast<GLsizei>(stride_),
-                                          reinterpret_cast<const void*>(std::uintptr_t{vertexOffset_} + a.offset));
+                    glVertexAttribPointer(
+                        a.location, a.components, a.type, GL_FALSE, static_cast<GLsizei>(stride_),
+                        reinterpret_cast<const void*>(std::uintptr_t{vertexOffset_} + a.offset));
                     enabled |= 1u << a.location;
                 }
             }
@@ -1014,25 +1024,23 @@ private:
 
 // ---- Swap chain -------------------------------------------------------------------------------
 class GlSwapChain final : public Object<IDXGISwapChain> {
-public:
+  public:
     GlSwapChain(Core core, const DXGI_SWAP_CHAIN_DESC& desc, HWND window, GlTexture* backBuffer)
-        : Object(std::move(core)), desc_(desc), window_(window), backBuffer_(backBuffer)
-    {
+        : Object(std::move(core)), desc_(desc), window_(window), backBuffer_(backBuffer) {
         core_->AddOwner();
         glGenFramebuffers(1, &readFramebuffer_);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backBuffer_->name(), 0);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backBuffer_->name(),
+                               0);
         glReadBuffer(GL_COLOR_ATTACHMENT0);
     }
-    ~GlSwapChain() override
-    {
+    ~GlSwapChain() override {
         if (core_->Use()) glDeleteFramebuffers(1, &readFramebuffer_);
         backBuffer_->Release();
         core_->DropOwner();
     }
 
-    HRESULT GetBuffer(UINT index, ID3D11Texture2D** buffer) override
-    {
+    HRESULT GetBuffer(UINT index, ID3D11Texture2D** buffer) override {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::GetBuffer, &fault)) return fault;
         if (index != 0 || !buffer) return DXGI_ERROR_INVALID_CALL;
@@ -1041,16 +1049,16 @@ public:
         return S_OK;
     }
 
-    HRESULT Present(UINT syncInterval, UINT) override
-    {
+    HRESULT Present(UINT syncInterval, UINT) override {
         if (!core_->Use()) return DXGI_ERROR_INVALID_CALL;
         if (static_cast<int>(syncInterval) != swapInterval_) {
             swapInterval_ = static_cast<int>(syncInterval);
-            SDL_GL_SetSwapInterval(syncInterval > 0 ? 1 : 0);  // refused under some servers: fine
+            SDL_GL_SetSwapInterval(syncInterval > 0 ? 1 : 0); // refused under some servers: fine
         }
         int width = 0, height = 0;
         SDL_GL_GetDrawableSize(core_->window, &width, &height);
-        const auto w = static_cast<GLint>(desc_.BufferDesc.Width), h = static_cast<GLint>(desc_.BufferDesc.Height);
+        const auto w = static_cast<GLint>(desc_.BufferDesc.Width),
+                   h = static_cast<GLint>(desc_.BufferDesc.Height);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         GLboolean mask[4];
@@ -1064,8 +1072,7 @@ public:
         return S_OK;
     }
 
-    HRESULT SetFullscreenState(BOOL fullscreen, IDXGIOutput*) override
-    {
+    HRESULT SetFullscreenState(BOOL fullscreen, IDXGIOutput*) override {
         if (!core_->Alive()) return DXGI_ERROR_INVALID_CALL;
         if (static_cast<bool>(fullscreen) == fullscreen_) return S_OK;
         if (!SetWindowFullscreen(window_, fullscreen != FALSE)) return DXGI_ERROR_NOT_CURRENTLY_AVAILABLE;
@@ -1073,14 +1080,14 @@ public:
         return S_OK;
     }
 
-    bool Read(std::vector<std::uint8_t>* rgba, UINT* width, UINT* height)
-    {
+    bool Read(std::vector<std::uint8_t>* rgba, UINT* width, UINT* height) {
         if (!core_->Use()) return false;
         const UINT w = desc_.BufferDesc.Width, h = desc_.BufferDesc.Height;
         std::vector<std::uint8_t> rows(static_cast<std::size_t>(w) * h * 4);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, GL_UNSIGNED_BYTE,
+                     rows.data());
         rgba->resize(rows.size());
         const std::size_t pitch = static_cast<std::size_t>(w) * 4;
         for (UINT y = 0; y < h; ++y)
@@ -1092,7 +1099,7 @@ public:
 
     bool fullscreen_ = false;
 
-private:
+  private:
     DXGI_SWAP_CHAIN_DESC desc_;
     HWND window_;
     GlTexture* backBuffer_;
@@ -1100,22 +1107,23 @@ private:
     int swapInterval_ = -1;
 };
 
-}  // namespace
+} // namespace
 
 // ---- Entry points -----------------------------------------------------------------------------
 HRESULT D3D11CreateDeviceAndSwapChain(IDXGIAdapter* adapter, UINT driverType, void* software, UINT,
                                       const UINT* featureLevels, UINT featureLevelCount, UINT sdkVersion,
                                       const DXGI_SWAP_CHAIN_DESC* desc, IDXGISwapChain** swapChain,
-                                      ID3D11Device** device, UINT* featureLevel, ID3D11DeviceContext** context)
-{
+                                      ID3D11Device** device, UINT* featureLevel,
+                                      ID3D11DeviceContext** context) {
     HRESULT fault;
     if (TakeGraphicsFault(GraphicsCall::D3D11CreateDeviceAndSwapChain, &fault)) return fault;
-    if (adapter || software || driverType != D3D_DRIVER_TYPE_HARDWARE || sdkVersion != D3D11_SDK_VERSION || !desc ||
-        !swapChain || !device || !context || desc->SampleDesc.Count != 1)
+    if (adapter || software || driverType != D3D_DRIVER_TYPE_HARDWARE || sdkVersion != D3D11_SDK_VERSION ||
+        !desc || !swapChain || !device || !context || desc->SampleDesc.Count != 1)
         return E_INVALIDARG;
     if (featureLevels) {
         bool offered = false;
-        for (UINT i = 0; i < featureLevelCount; ++i) offered |= featureLevels[i] == D3D_FEATURE_LEVEL_11_0;
+        for (UINT i = 0; i < featureLevelCount; ++i)
+            offered |= featureLevels[i] == D3D_FEATURE_LEVEL_11_0;
         if (!offered) return E_INVALIDARG;
     }
     if (desc->BufferDesc.Format != DXGI_FORMAT_R8G8B8A8_UNORM) return E_INVALIDARG;
@@ -1154,9 +1162,9 @@ HRESULT D3D11CreateDeviceAndSwapChain(IDXGIAdapter* adapter, UINT driverType, vo
     }
 
     auto* glDevice = new GlDevice(core);
-    const D3D11_TEXTURE2D_DESC backDesc{chainDesc.BufferDesc.Width, chainDesc.BufferDesc.Height, 1, 1,
-                                        DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
-                                        D3D11_BIND_RENDER_TARGET};
+    const D3D11_TEXTURE2D_DESC backDesc{
+        chainDesc.BufferDesc.Width, chainDesc.BufferDesc.Height, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0},
+        D3D11_USAGE_DEFAULT,        D3D11_BIND_RENDER_TARGET};
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     if (backDesc.Width > static_cast<UINT>(maxSize) || backDesc.Height > static_cast<UINT>(maxSize)) {
@@ -1165,8 +1173,8 @@ HRESULT D3D11CreateDeviceAndSwapChain(IDXGIAdapter* adapter, UINT driverType, vo
     }
     auto* backBuffer = new GlTexture(core, backDesc);
     glBindTexture(GL_TEXTURE_2D, backBuffer->name());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(backDesc.Width), static_cast<GLsizei>(backDesc.Height),
-                 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(backDesc.Width),
+                 static_cast<GLsizei>(backDesc.Height), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
     auto* chain = new GlSwapChain(core, chainDesc, desc->OutputWindow, backBuffer);
@@ -1186,13 +1194,11 @@ HRESULT D3D11CreateDeviceAndSwapChain(IDXGIAdapter* adapter, UINT driverType, vo
     return S_OK;
 }
 
-bool ReadBackBuffer(IDXGISwapChain* swapChain, std::vector<std::uint8_t>* rgba, UINT* width, UINT* height)
-{
+bool ReadBackBuffer(IDXGISwapChain* swapChain, std::vector<std::uint8_t>* rgba, UINT* width, UINT* height) {
     auto* chain = dynamic_cast<GlSwapChain*>(swapChain);
     return chain && rgba && width && height && chain->Read(rgba, width, height);
 }
 
-void ForgetGlState(ID3D11DeviceContext* context)
-{
+void ForgetGlState(ID3D11DeviceContext* context) {
     if (auto* glContext = dynamic_cast<GlContext*>(context)) glContext->Forget();
 }

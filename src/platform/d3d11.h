@@ -299,7 +299,7 @@ struct IUnknown {
     // Destroys the object when the count reaches 0; returns the count left.
     virtual ULONG Release() = 0;
 
-protected:
+  protected:
     virtual ~IUnknown() = default;
 };
 
@@ -336,15 +336,17 @@ struct ID3D11Device : IUnknown {
     virtual HRESULT CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
                                  ID3D11Buffer** buffer) = 0;
     // R8G8B8A8_UNORM (render target) and D32_FLOAT (depth) textures, one mip level.
-    virtual HRESULT CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
-                                    ID3D11Texture2D** texture) = 0;
+    virtual HRESULT CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc,
+                                    const D3D11_SUBRESOURCE_DATA* initialData, ID3D11Texture2D** texture) = 0;
     virtual HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc,
                                             ID3D11DepthStencilState** state) = 0;
-    virtual HRESULT CreateDepthStencilView(ID3D11Resource* resource, const D3D11_DEPTH_STENCIL_VIEW_DESC* desc,
+    virtual HRESULT CreateDepthStencilView(ID3D11Resource* resource,
+                                           const D3D11_DEPTH_STENCIL_VIEW_DESC* desc,
                                            ID3D11DepthStencilView** view) = 0;
     virtual HRESULT CreateRenderTargetView(ID3D11Resource* resource, const void* desc,
                                            ID3D11RenderTargetView** view) = 0;
-    virtual HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc, ID3D11RasterizerState** state) = 0;
+    virtual HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc,
+                                          ID3D11RasterizerState** state) = 0;
     virtual HRESULT CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state) = 0;
     // bytecode: a blob of D3DCompileFromFile for the matching stage, else E_INVALIDARG; a shader
     // the GL driver refuses gives E_FAIL.
@@ -352,8 +354,8 @@ struct ID3D11Device : IUnknown {
                                        ID3D11VertexShader** shader) = 0;
     virtual HRESULT CreatePixelShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
                                       ID3D11PixelShader** shader) = 0;
-    virtual HRESULT CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT count, const void* bytecode,
-                                      SIZE_T length, ID3D11InputLayout** layout) = 0;
+    virtual HRESULT CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT count,
+                                      const void* bytecode, SIZE_T length, ID3D11InputLayout** layout) = 0;
 };
 
 struct ID3D11DeviceContext : IUnknown {
@@ -368,18 +370,23 @@ struct ID3D11DeviceContext : IUnknown {
     virtual void RSSetState(ID3D11RasterizerState* state) = 0;
     virtual void RSSetViewports(UINT count, const D3D11_VIEWPORT* viewports) = 0;
     // Slot 0 only (the system has one vertex stream).
-    virtual void IASetVertexBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers, const UINT* strides,
-                                    const UINT* offsets) = 0;
+    virtual void IASetVertexBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers,
+                                    const UINT* strides, const UINT* offsets) = 0;
     // R32_UINT or R16_UINT.
     virtual void IASetIndexBuffer(ID3D11Buffer* buffer, DXGI_FORMAT format, UINT offset) = 0;
     virtual void IASetInputLayout(ID3D11InputLayout* layout) = 0;
     virtual void IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology) = 0;
-    virtual void VSSetShader(ID3D11VertexShader* shader, ID3D11ClassInstance* const* instances, UINT count) = 0;
-    virtual void PSSetShader(ID3D11PixelShader* shader, ID3D11ClassInstance* const* instances, UINT count) = 0;
-    virtual void GSSetShader(ID3D11GeometryShader* shader, ID3D11ClassInstance* const* instances, UINT count) = 0;
+    virtual void VSSetShader(ID3D11VertexShader* shader, ID3D11ClassInstance* const* instances,
+                             UINT count) = 0;
+    virtual void PSSetShader(ID3D11PixelShader* shader, ID3D11ClassInstance* const* instances,
+                             UINT count) = 0;
+    virtual void GSSetShader(ID3D11GeometryShader* shader, ID3D11ClassInstance* const* instances,
+                             UINT count) = 0;
     virtual void HSSetShader(ID3D11HullShader* shader, ID3D11ClassInstance* const* instances, UINT count) = 0;
-    virtual void DSSetShader(ID3D11DomainShader* shader, ID3D11ClassInstance* const* instances, UINT count) = 0;
-    virtual void CSSetShader(ID3D11ComputeShader* shader, ID3D11ClassInstance* const* instances, UINT count) = 0;
+    virtual void DSSetShader(ID3D11DomainShader* shader, ID3D11ClassInstance* const* instances,
+                             UINT count) = 0;
+    virtual void CSSetShader(ID3D11ComputeShader* shader, ID3D11ClassInstance* const* instances,
+                             UINT count) = 0;
     // Slots 0 to 13.
     virtual void VSSetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers) = 0;
     virtual void PSSetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers) = 0;
@@ -392,14 +399,16 @@ struct ID3D11DeviceContext : IUnknown {
     virtual void Draw(UINT vertexCount, UINT startVertex) = 0;
     virtual void DrawIndexed(UINT indexCount, UINT startIndex, INT baseVertex) = 0;
     virtual void ClearRenderTargetView(ID3D11RenderTargetView* view, const FLOAT color[4]) = 0;
-    virtual void ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FLOAT depth, BYTE stencil) = 0;
+    virtual void ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FLOAT depth,
+                                       BYTE stencil) = 0;
 };
 
 struct IDXGIOutput : IUnknown {
     // With modes null: the count. Otherwise fills up to *count modes (DXGI_ERROR_MORE_DATA when
     // more exist). Modes of the display in the order the system lists them; RefreshRate is the
     // rate in Hz over 1, or 0/1 when the system does not know it.
-    virtual HRESULT GetDisplayModeList(DXGI_FORMAT format, UINT flags, UINT* count, DXGI_MODE_DESC* modes) = 0;
+    virtual HRESULT GetDisplayModeList(DXGI_FORMAT format, UINT flags, UINT* count,
+                                       DXGI_MODE_DESC* modes) = 0;
 };
 struct IDXGIAdapter : IUnknown {
     // Adapter 0 has output n for display n; DXGI_ERROR_NOT_FOUND past the last.
@@ -431,14 +440,15 @@ HRESULT CreateDXGIFactory(IDXGIFactory** factory);
 HRESULT D3D11CreateDeviceAndSwapChain(IDXGIAdapter* adapter, UINT driverType, void* software, UINT flags,
                                       const UINT* featureLevels, UINT featureLevelCount, UINT sdkVersion,
                                       const DXGI_SWAP_CHAIN_DESC* desc, IDXGISwapChain** swapChain,
-                                      ID3D11Device** device, UINT* featureLevel, ID3D11DeviceContext** context);
+                                      ID3D11Device** device, UINT* featureLevel,
+                                      ID3D11DeviceContext** context);
 
 // HLSL (vs_4_0 / ps_4_0 and later shader models) compiled for the entry point. Missing file:
 // 0x80070002. Syntax error or missing entry point: E_FAIL, with the compiler's text in *errors
 // when asked for. Defines and include handlers are not offered (pass null).
 HRESULT D3DCompileFromFile(const wchar_t* fileName, const D3D_SHADER_MACRO* defines, void* include,
-                           const char* entryPoint, const char* target, UINT flags1, UINT flags2, ID3DBlob** code,
-                           ID3DBlob** errors);
+                           const char* entryPoint, const char* target, UINT flags1, UINT flags2,
+                           ID3DBlob** code, ID3DBlob** errors);
 
 // Memory status as GlobalMemoryStatusEx gives it. dwLength must be 64, else the call fails with
 // ERROR_INVALID_PARAMETER as the last error.
@@ -462,10 +472,10 @@ enum class GraphicsCall {
     CreateDXGIFactory,
     EnumAdapters,
     EnumOutputs,
-    GetDisplayModeListCount,  // GetDisplayModeList without an array
-    GetDisplayModeListFill,   // GetDisplayModeList with an array
+    GetDisplayModeListCount, // GetDisplayModeList without an array
+    GetDisplayModeListFill,  // GetDisplayModeList with an array
     AdapterGetDesc,
-    GlobalMemoryStatusEx,  // fails with the low 16 bits of the code as the last error
+    GlobalMemoryStatusEx, // fails with the low 16 bits of the code as the last error
     D3D11CreateDeviceAndSwapChain,
     CreateTexture2D,
     CreateDepthStencilState,

@@ -15,23 +15,23 @@ std::string NarrowText(const wchar_t* text);
 
 // A compiled shader blob: this header, then the SPIR-V words.
 struct ShaderBlobHeader {
-    std::uint32_t magic;  // kShaderBlobMagic
-    std::uint32_t stage;  // ShaderStage
+    std::uint32_t magic; // kShaderBlobMagic
+    std::uint32_t stage; // ShaderStage
 };
-constexpr std::uint32_t kShaderBlobMagic = 0x4853564Bu;  // "KVSH"
+constexpr std::uint32_t kShaderBlobMagic = 0x4853564Bu; // "KVSH"
 enum ShaderStage : std::uint32_t { kVertexStage = 0, kPixelStage = 1 };
 
 struct ShaderInput {
-    std::string semantic;  // upper case with its index: "POSITION0", "COLOR0"
+    std::string semantic; // upper case with its index: "POSITION0", "COLOR0"
     std::uint32_t location;
 };
 struct ShaderBlock {
-    std::string name;  // the uniform block's name in the GLSL
+    std::string name; // the uniform block's name in the GLSL
     std::uint32_t binding;
 };
 struct ShaderTranslation {
     std::string glsl;
-    std::vector<ShaderInput> inputs;  // vertex stage only
+    std::vector<ShaderInput> inputs; // vertex stage only
     std::vector<ShaderBlock> blocks;
 };
 

@@ -17,30 +17,27 @@
 
 namespace {
 
-template <class Interface>
-class Counted : public Interface {
-public:
+template <class Interface> class Counted : public Interface {
+  public:
     ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
+    ULONG Release() override {
         const ULONG left = --refs_;
         if (left == 0) delete this;
         return left;
     }
 
-private:
+  private:
     ULONG refs_ = 1;
 };
 
 class Output final : public Counted<IDXGIOutput> {
-public:
+  public:
     explicit Output(int display) : display_(display) {}
 
-    HRESULT GetDisplayModeList(DXGI_FORMAT format, UINT, UINT* count, DXGI_MODE_DESC* modes) override
-    {
+    HRESULT GetDisplayModeList(DXGI_FORMAT format, UINT, UINT* count, DXGI_MODE_DESC* modes) override {
         HRESULT fault;
-        if (TakeGraphicsFault(modes ? GraphicsCall::GetDisplayModeListFill : GraphicsCall::GetDisplayModeListCount,
-                              &fault))
+        if (TakeGraphicsFault(
+                modes ? GraphicsCall::GetDisplayModeListFill : GraphicsCall::GetDisplayModeListCount, &fault))
             return fault;
         if (!count) return DXGI_ERROR_INVALID_CALL;
         std::vector<DXGI_MODE_DESC> list;
@@ -49,8 +46,12 @@ public:
         for (int i = 0; i < total; ++i) {
             SDL_DisplayMode mode{};
             if (SDL_GetDisplayMode(display_, i, &mode) != 0) continue;
-            list.push_back({static_cast<UINT>(mode.w), static_cast<UINT>(mode.h),
-                            {static_cast<UINT>(mode.refresh_rate), 1}, format, 0, 0});
+            list.push_back({static_cast<UINT>(mode.w),
+                            static_cast<UINT>(mode.h),
+                            {static_cast<UINT>(mode.refresh_rate), 1},
+                            format,
+                            0,
+                            0});
         }
         if (!modes) {
             *count = static_cast<UINT>(list.size());
@@ -62,16 +63,15 @@ public:
         return filled < list.size() ? DXGI_ERROR_MORE_DATA : S_OK;
     }
 
-private:
+  private:
     int display_;
 };
 
 class Adapter final : public Counted<IDXGIAdapter> {
-public:
+  public:
     explicit Adapter(const DXGI_ADAPTER_DESC& desc) : desc_(desc) {}
 
-    HRESULT EnumOutputs(UINT index, IDXGIOutput** output) override
-    {
+    HRESULT EnumOutputs(UINT index, IDXGIOutput** output) override {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::EnumOutputs, &fault)) return fault;
         if (!output) return DXGI_ERROR_INVALID_CALL;
@@ -80,8 +80,7 @@ public:
         return S_OK;
     }
 
-    HRESULT GetDesc(DXGI_ADAPTER_DESC* desc) override
-    {
+    HRESULT GetDesc(DXGI_ADAPTER_DESC* desc) override {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::AdapterGetDesc, &fault)) return fault;
         if (!desc) return E_INVALIDARG;
@@ -89,20 +88,19 @@ public:
         return S_OK;
     }
 
-private:
+  private:
     DXGI_ADAPTER_DESC desc_;
 };
 
 // Dedicated video memory in bytes as the driver tells it, else 0.
-SIZE_T VideoMemory()
-{
+SIZE_T VideoMemory() {
     GLint kilobytes = 0;
     if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info")) {
         glGetIntegerv(GL_GPU_MEMORY_INFO_DEDICATED_VIDMEM_NVX, &kilobytes);
         return static_cast<SIZE_T>(kilobytes) * 1024;
     }
     if (epoxy_has_gl_extension("GL_ATI_meminfo")) {
-        GLint free[4] = {};  // free memory is all this extension tells
+        GLint free[4] = {}; // free memory is all this extension tells
         glGetIntegerv(GL_VBO_FREE_MEMORY_ATI, free);
         return static_cast<SIZE_T>(free[0]) * 1024;
     }
@@ -120,8 +118,7 @@ SIZE_T VideoMemory()
 
 // Asks a GL context for the renderer's name and memory: the current one, else a short-lived one
 // on a hidden window. False when no OpenGL 3.3 core context can be had.
-bool DescribeRenderer(DXGI_ADAPTER_DESC* desc)
-{
+bool DescribeRenderer(DXGI_ADAPTER_DESC* desc) {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     if (!SDL_GL_GetCurrentContext()) {
@@ -142,7 +139,8 @@ bool DescribeRenderer(DXGI_ADAPTER_DESC* desc)
     std::string name = renderer ? renderer : "";
     // Description holds 127 units and the terminator; the renderer string is ASCII in practice.
     std::size_t i = 0;
-    for (; i < name.size() && i < 127; ++i) desc->Description[i] = static_cast<unsigned char>(name[i]);
+    for (; i < name.size() && i < 127; ++i)
+        desc->Description[i] = static_cast<unsigned char>(name[i]);
     desc->Description[i] = 0;
     desc->DedicatedVideoMemory = VideoMemory();
     if (context) {
@@ -154,9 +152,8 @@ bool DescribeRenderer(DXGI_ADAPTER_DESC* desc)
 }
 
 class Factory final : public Counted<IDXGIFactory> {
-public:
-    HRESULT EnumAdapters(UINT index, IDXGIAdapter** adapter) override
-    {
+  public:
+    HRESULT EnumAdapters(UINT index, IDXGIAdapter** adapter) override {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::EnumAdapters, &fault)) return fault;
         if (!adapter) return DXGI_ERROR_INVALID_CALL;
@@ -167,10 +164,9 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
-HRESULT CreateDXGIFactory(IDXGIFactory** factory)
-{
+HRESULT CreateDXGIFactory(IDXGIFactory** factory) {
     HRESULT fault;
     if (TakeGraphicsFault(GraphicsCall::CreateDXGIFactory, &fault)) return fault;
     if (!factory) return E_POINTER;
@@ -179,8 +175,7 @@ HRESULT CreateDXGIFactory(IDXGIFactory** factory)
     return S_OK;
 }
 
-BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status)
-{
+BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status) {
     HRESULT fault;
     if (TakeGraphicsFault(GraphicsCall::GlobalMemoryStatusEx, &fault)) {
         SetLastError(static_cast<DWORD>(fault) & 0xFFFFu);
@@ -190,7 +185,7 @@ BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    struct sysinfo info{};
+    struct sysinfo info {};
     if (sysinfo(&info) != 0) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
@@ -200,10 +195,11 @@ BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status)
     status->ullAvailPhys = (info.freeram + info.bufferram) * unit;
     status->ullTotalPageFile = (info.totalram + info.totalswap) * unit;
     status->ullAvailPageFile = (info.freeram + info.bufferram + info.freeswap) * unit;
-    status->ullTotalVirtual = UINT64{1} << 47;  // the user half of the x86-64 address space
+    status->ullTotalVirtual = UINT64{1} << 47; // the user half of the x86-64 address space
     status->ullAvailVirtual = status->ullTotalVirtual;
     status->ullAvailExtendedVirtual = 0;
-    status->dwMemoryLoad =
-        status->ullTotalPhys ? static_cast<DWORD>(100 - status->ullAvailPhys * 100 / status->ullTotalPhys) : 0;
+    status->dwMemoryLoad = status->ullTotalPhys
+                               ? static_cast<DWORD>(100 - status->ullAvailPhys * 100 / status->ullTotalPhys)
+                               : 0;
     return TRUE;
 }

@@ -457,7 +457,7 @@ private:
         if (p_ < end_ && *p_ != '{' && *p_ != '\n') {
             for (;;) {
                 FbxValue value;
-                if (!ReadValue(value, depth, error))
+                if (!ReadValue(value, error))
                     return false;
                 record.values.push_back(std::move(value));
                 SkipSpace(false);
@@ -527,7 +527,7 @@ private:
         return true;
     }
 
-    bool ReadValue(FbxValue& value, int depth, std::string& error)
+    bool ReadValue(FbxValue& value, std::string& error)
     {
         if (p_ >= end_)
             return Fail(error, "expected a value");
@@ -544,7 +544,7 @@ private:
             return true;
         }
         if (c == '*')
-            return ReadArray(value, depth, error);
+            return ReadArray(value, error);
         if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.')
             return ReadNumber(value, error);
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') {
@@ -558,8 +558,8 @@ private:
         return Fail(error, "unexpected '" + std::string(1, c) + "' where a value should be");
     }
 
-    // "*N { a: v, v, ... }"
-    bool ReadArray(FbxValue& value, int depth, std::string& error)
+    // "*N { a: v, v, ... }": numbers straight into the array, the one hot path of big files.
+    bool ReadArray(FbxValue& value, std::string& error)
     {
         ++p_;
         FbxValue count;
@@ -572,39 +572,49 @@ private:
             return Fail(error, "expected '{' after the array count");
         ++p_;
         SkipSpace(true);
-        std::vector<FbxValue> items;
+        value.type = 'l';
+        // Reserve no more than the text could hold, whatever the count says.
+        const auto room = static_cast<std::uint64_t>(end_ - p_) / 2 + 1;
+        value.integers.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count.integer, room)));
         if (p_ < end_ && *p_ != '}') {
-            FbxRecord a;
-            if (!ReadRecord(a, depth + 1, error))
-                return false;
-            if (a.name != "a" || !a.children.empty())
+            if (p_ + 1 >= end_ || p_[0] != 'a' || !(p_[1] == ':' || p_[1] == ' ' || p_[1] == '\t'))
                 return Fail(error, "expected 'a:' inside an array");
-            items = std::move(a.values);
+            ++p_;
+            SkipSpace(false);
+            if (p_ >= end_ || *p_ != ':')
+                return Fail(error, "expected 'a:' inside an array");
+            ++p_;
+            SkipSpace(false);
+            while (p_ < end_ && *p_ != '}' && *p_ != '\n') {
+                FbxValue item;
+                if (!ReadNumber(item, error))
+                    return false;
+                if (item.type == 'D' && value.type == 'l') {
+                    value.type = 'd';
+                    value.reals.assign(value.integers.begin(), value.integers.end());
+                    value.integers.clear();
+                    value.integers.shrink_to_fit();
+                }
+                if (value.type == 'd')
+                    value.reals.push_back(item.AsReal());
+                else
+                    value.integers.push_back(item.integer);
+                SkipSpace(false);
+                if (p_ < end_ && *p_ == ',') {
+                    ++p_;
+                    SkipSpace(true);
+                    continue;
+                }
+                break;
+            }
             SkipSpace(true);
         }
         if (p_ >= end_ || *p_ != '}')
             return Fail(error, "array not closed with '}'");
         ++p_;
-        if (static_cast<std::uint64_t>(count.integer) != items.size())
+        if (static_cast<std::uint64_t>(count.integer) != value.ArraySize())
             return Fail(error, "array declares " + std::to_string(count.integer) + " values but holds " +
-                                   std::to_string(items.size()));
-        bool real = false;
-        for (const FbxValue& item : items) {
-            if (!item.IsNumber())
-                return Fail(error, "array holds a value that is not a number");
-            real = real || item.type == 'D';
-        }
-        if (real) {
-            value.type = 'd';
-            value.reals.reserve(items.size());
-            for (const FbxValue& item : items)
-                value.reals.push_back(item.AsReal());
-        } else {
-            value.type = 'l';
-            value.integers.reserve(items.size());
-            for (const FbxValue& item : items)
-                value.integers.push_back(item.integer);
-        }
+                                   std::to_string(value.ArraySize()));
         return true;
     }
 

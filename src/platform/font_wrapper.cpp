@@ -14,6 +14,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include <hb-ft.h>
 #include <hb.h>
 
@@ -30,8 +31,7 @@ struct InjectedFailure {
 InjectedFailure injectedFailures[5] = {};
 
 // Consumes the failure a test asked for once its turn comes.
-HRESULT TakeInjectedFailure(FontOperation operation)
-{
+HRESULT TakeInjectedFailure(FontOperation operation) {
     InjectedFailure& slot = injectedFailures[static_cast<int>(operation)];
     if (slot.code == 0) return 0;
     if (slot.skip > 0) {
@@ -46,10 +46,11 @@ HRESULT TakeInjectedFailure(FontOperation operation)
 // Largest size a layout or glyph is made at: keeps FreeType's 26.6 sizes and the atlas sane.
 constexpr float kMaxFontSize = 2048.0f;
 
-bool ValidSize(float size) { return std::isfinite(size) && size > 0.0f && size <= kMaxFontSize; }
+bool ValidSize(float size) {
+    return std::isfinite(size) && size > 0.0f && size <= kMaxFontSize;
+}
 
-std::string ToUtf8(const std::wstring& text)
-{
+std::string ToUtf8(const std::wstring& text) {
     std::string out;
     for (wchar_t wc : text) {
         auto c = static_cast<std::uint32_t>(wc);
@@ -73,48 +74,46 @@ std::string ToUtf8(const std::wstring& text)
     return out;
 }
 
-std::string Lower(std::string s)
-{
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+std::string Lower(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
 // Windows families the system may ask for, with the generic kind to fall back to when fontconfig
 // knows no alias for them (its own fallback for an unknown name is a proportional sans).
-const char* GenericKindOf(const std::string& lowerFamily)
-{
+const char* GenericKindOf(const std::string& lowerFamily) {
     static const std::pair<const char*, const char*> kinds[] = {
-        {"consolas", "monospace"},      {"courier new", "monospace"},    {"courier", "monospace"},
+        {"consolas", "monospace"},       {"courier new", "monospace"},   {"courier", "monospace"},
         {"lucida console", "monospace"}, {"cascadia mono", "monospace"}, {"cascadia code", "monospace"},
-        {"arial", "sans-serif"},        {"segoe ui", "sans-serif"},      {"verdana", "sans-serif"},
-        {"tahoma", "sans-serif"},       {"calibri", "sans-serif"},       {"helvetica", "sans-serif"},
-        {"times new roman", "serif"},   {"georgia", "serif"},            {"cambria", "serif"},
+        {"arial", "sans-serif"},         {"segoe ui", "sans-serif"},     {"verdana", "sans-serif"},
+        {"tahoma", "sans-serif"},        {"calibri", "sans-serif"},      {"helvetica", "sans-serif"},
+        {"times new roman", "serif"},    {"georgia", "serif"},           {"cambria", "serif"},
     };
     for (const auto& [name, kind] : kinds)
         if (lowerFamily == name) return kind;
     return nullptr;
 }
 
-bool IsGenericName(const std::string& lowerFamily)
-{
-    static const char* names[] = {"sans-serif", "sans", "serif", "monospace", "mono", "system-ui",
-                                  "cursive",    "fantasy", "emoji", "math"};
+bool IsGenericName(const std::string& lowerFamily) {
+    static const char* names[] = {"sans-serif", "sans",    "serif",   "monospace", "mono",
+                                  "system-ui",  "cursive", "fantasy", "emoji",     "math"};
     for (const char* name : names)
         if (lowerFamily == name) return true;
     return false;
 }
 
-int FcWeightOf(UINT weight) { return FcWeightFromOpenType(static_cast<int>(std::clamp<UINT>(weight, 1, 1000))); }
+int FcWeightOf(UINT weight) {
+    return FcWeightFromOpenType(static_cast<int>(std::clamp<UINT>(weight, 1, 1000)));
+}
 
-int FcSlantOf(UINT style)
-{
-    return style == DWRITE_FONT_STYLE_ITALIC ? FC_SLANT_ITALIC
+int FcSlantOf(UINT style) {
+    return style == DWRITE_FONT_STYLE_ITALIC    ? FC_SLANT_ITALIC
            : style == DWRITE_FONT_STYLE_OBLIQUE ? FC_SLANT_OBLIQUE
                                                 : FC_SLANT_ROMAN;
 }
 
-int FcWidthOf(UINT stretch)
-{
+int FcWidthOf(UINT stretch) {
     static const int widths[] = {FC_WIDTH_NORMAL,       FC_WIDTH_ULTRACONDENSED, FC_WIDTH_EXTRACONDENSED,
                                  FC_WIDTH_CONDENSED,    FC_WIDTH_SEMICONDENSED,  FC_WIDTH_NORMAL,
                                  FC_WIDTH_SEMIEXPANDED, FC_WIDTH_EXPANDED,       FC_WIDTH_EXTRAEXPANDED,
@@ -124,34 +123,30 @@ int FcWidthOf(UINT stretch)
 
 } // namespace
 
-void SetFontFailure(FontOperation operation, HRESULT code, int skip)
-{
+void SetFontFailure(FontOperation operation, HRESULT code, int skip) {
     injectedFailures[static_cast<int>(operation)] = {code, skip};
 }
 
 // ---- Faces and the collection -----------------------------------------------------------------
 
-FontFace::~FontFace()
-{
+FontFace::~FontFace() {
     if (hbFont) hb_font_destroy(hbFont);
     if (hbFace) hb_face_destroy(hbFace);
     if (ftFace) FT_Done_Face(ftFace);
 }
 
-FontCollection::FontCollection()
-{
+FontCollection::FontCollection() : config(FcInitLoadConfigAndFonts()) {
     if (FT_Init_FreeType(&library) != 0) library = nullptr;
 }
 
-FontCollection::~FontCollection()
-{
+FontCollection::~FontCollection() {
     lookups.clear();
     faces.clear(); // before the library they came from
     if (library) FT_Done_FreeType(library);
+    if (config) FcConfigDestroy(config);
 }
 
-FontFace* FontCollection::LoadFace(const std::string& file, int index, const std::string& family)
-{
+FontFace* FontCollection::LoadFace(const std::string& file, int index, const std::string& family) {
     std::string key = file + "#" + std::to_string(index);
     auto found = faces.find(key);
     if (found != faces.end()) return found->second.get();
@@ -181,8 +176,7 @@ FontFace* FontCollection::LoadFace(const std::string& file, int index, const std
 }
 
 FontFace* FontCollection::Find(const std::wstring& family, UINT weight, UINT style, UINT stretch, bool strict,
-                               FontFileInfo* info)
-{
+                               FontFileInfo* info) {
     std::string name = ToUtf8(family);
     auto key = std::make_tuple(Lower(name), weight, style, stretch, strict);
     auto known = lookups.find(key);
@@ -193,7 +187,7 @@ FontFace* FontCollection::Find(const std::wstring& family, UINT weight, UINT sty
 
     Lookup lookup = {};
     lookup.info.requestedFamily = family;
-    if (!name.empty() && FcInit()) {
+    if (!name.empty() && config) {
         const char* kind = GenericKindOf(Lower(name));
         FcPattern* pattern = FcPatternCreate();
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
@@ -203,7 +197,7 @@ FontFace* FontCollection::Find(const std::wstring& family, UINT weight, UINT sty
         FcPatternAddInteger(pattern, FC_SLANT, FcSlantOf(style));
         FcPatternAddInteger(pattern, FC_WIDTH, FcWidthOf(stretch));
         FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
 
         // The name and the aliases the configuration bound to it strongly (metric-compatible
@@ -216,7 +210,8 @@ FontFace* FontCollection::Find(const std::wstring& family, UINT weight, UINT sty
             for (int i = 0; i < FcPatternIterValueCount(pattern, &iter); ++i) {
                 FcValue familyValue = {};
                 FcValueBinding binding = FcValueBindingWeak;
-                if (FcPatternIterGetValue(pattern, &iter, i, &familyValue, &binding) != FcResultMatch) continue;
+                if (FcPatternIterGetValue(pattern, &iter, i, &familyValue, &binding) != FcResultMatch)
+                    continue;
                 if (familyValue.type != FcTypeString || binding != FcValueBindingStrong) continue;
                 std::string lower = Lower(reinterpret_cast<const char*>(familyValue.u.s));
                 if (!IsGenericName(lower)) accepted.push_back(lower);
@@ -225,7 +220,7 @@ FontFace* FontCollection::Find(const std::wstring& family, UINT weight, UINT sty
 
         FcChar8* value = nullptr;
         FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        FcPattern* match = FcFontMatch(config, pattern, &result);
         if (match) {
             FcChar8* file = nullptr;
             int index = 0;
@@ -237,7 +232,8 @@ FontFace* FontCollection::Find(const std::wstring& family, UINT weight, UINT sty
                 if (std::find(accepted.begin(), accepted.end(), Lower(f)) != accepted.end()) byName = true;
             }
             FcPatternGetInteger(match, FC_INDEX, 0, &index);
-            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && (byName || kind || !strict)) {
+            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+                (byName || kind || !strict)) {
                 lookup.face = LoadFace(reinterpret_cast<const char*>(file), index, matchedFamily);
                 if (lookup.face) {
                     lookup.info.family = matchedFamily;
@@ -255,12 +251,12 @@ FontFace* FontCollection::Find(const std::wstring& family, UINT weight, UINT sty
 
 // ---- Write factory, format, layout ------------------------------------------------------------
 
-WriteFactory::WriteFactory(std::shared_ptr<FontCollection> fontCollection) : fonts(std::move(fontCollection)) {}
+WriteFactory::WriteFactory(std::shared_ptr<FontCollection> fontCollection)
+    : fonts(std::move(fontCollection)) {}
 
 HRESULT WriteFactory::CreateTextFormat(const wchar_t* family, void* /*collection*/, UINT weight, UINT style,
                                        UINT stretch, float size, const wchar_t* /*locale*/,
-                                       std::unique_ptr<TextFormat>* format)
-{
+                                       std::unique_ptr<TextFormat>* format) {
     if (HRESULT injected = TakeInjectedFailure(FontOperation::CreateTextFormat)) return injected;
     if (!format || !family || !*family || !ValidSize(size)) return E_INVALIDARG;
     auto created = std::make_unique<TextFormat>();
@@ -274,8 +270,7 @@ HRESULT WriteFactory::CreateTextFormat(const wchar_t* family, void* /*collection
 }
 
 HRESULT WriteFactory::CreateTextLayout(const wchar_t* text, UINT length, const TextFormat* format,
-                                       float maxWidth, float maxHeight, std::unique_ptr<TextLayout>* layout)
-{
+                                       float maxWidth, float maxHeight, std::unique_ptr<TextLayout>* layout) {
     if (!layout || !text || !format) return E_INVALIDARG;
     std::unique_ptr<TextLayout> created(new TextLayout());
     created->collection = fonts;
@@ -295,61 +290,53 @@ HRESULT WriteFactory::CreateTextLayout(const wchar_t* text, UINT length, const T
 
 TextLayout::~TextLayout() = default;
 
-bool TextLayout::CoversText(DWRITE_TEXT_RANGE range) const
-{
+bool TextLayout::CoversText(DWRITE_TEXT_RANGE range) const {
     return range.startPosition == 0 && range.length >= text.size();
 }
 
-HRESULT TextLayout::SetWordWrapping(UINT value)
-{
+HRESULT TextLayout::SetWordWrapping(UINT value) {
     if (value != DWRITE_WORD_WRAPPING_WRAP && value != DWRITE_WORD_WRAPPING_NO_WRAP) return E_INVALIDARG;
     if (value != wrapping) shaped = false;
     wrapping = value;
     return S_OK;
 }
 
-HRESULT TextLayout::SetTextAlignment(UINT value)
-{
+HRESULT TextLayout::SetTextAlignment(UINT value) {
     if (value > DWRITE_TEXT_ALIGNMENT_CENTER) return E_INVALIDARG;
     if (value != textAlignment) shaped = false;
     textAlignment = value;
     return S_OK;
 }
 
-HRESULT TextLayout::SetParagraphAlignment(UINT value)
-{
+HRESULT TextLayout::SetParagraphAlignment(UINT value) {
     if (value > DWRITE_PARAGRAPH_ALIGNMENT_CENTER) return E_INVALIDARG;
     if (value != paragraphAlignment) shaped = false;
     paragraphAlignment = value;
     return S_OK;
 }
 
-HRESULT TextLayout::SetFontSize(float value, DWRITE_TEXT_RANGE range)
-{
+HRESULT TextLayout::SetFontSize(float value, DWRITE_TEXT_RANGE range) {
     if (!ValidSize(value) || !CoversText(range)) return E_INVALIDARG;
     if (value != size) shaped = false;
     size = value;
     return S_OK;
 }
 
-HRESULT TextLayout::SetFontFamilyName(const wchar_t* value, DWRITE_TEXT_RANGE range)
-{
+HRESULT TextLayout::SetFontFamilyName(const wchar_t* value, DWRITE_TEXT_RANGE range) {
     if (!value || !*value || !CoversText(range)) return E_INVALIDARG;
     if (family != value) shaped = false;
     family = value;
     return S_OK;
 }
 
-HRESULT TextLayout::GetMetrics(DWRITE_TEXT_METRICS* out)
-{
+HRESULT TextLayout::GetMetrics(DWRITE_TEXT_METRICS* out) {
     if (!out) return E_INVALIDARG;
     Shape();
     *out = metrics;
     return S_OK;
 }
 
-const std::vector<LaidOutGlyph>& TextLayout::Glyphs()
-{
+const std::vector<LaidOutGlyph>& TextLayout::Glyphs() {
     Shape();
     return glyphs;
 }
@@ -359,19 +346,20 @@ namespace {
 // One shaped glyph of a paragraph, before lines are placed.
 struct ShapedGlyph {
     std::uint32_t glyph;
-    float penX;     // start of its advance
+    float penX; // start of its advance
     float advance;
     float offsetX;
     float offsetY;
-    bool blank;     // a break opportunity follows it
+    bool blank; // a break opportunity follows it
 };
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == 0x3000; }
+bool IsBlank(wchar_t c) {
+    return c == L' ' || c == L'\t' || c == 0x3000;
+}
 
 } // namespace
 
-void TextLayout::Shape()
-{
+void TextLayout::Shape() {
     if (shaped) return;
     shaped = true;
     glyphs.clear();
@@ -387,7 +375,7 @@ void TextLayout::Shape()
     struct Line {
         std::size_t first; // into glyphs
         std::size_t count;
-        float start;       // pen position of its first glyph in the paragraph
+        float start; // pen position of its first glyph in the paragraph
         float width;
         float widthWithBlanks;
     };
@@ -424,7 +412,8 @@ void TextLayout::Shape()
                 g.advance = static_cast<float>(positions[i].x_advance) * scale;
                 g.offsetX = static_cast<float>(positions[i].x_offset) * scale;
                 g.offsetY = static_cast<float>(positions[i].y_offset) * scale;
-                g.blank = infos[i].cluster < codepoints.size() && IsBlank(static_cast<wchar_t>(codepoints[infos[i].cluster]));
+                g.blank = infos[i].cluster < codepoints.size() &&
+                          IsBlank(static_cast<wchar_t>(codepoints[infos[i].cluster]));
                 pen += g.advance;
                 shapedGlyphs.push_back(g);
             }
@@ -459,9 +448,9 @@ void TextLayout::Shape()
             if (lineEnd > lineBegin) {
                 const ShapedGlyph& last = shapedGlyphs[lineEnd - 1];
                 line.widthWithBlanks = last.penX + last.advance - line.start;
-                line.width = lastInk > lineBegin
-                                 ? shapedGlyphs[lastInk - 1].penX + shapedGlyphs[lastInk - 1].advance - line.start
-                                 : 0.0f;
+                line.width = lastInk > lineBegin ? shapedGlyphs[lastInk - 1].penX +
+                                                       shapedGlyphs[lastInk - 1].advance - line.start
+                                                 : 0.0f;
             }
             lines.push_back(line);
             if (lineEnd >= shapedGlyphs.size()) break;
@@ -475,8 +464,8 @@ void TextLayout::Shape()
 
     float height = lineHeight * static_cast<float>(lines.size());
     float top = paragraphAlignment == DWRITE_PARAGRAPH_ALIGNMENT_CENTER ? (maxHeight - height) * 0.5f
-                : paragraphAlignment == DWRITE_PARAGRAPH_ALIGNMENT_FAR   ? maxHeight - height
-                                                                         : 0.0f;
+                : paragraphAlignment == DWRITE_PARAGRAPH_ALIGNMENT_FAR  ? maxHeight - height
+                                                                        : 0.0f;
     float left = lines.empty() ? 0.0f : std::numeric_limits<float>::max();
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const Line& line = lines[n];
@@ -503,8 +492,7 @@ void TextLayout::Shape()
 
 GlyphAtlas::GlyphAtlas() : pixels(static_cast<std::size_t>(kWidth) * kInitialHeight, 0) {}
 
-bool GlyphAtlas::Allocate(int w, int h, int* x, int* y)
-{
+bool GlyphAtlas::Allocate(int w, int h, int* x, int* y) {
     const int cellW = w + 1, cellH = h + 1; // one texel of padding right and below (and a first row/column)
     if (w <= 0 || h <= 0 || cellW + 1 > kWidth || cellH + 1 > kMaxHeight) return false;
     if (shelfX == 0) shelfX = 1;
@@ -528,11 +516,10 @@ bool GlyphAtlas::Allocate(int w, int h, int* x, int* y)
     return true;
 }
 
-void GlyphAtlas::Write(int x, int y, int w, int h, const std::uint8_t* source, int pitch)
-{
+void GlyphAtlas::Write(int x, int y, int w, int h, const std::uint8_t* source, int pitch) {
     for (int row = 0; row < h; ++row)
-        std::memcpy(&pixels[static_cast<std::size_t>(y + row) * kWidth + x], source + static_cast<std::ptrdiff_t>(row) * pitch,
-                    static_cast<std::size_t>(w));
+        std::memcpy(&pixels[static_cast<std::size_t>(y + row) * kWidth + x],
+                    source + static_cast<std::ptrdiff_t>(row) * pitch, static_cast<std::size_t>(w));
     if (dirtyFirst == dirtyLast) {
         dirtyFirst = y;
         dirtyLast = y + h;
@@ -542,33 +529,34 @@ void GlyphAtlas::Write(int x, int y, int w, int h, const std::uint8_t* source, i
     }
 }
 
-void GlyphAtlas::MarkUploaded()
-{
+void GlyphAtlas::MarkUploaded() {
     dirtyFirst = dirtyLast = 0;
     resized = false;
 }
 
 // ---- Wrapper ----------------------------------------------------------------------------------
 
-HRESULT FontWrapper::GetDWriteFactory(std::shared_ptr<WriteFactory>* factory)
-{
+HRESULT FontWrapper::GetDWriteFactory(std::shared_ptr<WriteFactory>* factory) {
     if (HRESULT injected = TakeInjectedFailure(FontOperation::GetDWriteFactory)) return injected;
     if (!factory) return E_INVALIDARG;
     *factory = writeFactory;
     return S_OK;
 }
 
-const GlyphSlot* FontWrapper::FindGlyph(FontFace* glyphFace, std::uint32_t glyph, float size,
-                                                     bool aliased)
-{
-    GlyphKey key = {glyphFace, glyph, static_cast<int>(std::lround(size * 64.0f)), aliased};
+const GlyphSlot* FontWrapper::FindGlyph(FontFace* glyphFace, std::uint32_t glyph, float size, bool aliased,
+                                        int phase) {
+    GlyphKey key = {glyphFace, glyph, static_cast<int>(std::lround(size * 64.0f)), aliased, phase};
     auto found = cache->glyphs.find(key);
     if (found != cache->glyphs.end()) return &found->second;
 
     GlyphSlot slot = {};
     FT_Face ft = glyphFace->ftFace;
-    FT_Int32 loadFlags = FT_LOAD_RENDER | (aliased ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT);
-    if (FT_Set_Char_Size(ft, 0, key.size26, 72, 72) == 0 && FT_Load_Glyph(ft, glyph, loadFlags) == 0) {
+    FT_Int32 loadFlags = aliased ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT; // light: vertical hints only
+    bool loaded =
+        FT_Set_Char_Size(ft, 0, key.size26, 72, 72) == 0 && FT_Load_Glyph(ft, glyph, loadFlags) == 0;
+    if (loaded && ft->glyph->format == FT_GLYPH_FORMAT_OUTLINE && phase != 0)
+        FT_Outline_Translate(&ft->glyph->outline, phase * 16, 0); // quarters of a 26.6 pixel
+    if (loaded && FT_Render_Glyph(ft->glyph, aliased ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_LIGHT) == 0) {
         ++fontCounters.glyphsRasterised;
         const FT_Bitmap& bitmap = ft->glyph->bitmap;
         int w = static_cast<int>(bitmap.width), h = static_cast<int>(bitmap.rows);
@@ -577,7 +565,8 @@ const GlyphSlot* FontWrapper::FindGlyph(FontFace* glyphFace, std::uint32_t glyph
             if (atlas.Allocate(w, h, &x, &y)) {
                 std::vector<std::uint8_t> coverage(static_cast<std::size_t>(w) * h);
                 for (int row = 0; row < h; ++row) {
-                    const unsigned char* src = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
+                    const unsigned char* src =
+                        bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
                     for (int col = 0; col < w; ++col) {
                         std::uint8_t value = bitmap.pixel_mode == FT_PIXEL_MODE_MONO
                                                  ? ((src[col >> 3] >> (7 - (col & 7))) & 1 ? 255 : 0)
@@ -595,36 +584,46 @@ const GlyphSlot* FontWrapper::FindGlyph(FontFace* glyphFace, std::uint32_t glyph
     return &cache->glyphs.emplace(key, slot).first->second;
 }
 
-void FontWrapper::AnalyzeTextLayout(ID3D11DeviceContext* context, TextLayout* layout, float x, float y, UINT color,
-                                    UINT flags, TextGeometry* geometry)
-{
+void FontWrapper::AnalyzeTextLayout(ID3D11DeviceContext* context, TextLayout* layout, float x, float y,
+                                    UINT color, UINT flags, TextGeometry* geometry) {
     if (!layout || !geometry) return;
     bool aliased = (flags & FW1_ALIASED) != 0;
     float size = layout->FontSize();
     for (const LaidOutGlyph& g : layout->Glyphs()) {
-        const GlyphSlot* slot = FindGlyph(g.face, g.glyph, size, aliased);
+        // The pen's whole pixel places the quad; its fraction, in quarters, picks the rasterised
+        // variant. Both depend only on the absolute position, so segments drawn one after another
+        // land exactly where the whole text would.
+        float pen = x + g.x;
+        float whole = std::floor(pen);
+        int phase = aliased ? 0 : static_cast<int>(std::lround((pen - whole) * 4.0f));
+        if (aliased) whole = std::round(pen);
+        if (phase == 4) {
+            whole += 1.0f;
+            phase = 0;
+        }
+        const GlyphSlot* slot = FindGlyph(g.face, g.glyph, size, aliased, phase);
         if (slot->w == 0) continue;
-        // Whole-pixel pen positions keep glyphs crisp; fractional advances are kept between them.
-        float left = std::round(x + g.x) + static_cast<float>(slot->left);
+        float left = whole + static_cast<float>(slot->left);
         float top = std::round(y + g.y) - static_cast<float>(slot->top);
         float right = left + static_cast<float>(slot->w), bottom = top + static_cast<float>(slot->h);
         float u0 = static_cast<float>(slot->x), v0 = static_cast<float>(slot->y);
         float u1 = u0 + static_cast<float>(slot->w), v1 = v0 + static_cast<float>(slot->h);
         TextVertex a = {left, top, u0, v0, color}, b = {right, top, u1, v0, color};
         TextVertex c = {left, bottom, u0, v1, color}, d = {right, bottom, u1, v1, color};
-        geometry->vertices.insert(geometry->vertices.end(), {a, b, c, b, d, c});
+        geometry->vertices.insert(geometry->vertices.end(), {a, b, c, d});
     }
     if (!(flags & FW1_NOFLUSH)) Flush(context);
 }
 
 FW1_RECTF FontWrapper::MeasureString(const wchar_t* text, const wchar_t* family, float size,
-                                     const FW1_RECTF* layoutRect, UINT flags)
-{
+                                     const FW1_RECTF* layoutRect, UINT flags) {
     FW1_RECTF box = layoutRect ? *layoutRect : FW1_RECTF{0.0f, 0.0f, 0.0f, 0.0f};
     if (!text) return {box.Left, box.Top, box.Left, box.Top};
     const wchar_t* fam = family && *family ? family : fileInfo.requestedFamily.c_str();
-    MeasureKey key = {text, fam, size, flags & (FW1_CENTER | FW1_RIGHT | FW1_VCENTER | FW1_BOTTOM | FW1_NOWORDWRAP),
-                             box.Left, box.Top, box.Right, box.Bottom};
+    MeasureKey key = {text,      fam,
+                      size,      flags & (FW1_CENTER | FW1_RIGHT | FW1_VCENTER | FW1_BOTTOM | FW1_NOWORDWRAP),
+                      box.Left,  box.Top,
+                      box.Right, box.Bottom};
     auto found = cache->measurements.find(key);
     if (found != cache->measurements.end()) return found->second;
 
@@ -634,22 +633,23 @@ FW1_RECTF FontWrapper::MeasureString(const wchar_t* text, const wchar_t* family,
     std::unique_ptr<TextLayout> layout;
     FW1_RECTF result = {box.Left, box.Top, box.Left, box.Top};
     float width = std::max(0.0f, box.Right - box.Left), height = std::max(0.0f, box.Bottom - box.Top);
-    if (SUCCEEDED(writeFactory->CreateTextLayout(text, static_cast<UINT>(std::wcslen(text)), &format, width, height,
-                                                 &layout))) {
+    if (SUCCEEDED(writeFactory->CreateTextLayout(text, static_cast<UINT>(std::wcslen(text)), &format, width,
+                                                 height, &layout))) {
         ConfigureLayout(*layout, flags);
         DWRITE_TEXT_METRICS m = {};
         layout->GetMetrics(&m);
         float textLeft = box.Left + m.left;
-        result = {textLeft, box.Top + m.top, textLeft + m.widthIncludingTrailingWhitespace, box.Top + m.top + m.height};
+        result = {textLeft, box.Top + m.top, textLeft + m.widthIncludingTrailingWhitespace,
+                  box.Top + m.top + m.height};
     }
     if (cache->measurements.size() >= 4096) cache->measurements.clear();
     cache->measurements.emplace(std::move(key), result);
     return result;
 }
 
-void FontWrapper::ConfigureLayout(TextLayout& layout, UINT flags)
-{
-    layout.SetWordWrapping((flags & FW1_NOWORDWRAP) ? DWRITE_WORD_WRAPPING_NO_WRAP : DWRITE_WORD_WRAPPING_WRAP);
+void FontWrapper::ConfigureLayout(TextLayout& layout, UINT flags) {
+    layout.SetWordWrapping((flags & FW1_NOWORDWRAP) ? DWRITE_WORD_WRAPPING_NO_WRAP
+                                                    : DWRITE_WORD_WRAPPING_WRAP);
     layout.SetTextAlignment((flags & FW1_CENTER)  ? DWRITE_TEXT_ALIGNMENT_CENTER
                             : (flags & FW1_RIGHT) ? DWRITE_TEXT_ALIGNMENT_TRAILING
                                                   : DWRITE_TEXT_ALIGNMENT_LEADING);
@@ -658,9 +658,8 @@ void FontWrapper::ConfigureLayout(TextLayout& layout, UINT flags)
                                                         : DWRITE_PARAGRAPH_ALIGNMENT_NEAR);
 }
 
-void FontWrapper::DrawString(ID3D11DeviceContext* context, const wchar_t* text, float size, float x, float y, UINT color,
-                             UINT flags)
-{
+void FontWrapper::DrawString(ID3D11DeviceContext* context, const wchar_t* text, float size, float x, float y,
+                             UINT color, UINT flags) {
     if (!text || !*text) return;
     TextFormat format;
     format.family = fileInfo.requestedFamily;
@@ -678,11 +677,12 @@ void FontWrapper::DrawString(ID3D11DeviceContext* context, const wchar_t* text, 
 
 // ---- Factory ----------------------------------------------------------------------------------
 
-FontFactory::FontFactory() : writeFactory(std::make_shared<WriteFactory>(std::make_shared<FontCollection>())) {}
+FontFactory::FontFactory()
+    : writeFactory(std::make_shared<WriteFactory>(std::make_shared<FontCollection>())) {}
 FontFactory::~FontFactory() = default;
 
-HRESULT FontFactory::CreateFontWrapper(ID3D11Device* device, const wchar_t* family, std::shared_ptr<FontWrapper>* wrapper)
-{
+HRESULT FontFactory::CreateFontWrapper(ID3D11Device* device, const wchar_t* family,
+                                       std::shared_ptr<FontWrapper>* wrapper) {
     if (HRESULT injected = TakeInjectedFailure(FontOperation::CreateFontWrapper)) return injected;
     if (!wrapper || !family || !*family) return E_INVALIDARG;
     FontFileInfo info = {};
@@ -697,16 +697,14 @@ HRESULT FontFactory::CreateFontWrapper(ID3D11Device* device, const wchar_t* fami
     return S_OK;
 }
 
-HRESULT FontFactory::CreateTextGeometry(std::unique_ptr<TextGeometry>* geometry)
-{
+HRESULT FontFactory::CreateTextGeometry(std::unique_ptr<TextGeometry>* geometry) {
     if (HRESULT injected = TakeInjectedFailure(FontOperation::CreateTextGeometry)) return injected;
     if (!geometry) return E_INVALIDARG;
     *geometry = std::make_unique<TextGeometry>();
     return S_OK;
 }
 
-HRESULT FW1CreateFactory(UINT version, std::shared_ptr<FontFactory>* factory)
-{
+HRESULT FW1CreateFactory(UINT version, std::shared_ptr<FontFactory>* factory) {
     if (HRESULT injected = TakeInjectedFailure(FontOperation::CreateFactory)) return injected;
     if (!factory || version != FW1_VERSION) return E_INVALIDARG;
     *factory = std::make_shared<FontFactory>();

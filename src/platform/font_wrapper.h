@@ -29,9 +29,9 @@ constexpr UINT FW1_TOP = 0x0000;
 constexpr UINT FW1_VCENTER = 0x0004;
 constexpr UINT FW1_BOTTOM = 0x0008;
 constexpr UINT FW1_NOWORDWRAP = 0x0010;
-constexpr UINT FW1_ALIASED = 0x0020;       // glyphs rasterised without anti-aliasing
-constexpr UINT FW1_RESTORESTATE = 0x0800;  // a draw puts back the GL state it changed
-constexpr UINT FW1_NOFLUSH = 0x1000;       // analysing adds glyphs to the atlas without uploading it
+constexpr UINT FW1_ALIASED = 0x0020;      // glyphs rasterised without anti-aliasing
+constexpr UINT FW1_RESTORESTATE = 0x0800; // a draw puts back the GL state it changed
+constexpr UINT FW1_NOFLUSH = 0x1000;      // analysing adds glyphs to the atlas without uploading it
 
 constexpr UINT DWRITE_FONT_WEIGHT_NORMAL = 400;
 constexpr UINT DWRITE_FONT_STYLE_NORMAL = 0;
@@ -83,18 +83,24 @@ struct DWRITE_TEXT_METRICS {
 // Counts of the expensive steps, for tests and benchmarks: a steady screen of text adds nothing to
 // layoutsBuilt, textsShaped, glyphsRasterised or atlasBytesUploaded from frame to frame.
 struct FontWorkCounters {
-    std::uint64_t layoutsBuilt;        // CreateTextLayout calls that succeeded
-    std::uint64_t textsShaped;         // HarfBuzz shaping runs (layouts and measurements)
-    std::uint64_t glyphsRasterised;    // FreeType renders into an atlas
-    std::uint64_t atlasBytesUploaded;  // bytes of atlas texture data sent to GL
-    std::uint64_t atlasGrowths;        // times an atlas grew
-    std::uint64_t glyphsDropped;       // glyphs not drawn because an atlas was full at its largest
-    std::uint64_t drawCalls;           // GL draw calls made by the wrappers
+    std::uint64_t layoutsBuilt;       // CreateTextLayout calls that succeeded
+    std::uint64_t textsShaped;        // HarfBuzz shaping runs (layouts and measurements)
+    std::uint64_t glyphsRasterised;   // FreeType renders into an atlas
+    std::uint64_t atlasBytesUploaded; // bytes of atlas texture data sent to GL
+    std::uint64_t atlasGrowths;       // times an atlas grew
+    std::uint64_t glyphsDropped;      // glyphs not drawn because an atlas was full at its largest
+    std::uint64_t drawCalls;          // GL draw calls made by the wrappers
 };
 extern FontWorkCounters fontCounters;
 
 // ---- Test hooks -------------------------------------------------------------------------------
-enum class FontOperation { CreateFactory, CreateFontWrapper, GetDWriteFactory, CreateTextFormat, CreateTextGeometry };
+enum class FontOperation {
+    CreateFactory,
+    CreateFontWrapper,
+    GetDWriteFactory,
+    CreateTextFormat,
+    CreateTextGeometry
+};
 // The call of the operation after `skip` more successful ones fails with the code (0 clears).
 // Used by tests of the failure reports; the product never calls it.
 void SetFontFailure(FontOperation operation, HRESULT code, int skip = 0);
@@ -211,9 +217,11 @@ struct TextVertex {
 };
 static_assert(sizeof(TextVertex) == 20, "TextVertex is uploaded as is");
 
-// The glyph quads collected for one draw: six vertices (two triangles) per visible glyph.
+// The glyph quads collected for one draw: four corners per visible glyph (top-left, top-right,
+// bottom-left, bottom-right), drawn as two triangles each.
 class TextGeometry {
   public:
+    static constexpr std::size_t kVerticesPerGlyph = 4;
     void Clear() { vertices.clear(); }
     const std::vector<TextVertex>& Vertices() const { return vertices; }
 
@@ -250,12 +258,12 @@ class GlyphAtlas {
   private:
     int height = kInitialHeight;
     std::vector<std::uint8_t> pixels;
-    int shelfY = 0;       // top of the current shelf
-    int shelfHeight = 0;  // tallest cell in it
-    int shelfX = 0;       // next free column in it
+    int shelfY = 0;      // top of the current shelf
+    int shelfHeight = 0; // tallest cell in it
+    int shelfX = 0;      // next free column in it
     int dirtyFirst = 0;
     int dirtyLast = 0;
-    bool resized = true;  // nothing uploaded yet
+    bool resized = true; // nothing uploaded yet
 };
 
 // ---- Font wrapper -----------------------------------------------------------------------------
@@ -264,7 +272,8 @@ struct FontWrapperCache;
 struct GlyphSlot;
 
 // Draws text with one family through the current GL context. Glyphs are rasterised once per
-// glyph, size and anti-aliasing mode into the wrapper's atlas.
+// glyph, size, anti-aliasing mode and quarter-pixel horizontal phase into the wrapper's atlas, so
+// that fractional advances survive without blurring (aliased glyphs snap to whole pixels).
 class FontWrapper {
   public:
     ~FontWrapper();
@@ -276,8 +285,8 @@ class FontWrapper {
 
     // Adds the layout's glyphs, placed with the layout box's top-left corner at (x, y), to the
     // geometry; new glyphs are rasterised into the atlas. A null layout or geometry does nothing.
-    void AnalyzeTextLayout(ID3D11DeviceContext* context, TextLayout* layout, float x, float y, UINT color, UINT flags,
-                           TextGeometry* geometry);
+    void AnalyzeTextLayout(ID3D11DeviceContext* context, TextLayout* layout, float x, float y, UINT color,
+                           UINT flags, TextGeometry* geometry);
     // GL drawing needs the device's context current (the graphics layer keeps it so); afterwards
     // the context is told to bind its own state again.
     // Sends the atlas rows changed since the last upload to GL (nothing when none changed).
@@ -286,24 +295,25 @@ class FontWrapper {
     // straight alpha blending; clipRect, if given, limits it (pixels); matrix, if given, is a
     // row-vector 4x4 transform applied to pixel positions. With FW1_RESTORESTATE the GL state it
     // changed is put back. Does nothing without a current GL context.
-    void DrawGeometry(ID3D11DeviceContext* context, TextGeometry* geometry, const FW1_RECTF* clipRect, const float* matrix,
-                      UINT flags);
+    void DrawGeometry(ID3D11DeviceContext* context, TextGeometry* geometry, const FW1_RECTF* clipRect,
+                      const float* matrix, UINT flags);
     // Lays out and draws one text at once with the wrapper's family (flags as in MeasureString).
     // Empty text does no work.
-    void DrawString(ID3D11DeviceContext* context, const wchar_t* text, float size, float x, float y, UINT color, UINT flags);
+    void DrawString(ID3D11DeviceContext* context, const wchar_t* text, float size, float x, float y,
+                    UINT color, UINT flags);
     // The box the text covers when laid out in layoutRect with the flags' alignment (and
     // FW1_NOWORDWRAP): Right - Left is the advance the drawn text covers, trailing blanks
     // included, so texts drawn one after the other at that distance join without gap or overlap;
     // Bottom - Top is the height of its lines. Repeated measurements are cached.
-    FW1_RECTF MeasureString(const wchar_t* text, const wchar_t* family, float size, const FW1_RECTF* layoutRect,
-                            UINT flags);
+    FW1_RECTF MeasureString(const wchar_t* text, const wchar_t* family, float size,
+                            const FW1_RECTF* layoutRect, UINT flags);
 
     GlyphAtlas& Atlas() { return atlas; }
 
   private:
     friend class FontFactory;
     FontWrapper();
-    const GlyphSlot* FindGlyph(FontFace* face, std::uint32_t glyph, float size, bool aliased);
+    const GlyphSlot* FindGlyph(FontFace* face, std::uint32_t glyph, float size, bool aliased, int phase);
     static void ConfigureLayout(TextLayout& layout, UINT flags);
 
     ID3D11Device* device = nullptr;
@@ -323,7 +333,8 @@ class FontFactory {
     // sans, "Consolas" to a monospaced family. DWRITE_E_NOFONT when no font of the family (or of
     // its kind, for the known Windows families) can be found or loaded; E_INVALIDARG for a null
     // or empty family. The device may be null: the wrapper then lays out and measures only.
-    HRESULT CreateFontWrapper(ID3D11Device* device, const wchar_t* family, std::shared_ptr<FontWrapper>* wrapper);
+    HRESULT CreateFontWrapper(ID3D11Device* device, const wchar_t* family,
+                              std::shared_ptr<FontWrapper>* wrapper);
     HRESULT CreateTextGeometry(std::unique_ptr<TextGeometry>* geometry);
 
   private:

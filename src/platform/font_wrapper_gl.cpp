@@ -3,6 +3,7 @@
 // here, since the device is released (taking them with it) before the fonts are.
 #include <algorithm>
 #include <array>
+#include <vector>
 #include <cstdio>
 
 #include <SDL.h>
@@ -17,6 +18,8 @@ struct FontWrapperGl {
     GLuint program = 0;
     GLuint vao = 0;
     GLuint vbo = 0;
+    GLuint ibo = 0;
+    std::size_t indexedQuads = 0; // quads the index buffer covers
     GLuint texture = 0;
     int textureHeight = 0;
     GLint viewSizeLocation = -1;
@@ -56,8 +59,7 @@ void main()
 }
 )";
 
-GLuint CompileStage(GLenum stage, const char* source)
-{
+GLuint CompileStage(GLenum stage, const char* source) {
     GLuint shader = glCreateShader(stage);
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
@@ -74,8 +76,7 @@ GLuint CompileStage(GLenum stage, const char* source)
 }
 
 // Builds the program and buffers in the current context; false when the program cannot be built.
-bool CreateObjects(FontWrapperGl& gl)
-{
+bool CreateObjects(FontWrapperGl& gl) {
     GLuint vs = CompileStage(GL_VERTEX_SHADER, kVertexShader);
     GLuint fs = CompileStage(GL_FRAGMENT_SHADER, kFragmentShader);
     if (!vs || !fs) {
@@ -107,13 +108,17 @@ bool CreateObjects(FontWrapperGl& gl)
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousBuffer);
     glGenVertexArrays(1, &gl.vao);
     glGenBuffers(1, &gl.vbo);
+    glGenBuffers(1, &gl.ibo);
     glBindVertexArray(gl.vao);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.ibo); // kept by the VAO
     glBindBuffer(GL_ARRAY_BUFFER, gl.vbo);
     const auto stride = static_cast<GLsizei>(sizeof(TextVertex));
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(TextVertex, x)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(TextVertex, x)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(TextVertex, u)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(TextVertex, u)));
     glEnableVertexAttribArray(2);
     // ABGR in a 32-bit value is R, G, B, A in memory.
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
@@ -125,8 +130,7 @@ bool CreateObjects(FontWrapperGl& gl)
 
 // The wrapper's objects for the current context, made on first use (and again when the context
 // changed, as when a test makes a new device). Null when there is no context or no program.
-FontWrapperGl* ObjectsFor(std::unique_ptr<FontWrapperGl>& gl)
-{
+FontWrapperGl* ObjectsFor(std::unique_ptr<FontWrapperGl>& gl) {
     SDL_GLContext current = SDL_GL_GetCurrentContext();
     if (!current) return nullptr;
     if (!gl || gl->owner != current) {
@@ -142,8 +146,7 @@ FontWrapperGl* ObjectsFor(std::unique_ptr<FontWrapperGl>& gl)
 FontWrapper::FontWrapper() : cache(std::make_unique<FontWrapperCache>()) {}
 FontWrapper::~FontWrapper() = default;
 
-void FontWrapper::Flush(ID3D11DeviceContext* context)
-{
+void FontWrapper::Flush(ID3D11DeviceContext* context) {
     if (!device) return;
     FontWrapperGl* gl = ObjectsFor(this->gl);
     if (!gl) return;
@@ -205,8 +208,7 @@ struct SavedState {
     GLint scissor[4];
     GLint polygonMode[2];
 
-    void Save()
-    {
+    void Save() {
         glGetIntegerv(GL_POLYGON_MODE, polygonMode);
         glGetIntegerv(GL_CURRENT_PROGRAM, &program);
         glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
@@ -233,8 +235,7 @@ struct SavedState {
 
     static void Toggle(GLenum capability, GLboolean on) { on ? glEnable(capability) : glDisable(capability); }
 
-    void Restore() const
-    {
+    void Restore() const {
         glUseProgram(static_cast<GLuint>(program));
         glBindVertexArray(static_cast<GLuint>(vao));
         glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
@@ -251,7 +252,8 @@ struct SavedState {
         glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
         glBlendFuncSeparate(static_cast<GLenum>(blendSrcRgb), static_cast<GLenum>(blendDstRgb),
                             static_cast<GLenum>(blendSrcAlpha), static_cast<GLenum>(blendDstAlpha));
-        glBlendEquationSeparate(static_cast<GLenum>(blendEquationRgb), static_cast<GLenum>(blendEquationAlpha));
+        glBlendEquationSeparate(static_cast<GLenum>(blendEquationRgb),
+                                static_cast<GLenum>(blendEquationAlpha));
         glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
         glPolygonMode(GL_FRONT_AND_BACK, static_cast<GLenum>(polygonMode[0]));
     }
@@ -259,9 +261,8 @@ struct SavedState {
 
 } // namespace
 
-void FontWrapper::DrawGeometry(ID3D11DeviceContext* context, TextGeometry* geometry, const FW1_RECTF* clipRect,
-                               const float* matrix, UINT flags)
-{
+void FontWrapper::DrawGeometry(ID3D11DeviceContext* context, TextGeometry* geometry,
+                               const FW1_RECTF* clipRect, const float* matrix, UINT flags) {
     if (!device || !geometry || geometry->vertices.empty()) return;
     Flush(context); // glyphs added since the last flush must be in the texture before drawing
     FontWrapperGl* gl = ObjectsFor(this->gl);
@@ -280,6 +281,23 @@ void FontWrapper::DrawGeometry(ID3D11DeviceContext* context, TextGeometry* geome
     glBindBuffer(GL_ARRAY_BUFFER, gl->vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(geometry->vertices.size() * sizeof(TextVertex)),
                  geometry->vertices.data(), GL_STREAM_DRAW);
+    const std::size_t quads = geometry->vertices.size() / TextGeometry::kVerticesPerGlyph;
+    if (quads > gl->indexedQuads) {
+        // Two triangles per quad; grown in powers of two so it is rarely rebuilt.
+        std::size_t capacity = std::max<std::size_t>(1024, gl->indexedQuads);
+        while (capacity < quads)
+            capacity *= 2;
+        std::vector<std::uint32_t> indices(capacity * 6);
+        for (std::size_t q = 0; q < capacity; ++q) {
+            auto base = static_cast<std::uint32_t>(q * 4);
+            const std::uint32_t corners[6] = {base, base + 1, base + 2, base + 1, base + 3, base + 2};
+            std::copy(std::begin(corners), std::end(corners),
+                      indices.begin() + static_cast<std::ptrdiff_t>(q * 6));
+        }
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                     indices.data(), GL_STATIC_DRAW);
+        gl->indexedQuads = capacity;
+    }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, gl->texture);
     glBindSampler(0, 0);
@@ -310,7 +328,7 @@ void FontWrapper::DrawGeometry(ID3D11DeviceContext* context, TextGeometry* geome
         glDisable(GL_SCISSOR_TEST);
     }
 
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(geometry->vertices.size()));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
     ++fontCounters.drawCalls;
 
     if (restore) saved.Restore();

@@ -54,6 +54,7 @@ class FontCollection {
         FontFileInfo info;
     };
     FT_Library library = nullptr;
+    struct _FcConfig* config = nullptr; // our own, so that it is freed with the collection
     std::map<std::string, std::unique_ptr<FontFace>> faces;
     std::map<std::tuple<std::string, UINT, UINT, UINT, bool>, Lookup> lookups;
 };
@@ -70,16 +71,16 @@ struct GlyphKey {
     std::uint32_t glyph;
     int size26; // 26.6 pixels
     bool aliased;
+    int phase; // quarter-pixel horizontal offset the glyph was rasterised at
     bool operator==(const GlyphKey&) const = default;
 };
 
 struct GlyphKeyHash {
-    std::size_t operator()(const GlyphKey& k) const
-    {
+    std::size_t operator()(const GlyphKey& k) const {
         std::size_t h = std::hash<const void*>()(k.face);
         h = h * 1000003u ^ k.glyph;
         h = h * 1000003u ^ static_cast<std::size_t>(k.size26);
-        return h * 2u + (k.aliased ? 1u : 0u);
+        return (h * 2u + (k.aliased ? 1u : 0u)) * 4u + static_cast<std::size_t>(k.phase);
     }
 };
 

@@ -30,7 +30,7 @@ Modifiers modifiers;
 // recognised by its message fields among those already taken from the queue: the same key pressed
 // twice within a millisecond gives two key-downs with equal fields, and translating the first one
 // a second time (the console's text entry and the main loop both translate it) must not take the
-// characters of the second, still queued. Only the newest entries are kept.
+// characters of the second, still queued.
 struct TypedText {
     UINT message;
     WPARAM wParam;
@@ -39,7 +39,7 @@ struct TypedText {
     std::uint64_t serial;  // the key-down's place among all key-downs queued
     std::u16string units;
 };
-constexpr std::size_t kKeptTexts = 4096;
+constexpr std::size_t kKeptTexts = 65536;  // as many as raw-input reports are kept
 std::deque<TypedText> typedTexts;
 std::uint64_t keyDownsQueued = 0;
 std::uint64_t keyDownsTaken = 0;

@@ -15,11 +15,10 @@
 namespace {
 
 class Blob final : public ID3DBlob {
-public:
+  public:
     explicit Blob(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
     ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
+    ULONG Release() override {
         const ULONG left = --refs_;
         if (left == 0) delete this;
         return left;
@@ -27,39 +26,36 @@ public:
     void* GetBufferPointer() override { return bytes_.data(); }
     SIZE_T GetBufferSize() override { return bytes_.size(); }
 
-private:
+  private:
     std::vector<std::uint8_t> bytes_;
     ULONG refs_ = 1;
 };
 
-ID3DBlob* MakeTextBlob(const std::string& text)
-{
+ID3DBlob* MakeTextBlob(const std::string& text) {
     std::vector<std::uint8_t> bytes(text.begin(), text.end());
     bytes.push_back(0);
     return new Blob(std::move(bytes));
 }
 
-shaderc_compiler_t Compiler()
-{
+shaderc_compiler_t Compiler() {
     // One compiler for the process: initialising glslang is the expensive part.
     static shaderc_compiler_t compiler = shaderc_compiler_initialize();
     return compiler;
 }
 
-}  // namespace
+} // namespace
 
-std::string NormalizeSemantic(const std::string& semantic)
-{
+std::string NormalizeSemantic(const std::string& semantic) {
     std::string upper;
-    for (char c : semantic) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char c : semantic)
+        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (upper.empty() || !std::isdigit(static_cast<unsigned char>(upper.back()))) upper += '0';
     return upper;
 }
 
 HRESULT D3DCompileFromFile(const wchar_t* fileName, const D3D_SHADER_MACRO* defines, void* include,
                            const char* entryPoint, const char* target, UINT /*flags1*/, UINT /*flags2*/,
-                           ID3DBlob** code, ID3DBlob** errors)
-{
+                           ID3DBlob** code, ID3DBlob** errors) {
     if (errors) *errors = nullptr;
     HRESULT fault;
     if (TakeGraphicsFault(GraphicsCall::D3DCompileFromFile, &fault)) return fault;
@@ -97,8 +93,8 @@ HRESULT D3DCompileFromFile(const wchar_t* fileName, const D3D_SHADER_MACRO* defi
     shaderc_compile_options_set_auto_map_locations(options, true);
     // Level zero keeps the names.
     shaderc_compile_options_set_optimization_level(options, shaderc_optimization_level_zero);
-    shaderc_compilation_result_t result = shaderc_compile_into_spv(Compiler(), source.data(), source.size(), kind,
-                                                                   path.c_str(), entryPoint, options);
+    shaderc_compilation_result_t result = shaderc_compile_into_spv(Compiler(), source.data(), source.size(),
+                                                                   kind, path.c_str(), entryPoint, options);
     shaderc_compile_options_release(options);
 
     HRESULT hr = S_OK;
@@ -118,8 +114,7 @@ HRESULT D3DCompileFromFile(const wchar_t* fileName, const D3D_SHADER_MACRO* defi
 }
 
 HRESULT TranslateShader(const void* bytecode, std::size_t length, ShaderStage stage, bool depthFixup,
-                        ShaderTranslation* out)
-{
+                        ShaderTranslation* out) {
     ShaderBlobHeader header{};
     if (!bytecode || length < sizeof header + 20 || (length - sizeof header) % 4 != 0) return E_INVALIDARG;
     std::memcpy(&header, bytecode, sizeof header);
@@ -156,7 +151,8 @@ HRESULT TranslateShader(const void* bytecode, std::size_t length, ShaderStage st
         std::size_t count = 0;
 
         auto semanticOf = [&](SpvId id) {
-            const char* text = spvc_compiler_get_decoration_string(compiler, id, SpvDecorationHlslSemanticGOOGLE);
+            const char* text =
+                spvc_compiler_get_decoration_string(compiler, id, SpvDecorationHlslSemanticGOOGLE);
             return NormalizeSemantic(text ? text : "");
         };
         // Inputs of the vertex stage keep their locations: the input layout maps semantics to them.
@@ -173,7 +169,8 @@ HRESULT TranslateShader(const void* bytecode, std::size_t length, ShaderStage st
             }
         }
         if (stage == kVertexStage) {
-            spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, &list, &count);
+            spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, &list,
+                                                      &count);
             for (std::size_t i = 0; i < count; ++i) {
                 spvc_compiler_set_name(compiler, list[i].id, ("korvel_" + semanticOf(list[i].id)).c_str());
                 spvc_compiler_unset_decoration(compiler, list[i].id, SpvDecorationLocation);
@@ -181,7 +178,8 @@ HRESULT TranslateShader(const void* bytecode, std::size_t length, ShaderStage st
         }
         // Uniform blocks are bound by their register after linking (GLSL 330 has no binding
         // qualifier); the block is renamed after it so that a cbuffer name cannot clash.
-        spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, &list, &count);
+        spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, &list,
+                                                  &count);
         for (std::size_t i = 0; i < count; ++i) {
             const unsigned binding = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationBinding);
             const std::string name = "korvel_b" + std::to_string(binding);

@@ -242,7 +242,8 @@ BOOL SetWindowFullscreen(HWND hwnd, bool fullscreen)
 int ShowCursor(BOOL show)
 {
     cursorCounter += show ? 1 : -1;
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    const int wanted = cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE;
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_ShowCursor(SDL_QUERY) != wanted) SDL_ShowCursor(wanted);
     return cursorCounter;
 }
 
@@ -250,9 +251,15 @@ BOOL ClipCursor(const RECT* rect)
 {
     SDL_Window* sdl = SdlWindowOf(theWindow);
     if (!sdl) return FALSE;
+    // Called every frame: SDL rebuilds the X pointer barriers on every call, so only pass on changes.
+    static bool clipped = false;
+    static SDL_Rect lastArea{};
     if (!rect) {
-        SDL_SetWindowMouseRect(sdl, nullptr);
-        SDL_SetWindowMouseGrab(sdl, SDL_FALSE);
+        if (clipped) {
+            SDL_SetWindowMouseRect(sdl, nullptr);
+            SDL_SetWindowMouseGrab(sdl, SDL_FALSE);
+            clipped = false;
+        }
         return TRUE;
     }
     int wx = 0, wy = 0, ww = 0, wh = 0;
@@ -261,10 +268,13 @@ BOOL ClipCursor(const RECT* rect)
     // The rectangle is in screen coordinates; SDL wants it relative to the client area.
     SDL_Rect area{rect->left - wx, rect->top - wy, rect->right - rect->left, rect->bottom - rect->top};
     SDL_Rect client{0, 0, ww, wh};
-    SDL_Rect clipped;
-    if (!SDL_IntersectRect(&area, &client, &clipped)) clipped = client;
-    SDL_SetWindowMouseRect(sdl, &clipped);
+    SDL_Rect wanted;
+    if (!SDL_IntersectRect(&area, &client, &wanted)) wanted = client;
+    if (clipped && SDL_RectEquals(&wanted, &lastArea)) return TRUE;
+    SDL_SetWindowMouseRect(sdl, &wanted);
     SDL_SetWindowMouseGrab(sdl, SDL_TRUE);
+    lastArea = wanted;
+    clipped = true;
     return TRUE;
 }
 

@@ -18,8 +18,8 @@ DXDebugDrawer* debugDrawer = nullptr;
 btDiscreteDynamicsWorld* dynamicsWorld = nullptr;
 Entity* sensorSphere = nullptr;
 
-std::map<const btCollisionObject*, std::vector<btPersistentManifold*>> manifoldsByObject;
-std::map<const btCollisionObject*, std::vector<btManifoldPoint*>> contactPointsByObject;
+std::unordered_map<const btCollisionObject*, std::vector<btPersistentManifold*>> manifoldsByObject;
+std::unordered_map<const btCollisionObject*, std::vector<btManifoldPoint*>> contactPointsByObject;
 
 namespace {
 
@@ -71,17 +71,29 @@ HRESULT InitializePhysics()
 
 void PhysicsTick(btDynamicsWorld* /*world*/, btScalar /*timeStep*/)
 {
-    manifoldsByObject.clear();
-    contactPointsByObject.clear();
+    // Bodies are never destroyed, so their keys may stay: only the lists are emptied. Rebuilding then
+    // allocates nothing once every touching body has its entries (thousands of cubes made this the
+    // engine's largest cost inside the step).
+    for (auto& entry : manifoldsByObject) entry.second.clear();
+    for (auto& entry : contactPointsByObject) entry.second.clear();
     const int manifoldCount = dispatcher->getNumManifolds();
+    const btCollisionObject* lastBody0 = nullptr;
+    std::vector<btPersistentManifold*>* lastList = nullptr;
     for (int i = 0; i < manifoldCount; ++i) {
         btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
         const btCollisionObject* body0 = manifold->getBody0();
         const btCollisionObject* body1 = manifold->getBody1();
-        manifoldsByObject[body0].push_back(manifold);
+        // Bullet tends to list one body's manifolds together: skip the lookup for a repeated body.
+        if (body0 != lastBody0) {
+            lastBody0 = body0;
+            lastList = &manifoldsByObject[body0];
+        }
+        lastList->push_back(manifold);
+        // A manifold without points adds nothing to the point lists; a missing entry reads as empty.
+        const int contactCount = manifold->getNumContacts();
+        if (contactCount == 0) continue;
         std::vector<btManifoldPoint*>& points0 = contactPointsByObject[body0];
         std::vector<btManifoldPoint*>& points1 = contactPointsByObject[body1];
-        const int contactCount = manifold->getNumContacts();
         for (int j = 0; j < contactCount; ++j) {
             btManifoldPoint* point = &manifold->getContactPoint(j);
             points0.push_back(point);

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -23,9 +23,10 @@ extern btDiscreteDynamicsWorld* dynamicsWorld;
 extern Entity* sensorSphere;
 
 // Rebuilt after every substep. Manifolds are filed under their first body only; contact points under
-// both bodies. The pointers are Bullet's and valid until the next substep. No entry means no contact.
-extern std::map<const btCollisionObject*, std::vector<btPersistentManifold*>> manifoldsByObject;
-extern std::map<const btCollisionObject*, std::vector<btManifoldPoint*>> contactPointsByObject;
+// both bodies. The pointers are Bullet's and valid until the next substep. No entry and an empty list
+// both mean no contact.
+extern std::unordered_map<const btCollisionObject*, std::vector<btPersistentManifold*>> manifoldsByObject;
+extern std::unordered_map<const btCollisionObject*, std::vector<btManifoldPoint*>> contactPointsByObject;
 
 // The fixed substep of every step: 1/240 s.
 constexpr float physicsSubstep = 1.0f / 240.0f;

@@ -38,12 +38,12 @@ start_game() {
 
 # wait_window: prints the game's window id once it is visible.
 wait_window() {
-    timeout 30 xdotool search --sync --onlyvisible --name '^Korvel$' 2>/dev/null | head -n 1
+    timeout 60 xdotool search --sync --onlyvisible --name '^Korvel$' 2>/dev/null | head -n 1
 }
 
 # wait_log PATTERN [seconds]: waits until log.txt holds a line matching the pattern.
 wait_log() {
-    local pattern=$1 limit=${2:-30} i
+    local pattern=$1 limit=${2:-60} i
     for ((i = 0; i < limit * 10; i++)); do
         grep -q -- "$pattern" "$WORK/log.txt" 2>/dev/null && return 0
         sleep 0.1

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The character model and the FBX tools: make_chara regenerates Models/chara.fbx byte for byte,
+# an independent reader (Assimp) opens it and our 7.5 output, and korvel-fbx-info reports the
+# model and a bad file as documented.
+set -euo pipefail
+bin_dir="$(dirname "$1")"
+src="$2"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+timeout 60 "$bin_dir/make_chara" "$work/chara.fbx" >/dev/null
+cmp -s "$work/chara.fbx" "$src/Models/chara.fbx" || fail "make_chara output differs from Models/chara.fbx"
+
+info=$(timeout 60 assimp info "$src/Models/chara.fbx" 2>&1) || fail "assimp cannot read chara.fbx: $info"
+grep -q -E '^Faces: +168$' <<<"$info" || fail "assimp sees another face count: $info"
+grep -q -E '^Primitive Types: +triangles$' <<<"$info" || fail "not triangles only"
+grep -q -E '^Minimum point +\(-?[0-9.]+ -?[0-9.]+ 0\.000000\)$' <<<"$info" || fail "feet not at z = 0"
+grep -q -E '^Maximum point +\([0-9.]+ [0-9.]+ 375\.000000\)$' <<<"$info" || fail "not 375 units tall"
+
+timeout 60 "$bin_dir/make_chara" "$work/chara75.fbx" 7500 >/dev/null
+info=$(timeout 60 assimp info "$work/chara75.fbx" 2>&1) || fail "assimp cannot read our FBX 7.5 output: $info"
+grep -q -E '^Faces: +168$' <<<"$info" || fail "assimp reads another face count from the 7.5 file"
+
+json=$(timeout 60 "$bin_dir/korvel-fbx-info" "$src/Models/chara.fbx") || fail "korvel-fbx-info failed on chara.fbx"
+grep -q '"version": "7.4.0"' <<<"$json" || fail "version: $json"
+grep -q '"fitsRenderer": true' <<<"$json" || fail "chara.fbx does not fit the renderer"
+echo "just some notes" > "$work/notes.fbx"
+if json=$(timeout 60 "$bin_dir/korvel-fbx-info" "$work/notes.fbx"); then fail "a text file was accepted"; fi
+grep -q '"error": "Unexpected file type: not an FBX file' <<<"$json" || fail "error text: $json"
+echo "fbx_models: ok"

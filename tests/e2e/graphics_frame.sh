@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The game's window shows the dark blue clear colour with the ground grid, the back buffer scaled
+# into a window of another size; the graphics stages log their lines and shutdown cleans up.
+source "$(dirname "$0")/helpers/lib.sh" "$@"
+
+config='[display]
+WindowWidth=640
+WindowHeight=360
+WindowX=0
+WindowY=0
+ResolutionX=1280
+ResolutionY=720
+[game]
+Debug=0'
+prepare_game "$config"
+
+start_game 60
+window=$(wait_window) || fail "no window titled Korvel"
+wait_log "Entering main loop..."
+sleep 1
+screenshot "$WORK/frame.png"
+close_window "$window"
+# Generous: sanitizer builds on a loaded machine take a while to shut down.
+wait_exit 90
+[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+
+# Clear colour in the corners of the window, nothing drawn outside it.
+for at in "5 5" "634 5" "5 354" "634 354"; do
+    [ "$(pixel "$WORK/frame.png" $at)" = "0,51,102" ] || fail "clear colour at $at: $(pixel "$WORK/frame.png" $at)"
+done
+[ "$(pixel "$WORK/frame.png" 700 100)" = "0,0,0" ] || fail "something drawn outside the window"
+# The grid: dark pixels (lines) inside the window, and only a few of them.
+dark=$(convert "$WORK/frame.png" -crop 640x360+0+0 -threshold 10% -negate -format "%[fx:int(mean*w*h)]" info:)
+[ "$dark" -gt 100 ] && [ "$dark" -lt 20000 ] || fail "grid pixels: $dark"
+
+stamp='\[[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\] '
+for line in "Enumerating hardware\.\.\." "> .+" "> [0-9]+MB / [0-9]+Hz" "done!" "Initializing D3D11\.\.\. done!" \
+    "Loading shaders\.\.\. done!" "Loading starting graphics\.\.\. done!" "Cleaning D3D11\.\.\. done!"; do
+    grep -q -E "^$stamp$line\$" "$WORK/log.txt" || fail "log line '$line'"
+done
+grep -q "message box" "$WORK/stderr.txt" && fail "a message box: $(cat "$WORK/stderr.txt")"
+exit 0

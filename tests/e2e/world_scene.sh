@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The starting scene on screen: grid, wall, platforms, cubes and the character model; holding the
+# forward key moves the view; R puts the cubes back up and they fall into view again.
+# Waits poll the screen rather than sleep fixed times: on a loaded machine frames are slow, and below
+# 24 frames per second the world runs slower than real time.
+source "$(dirname "$0")/helpers/lib.sh" "$@"
+prepare_game '[display]
+WindowWidth=1280
+WindowHeight=720
+ResolutionX=1280
+ResolutionY=720
+WindowX=0
+WindowY=0
+[game]
+Debug=0
+CameraWobble=1'
+
+# count FILE GEOMETRY COLOUR: pixels of about that colour inside the region WxH+X+Y.
+count() {
+    convert "$1" -crop "$2" +repage -fuzz 3% -fill black +opaque "$3" -fill white -opaque "$3" \
+        -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+CUBE='rgb(229,255,255)'   # an awake cube: vertex colour (0.9, 1.1, 2.0) clamped
+WHITE='rgb(255,255,255)'  # the wall, the platforms, the model, sleeping cubes
+GRID='rgb(0,0,0)'
+SKY='rgb(0,51,102)'
+full=1280x720+0+0
+
+# far_line FILE: the first row below the horizon holding a long run of grid colour: the grid's far
+# edge, 5 m ahead at the start. Walking toward it brings it down the screen.
+far_line() {
+    convert "$1" -crop 1280x350+0+365 +repage -fuzz 3% -fill red +opaque "$GRID" -fill white -opaque "$GRID" \
+        -fill black -opaque red -colorspace Gray -scale '1x350!' -depth 16 txt:- |
+        sed -n 's/^0,\([0-9]*\): (\([0-9]*\).*/\1 \2/p' | awk '$2 * 1280 / 65535 > 300 { print $1 + 365; exit }'
+}
+
+# cubes_in_view FILE: pixels of awake cubes.
+cubes_in_view() { count "$1" $full "$CUBE"; }
+
+start_game 300
+window=$(wait_window) || fail "no window titled Korvel"
+wait_log "Entering main loop..." 60
+wait_log "Loaded FBX scene from file 'chara.fbx'" 60
+
+# The cube from 6 m lands on the spinning platform in front of the camera.
+for ((i = 0; i < 60; i++)); do
+    screenshot "$WORK/scene.png"
+    [ "$(cubes_in_view "$WORK/scene.png")" -gt 5000 ] && break
+    sleep 1
+done
+kill -0 "$GAME_PID" || fail "the game ended"
+[ "$(count "$WORK/scene.png" $full "$SKY")" -gt 200000 ] || fail "no clear colour"
+[ "$(count "$WORK/scene.png" $full "$GRID")" -gt 2000 ] || fail "no grid lines"
+[ "$(cubes_in_view "$WORK/scene.png")" -gt 5000 ] || fail "no cubes in view"
+# The wall stands at the left edge, across the view.
+[ "$(count "$WORK/scene.png" 150x300+0+150 "$WHITE")" -gt 20000 ] || fail "no wall at the left"
+[ "$(count "$WORK/scene.png" $full "$WHITE")" -gt 60000 ] || fail "too little of wall and platforms"
+# The model below the centre, where the player stands.
+[ "$(count "$WORK/scene.png" 400x370+440+330 "$WHITE")" -gt 3000 ] || fail "no character model"
+
+# Holding the forward key for a second walks the player, and the camera behind it, toward +z.
+before=$(far_line "$WORK/scene.png")
+[ -n "$before" ] || fail "no far edge of the grid"
+xdotool keydown w
+sleep 1
+xdotool keyup w
+sleep 2 # the camera catches up
+screenshot "$WORK/walked.png"
+after=$(far_line "$WORK/walked.png")
+[ -n "$after" ] || fail "no far edge of the grid after walking"
+[ $((after - before)) -ge 3 ] || fail "walking forward did not move the view (far edge at row $before, then $after)"
+
+# R: the player back at its start (the far edge of the grid where it was at first) and every cube back
+# at its spawn height, above the view; then they fall into view again.
+xdotool key r
+for ((i = 0; i < 60; i++)); do
+    screenshot "$WORK/reset.png"
+    back=$(far_line "$WORK/reset.png")
+    [ -n "$back" ] && [ "$back" -le $((before + 2)) ] && break
+    sleep 0.2
+done
+[ -n "$back" ] && [ "$back" -le $((before + 2)) ] || fail "R did not put the player back (far edge at row $back)"
+reset=$(cubes_in_view "$WORK/reset.png")
+[ "$reset" -lt 1000 ] || fail "R left cubes in view ($reset pixels)"
+for ((i = 0; i < 60; i++)); do
+    sleep 1
+    screenshot "$WORK/fallen.png"
+    fallen=$(cubes_in_view "$WORK/fallen.png")
+    [ "$fallen" -gt 5000 ] && break
+done
+[ "$fallen" -gt 5000 ] || fail "the cubes did not fall back into view ($fallen pixels)"
+kill -0 "$GAME_PID" || fail "the game ended"
+
+[ -n "${KORVEL_E2E_KEEP:-}" ] && cp "$WORK"/*.png "$KORVEL_E2E_KEEP"/
+close_window "$window"
+wait_exit 120
+[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+echo "world_scene: ok (far grid edge row $before -> $after; cube pixels after R $reset -> $fallen)"

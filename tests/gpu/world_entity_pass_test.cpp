@@ -1,0 +1,168 @@
+// The entity pass through the real device: each entity's box in the colour its kind and activation
+// state give, the player's kind never drawn as a box, and the model with its vertex markers.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+#include "app/settings.h"
+#include "app/window.h"
+#include "graphics/buffers.h"
+#include "graphics/device.h"
+#include "graphics/entity_pass.h"
+#include "graphics/frame.h"
+#include "graphics/hardware.h"
+#include "graphics/shaders.h"
+#include "graphics/text.h"
+#include "world/entity.h"
+#include "world/physics.h"
+#include "world/player.h"
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+
+struct Rgb {
+    int r, g, b;
+};
+
+class EntityPassOnScreen : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!GraphicsContext.device) {
+            Settings = SettingsRecord{};
+            Settings.WindowWidth = Settings.ResolutionX = kWidth;
+            Settings.WindowHeight = Settings.ResolutionY = kHeight;
+            Settings.aspectRatio = static_cast<float>(kWidth) / kHeight;
+            CreateMainWindow(nullptr);
+            ShowWindow(mainWindow, SW_SHOW);
+            ASSERT_EQ(EnumerateHardware(), S_OK);
+            ASSERT_EQ(InitializeDirect3D(), S_OK);
+            ASSERT_EQ(LoadShaders(), S_OK);
+            ASSERT_EQ(CreateFonts(), S_OK);
+            ASSERT_EQ(LoadStartingGraphics(), S_OK);
+        }
+        if (!dynamicsWorld) {
+            ASSERT_EQ(InitializePhysics(), 0);
+        }
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(GraphicsContext.device);
+        saved = entities;
+        entities.clear();
+        Player.model = Mesh{};
+        DebugToggles.showPhysics = false;
+        // Looking along +z at the origin from 10 m away.
+        sceneView = LookAtMatrix({0, 0, -10}, {0, 0, 0}, {0, 1, 0});
+        sceneProjection = PerspectiveMatrix(std::numbers::pi_v<float> / 4, Settings.aspectRatio, 0.001f, 10000.0f);
+    }
+    void TearDown() override
+    {
+        // The boxes made here stay in the world, out of the list, as every entity outlives its use.
+        entities = saved;
+        Player.model = Mesh{};
+    }
+
+    static Entity* BoxAt(std::int32_t kind, float x, float y)
+    {
+        auto* motionState = new btDefaultMotionState(btTransform(btQuaternion::getIdentity(), btVector3(x, y, 0)));
+        Entity* e = CreateEntityWithInertia(kind, Box, 0, {0.5f, 0.5f, 0.5f}, motionState, {0, 0, 0}, nullptr);
+        kept.push_back(e);
+        return e;
+    }
+
+    static std::vector<std::uint8_t> Draw(int* width)
+    {
+        BeginFrame();
+        DrawEntityPass();
+        FlushText(consolasFont);
+        std::vector<std::uint8_t> rgba;
+        UINT w = 0, h = 0;
+        EXPECT_TRUE(ReadBackBuffer(GraphicsContext.swapChain, &rgba, &w, &h));
+        *width = static_cast<int>(w);
+        PresentFrame();
+        return rgba;
+    }
+
+    static Rgb PixelAt(const std::vector<std::uint8_t>& rgba, int width, Float3 world)
+    {
+        const Float3 s = ProjectToScreen(MultiplyMatrices(sceneView, sceneProjection), world, kWidth, kHeight);
+        const int x = kWidth / 2 + static_cast<int>(s.x), y = kHeight / 2 + static_cast<int>(s.y);
+        const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+
+    std::vector<Entity*> saved;
+    static std::vector<Entity*> kept;
+};
+
+std::vector<Entity*> EntityPassOnScreen::kept;
+
+void ExpectColour(Rgb actual, Rgb expected, const char* what)
+{
+    EXPECT_NEAR(actual.r, expected.r, 3) << what;
+    EXPECT_NEAR(actual.g, expected.g, 3) << what;
+    EXPECT_NEAR(actual.b, expected.b, 3) << what;
+}
+
+TEST_F(EntityPassOnScreen, BoxColoursFollowKindAndActivationState)
+{
+    struct Case {
+        const char* what;
+        std::int32_t kind;
+        int activation; // -1: as built
+        float x, y;
+        Rgb colour;
+    } cases[] = {
+        {"wall kind: white", StaticCcd, -1, -3, 1.5f, {255, 255, 255}},
+        {"platform kind: (2, 1, 1) clamps to white", Kinematic, -1, 0, 1.5f, {255, 255, 255}},
+        {"awake cube: (0.9, 1.1, 2.0)", Dynamic, ACTIVE_TAG, 3, 1.5f, {230, 255, 255}},
+        {"sleeping cube: white", Dynamic, ISLAND_SLEEPING, -3, -1.5f, {255, 255, 255}},
+        {"cube about to sleep: red", Dynamic, WANTS_DEACTIVATION, 0, -1.5f, {255, 0, 0}},
+        {"player kind: no box", Character, -1, 3, -1.5f, {0, 51, 102}},
+    };
+    for (const Case& c : cases) {
+        Entity* e = BoxAt(c.kind, c.x, c.y);
+        if (c.activation >= 0) e->body->forceActivationState(c.activation);
+        entities.push_back(e);
+    }
+    int width = 0;
+    const auto image = Draw(&width);
+    for (const Case& c : cases) ExpectColour(PixelAt(image, width, {c.x, c.y, 0}), c.colour, c.what);
+    // Between the boxes, the clear colour.
+    ExpectColour(PixelAt(image, width, {-1.5f, 0, 0}), {0, 51, 102}, "gap");
+}
+
+TEST_F(EntityPassOnScreen, ModelMarkersMarkTheOriginAndEveryVertex)
+{
+    // A triangle in model units, drawn at the player's body lowered by its half height.
+    Mesh& mesh = Player.model;
+    mesh.positions = {{0, 0, 0}, {0, 500, 0}, {0, 0, 500}};
+    mesh.indices = {0, 1, 2};
+    entities.push_back(Player.entity);
+    SetEntityTransform(Player.entity, TranslationMatrix(0, 0.3f, 0));
+    DebugToggles.showPhysics = true;
+
+    int width = 0;
+    const auto image = Draw(&width);
+    // The model's origin is at the body's foot: green square. Each vertex: a red square.
+    ExpectColour(PixelAt(image, width, {0, 0, 0}), {0, 255, 0}, "origin marker");
+    // Model +z becomes world +x, model +y world -z (scale, then a quarter turn about y, then about x).
+    ExpectColour(PixelAt(image, width, {0.8f, 0, 0}), {255, 0, 0}, "vertex 2 marker");
+
+    // Without markers, and with an empty mesh, nothing of the model is drawn.
+    DebugToggles.showPhysics = false;
+    const auto plain = Draw(&width);
+    const Rgb origin = PixelAt(plain, width, {0, 0, 0});
+    EXPECT_NE(origin.g, 255);
+    Player.model = Mesh{};
+    DebugToggles.showPhysics = true;
+    const auto empty = Draw(&width);
+    ExpectColour(PixelAt(empty, width, {0, 0, 0}), {0, 51, 102}, "empty model: no origin marker");
+}
+
+} // namespace
