@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "app/window.h"
 #include "console/console_buffer.h"
+#include "console/console_display.h"
 #include "diagnostics/failure.h"
 #include "diagnostics/log.h"
 #include "diagnostics/perf_monitor.h"
@@ -100,13 +101,11 @@ bool InitializeApplication(HINSTANCE instance, int cmdShow)
 
 void UpdateFrame()
 {
-    // frame clock
     TickFrameClock();
     if (GetFocus() == mainWindow && mainWindow) {
         ShowCursor(FALSE);
         ClipCursor(&Settings.windowRect);
     }
-    // game-state machine
     UpdateGameState();
     UpdateWorld();
     BeginFrame();
@@ -114,12 +113,11 @@ void UpdateFrame()
 
 void EndFrame()
 {
-    // developer console
+    DrawConsole(FrameClock.frameTime);
     if (Settings.Debug) DrawDebugOverlay();
     FlushText(consolasFont);
     FlushText(arialFont);
     PresentFrame();
-    // end-of-frame advance of the button states
     EndInputFrame();
 }
 

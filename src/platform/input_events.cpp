@@ -1,6 +1,7 @@
 #include "platform/input_events.h"
 
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <string>
 
@@ -26,16 +27,24 @@ struct Modifiers {
 Modifiers modifiers;
 
 // The characters a key-down typed, kept until TranslateMessage asks for them. A key-down is
-// recognised by its message fields.
+// recognised by its message fields among those already taken from the queue: the same key pressed
+// twice within a millisecond gives two key-downs with equal fields, and translating the first one
+// a second time (the console's text entry and the main loop both translate it) must not take the
+// characters of the second, still queued.
 struct TypedText {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
     DWORD time;
+    std::uint64_t serial;  // the key-down's place among all key-downs queued
     std::u16string units;
 };
 constexpr std::size_t kKeptTexts = 65536;  // as many as raw-input reports are kept
 std::deque<TypedText> typedTexts;
+std::uint64_t keyDownsQueued = 0;
+std::uint64_t keyDownsTaken = 0;
+
+bool IsKeyDown(UINT message) { return message == WM_KEYDOWN || message == WM_SYSKEYDOWN; }
 
 void QueueInputReport(const RAWINPUT& report)
 {
@@ -195,6 +204,7 @@ void TranslateKey(const SDL_KeyboardEvent& key)
     msg.time = key.timestamp;
 
     if (down) {
+        const std::uint64_t serial = keyDownsQueued++;
         std::u16string units = TakeFollowingText();
         if (units.empty()) {
             units = ControlCharacter(vk.code);
@@ -203,7 +213,7 @@ void TranslateKey(const SDL_KeyboardEvent& key)
             if (typedTexts.size() == kKeptTexts) {
                 typedTexts.pop_front();
             }
-            typedTexts.push_back({msg.message, msg.wParam, msg.lParam, msg.time, std::move(units)});
+            typedTexts.push_back({msg.message, msg.wParam, msg.lParam, msg.time, serial, std::move(units)});
         }
     }
     QueueMessage(msg);
@@ -353,7 +363,7 @@ void TranslateKeyMessage(const MSG& msg)
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) {
         return;
     }
-    for (auto it = typedTexts.begin(); it != typedTexts.end(); ++it) {
+    for (auto it = typedTexts.begin(); it != typedTexts.end() && it->serial < keyDownsTaken; ++it) {
         if (it->message == msg.message && it->wParam == msg.wParam && it->lParam == msg.lParam &&
             it->time == msg.time) {
             const std::u16string units = std::move(it->units);
@@ -365,5 +375,12 @@ void TranslateKeyMessage(const MSG& msg)
             }
             return;
         }
+    }
+}
+
+void NoteMessageTaken(const MSG& msg)
+{
+    if (IsKeyDown(msg.message)) {
+        ++keyDownsTaken;
     }
 }

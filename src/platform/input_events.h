@@ -12,3 +12,6 @@ bool TranslateInputEvent(const SDL_Event& event);
 // Called by TranslateMessage for key-down messages: queues the WM_CHAR of the character the key
 // typed, if any.
 void TranslateKeyMessage(const MSG& msg);
+// Called by PeekMessageW for every message it removes from the window-system queue: key-downs
+// count as taken, and only taken key-downs are translated.
+void NoteMessageTaken(const MSG& msg);

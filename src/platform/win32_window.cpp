@@ -93,7 +93,10 @@ BOOL PeekMessageW(MSG* msg, HWND, UINT, UINT, UINT removeMsg)
     if (messageQueue.empty()) PumpEvents();
     if (!messageQueue.empty()) {
         *msg = messageQueue.front();
-        if (removeMsg & PM_REMOVE) messageQueue.pop_front();
+        if (removeMsg & PM_REMOVE) {
+            messageQueue.pop_front();
+            NoteMessageTaken(*msg);
+        }
         return TRUE;
     }
     if (quitPosted) {

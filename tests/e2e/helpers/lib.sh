@@ -9,7 +9,11 @@ export KORVEL_MESSAGE_BOXES=stderr
 WORK=$(mktemp -d /tmp/korvel-e2e.XXXXXX)
 GAME_PID=
 cleanup() {
-    if [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; then kill -KILL "$GAME_PID" 2>/dev/null || true; fi
+    # The game runs under timeout: end the game itself too, or it outlives a failed script.
+    if [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; then
+        pkill -KILL -P "$GAME_PID" 2>/dev/null || true
+        kill -KILL "$GAME_PID" 2>/dev/null || true
+    fi
     rm -rf "$WORK"
 }
 trap cleanup EXIT

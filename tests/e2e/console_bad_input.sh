@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Bad input in the developer console: control characters (and Esc, which must not quit while the
+# console is open) are dropped; 8-bit characters other than printable ASCII are dropped while those
+# above 255 are typed; "spawn cube 2147483647" is refused with a clear line and the game stays
+# responsive; a line of 10,000 characters is typed, submitted and answered, and the game goes on.
+source "$(dirname "$0")/helpers/lib.sh" "$@"
+source "$(dirname "$0")/helpers/console_lib.sh"
+
+# answer_is COLOUR: the newest line is mostly in that colour (white 1, green 2, red 3), with its
+# echo in grey above it and the input line empty.
+answer_is() {
+    local newest
+    newest=$(newest_line "$WORK/now.png")
+    [ "$(field "$1" "$newest")" -gt 40 ] && [ "$(field "$1" "$newest")" -gt $(($(field 6 "$newest") / 3)) ] &&
+        [ "$(field 4 "$(second_line "$WORK/now.png")")" -gt 20 ] && [ "$(field 6 "$(typed_text "$WORK/now.png")")" = 0 ]
+}
+# Each answer must differ from the screen before it, so that an old answer is not taken for it
+# (the fuzz ignores the scene moving behind the translucent panel).
+run_command() {
+    local keys=$1 colour=$2 what=$3
+    echo "$(date +%T) $what" >&2
+    shot "$WORK/prev.png"
+    changed_and() {
+        convert "$WORK/now.png" -crop 1250x40+16+355 +repage "$WORK/a.png"
+        convert "$WORK/prev.png" -crop 1250x40+16+355 +repage "$WORK/b.png"
+        [ "$(compare -metric AE -fuzz 15% "$WORK/a.png" "$WORK/b.png" null: 2>&1)" != 0 ] && answer_is "$colour"
+    }
+    eval "$keys"
+    submit changed_and || fail "$what: newest $(newest_line "$WORK/now.png"), echo $(second_line "$WORK/now.png")"
+}
+
+start_console_game 280
+open_console
+
+# Control characters and Esc: "help" alone reaches the interpreter, answered in white.
+run_command 'xdotool key ctrl+a ctrl+b Tab Escape ctrl+h ctrl+z; type_line help' 1 "control characters"
+kill -0 "$GAME_PID" || fail "Esc with the console open ended the game"
+
+# Characters from other keyboard layouts, typed on their own keys: é (0xE9, French layout) is not
+# printable ASCII and is dropped, so "load" is answered (not implemented, white); ж (0x436, Russian
+# layout) is typed, so the command is unknown and answered in red. The layout is put back on exit.
+layout=$(setxkbmap -query | awk '/^layout:/ { print $2 }')
+trap 'setxkbmap "${layout:-us}" 2>/dev/null || true; cleanup' EXIT
+key_in_layout() {
+    setxkbmap "$1"
+    sleep 0.5
+    xdotool key "$2"
+    sleep 0.5
+    setxkbmap "${layout:-us}"
+    sleep 0.5
+}
+run_command 'type_line load; key_in_layout fr eacute' 1 "8-bit character"
+run_command 'type_line help; key_in_layout ru Cyrillic_zhe' 3 "character above 255"
+
+# A quantity that would freeze the game: refused in red at once, and the game still answers.
+run_command 'type_line "spawn cube 2147483647"' 3 "huge quantity"
+run_command 'type_line "spawn cube 3"' 2 "spawn after the refused one"
+# The largest quantity allowed.
+run_command 'type_line "spawn cube 100"' 2 "spawn of 100"
+
+# 10,000 characters: the input line fills to the right edge; Enter echoes and answers them in red.
+long=$(printf 'abcdefghij%.0s' $(seq 1000))
+xdotool type --delay 0 -- "$long"
+full_line() { [ "$(field 6 "$(ink "$WORK/now.png" 1240 398 1270 418)")" -gt 10 ]; }
+wait_screen 120 full_line || fail "the long line was not shown"
+# Typing is finished when the line stops changing.
+for _ in $(seq 60); do
+    sleep 1
+    shot "$WORK/prev.png"
+    sleep 1
+    shot "$WORK/now.png"
+    convert "$WORK/now.png" -crop 1250x20+16+398 +repage "$WORK/a.png"
+    convert "$WORK/prev.png" -crop 1250x20+16+398 +repage "$WORK/b.png"
+    [ "$(compare -metric AE -fuzz 15% "$WORK/a.png" "$WORK/b.png" null: 2>&1)" = 0 ] && break
+done
+run_command ':' 3 "10,000 characters"
+[ "$(field 3 "$(ink "$WORK/now.png" 1200 375 1270 394)")" -gt 10 ] || fail "the long answer does not reach the right edge"
+run_command 'type_line help' 1 "help after the long line"
+
+type_line "quit"
+xdotool key Return
+wait_exit 60
+[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+tail -n 1 "$WORK/log.txt" | grep -q -- "----> END OF DEBUG CONSOLE <----" || fail "no end banner"
+echo "console_bad_input: ok"

@@ -1,0 +1,99 @@
+# Shared by the developer-console scripts, after lib.sh: a 1280 x 720 game in debug mode at the
+# desktop's corner, the console opened with the backtick key, and readings of what it shows.
+# Rows of the open console (pixels from the top): the newest line's text from 375, the one above
+# from 355, the typed line from 400; the input box from 396 to 421.
+
+CONSOLE_CONFIG='[display]
+WindowWidth=1280
+WindowHeight=720
+WindowX=0
+WindowY=0
+ResolutionX=1280
+ResolutionY=720
+[game]
+Debug=1'
+
+WINDOW=
+# start_console_game [seconds]: starts the game and waits for its main loop.
+start_console_game() {
+    prepare_game "$CONSOLE_CONFIG"
+    start_game "${1:-240}"
+    WINDOW=$(wait_window) || fail "no window titled Korvel"
+    [ -n "$WINDOW" ] || fail "no window titled Korvel"
+    wait_log "Entering main loop..." 60
+    sleep 1
+}
+
+# shot FILE: the game's 1280 x 720 image.
+shot() {
+    import -window root "$WORK/root.png"
+    convert "$WORK/root.png" -crop 1280x720+0+0 +repage "$1"
+}
+
+# ink FILE X0 Y0 X1 Y1: counts of text pixels in the box [X0, X1) x [Y0, Y1) by the colour they
+# were drawn in: "white green red grey blue lit" (lit: anything bright). The panel behind is dark.
+ink() {
+    local w=$(($4 - $2)) h=$(($5 - $3))
+    convert "$1" -crop "${w}x${h}+$2+$3" +repage -depth 8 txt:- | awk -F'[(),]' '
+        NR > 1 {
+            r = $3 + 0; g = $4 + 0; b = $5 + 0
+            max = r; if (g > max) max = g; if (b > max) max = b
+            if (max < 90) next
+            lit++
+            if (g > r + 50 && g > b + 50) green++
+            else if (r > g + 25 && r > b + 25) red++
+            else if (b > r + 25 && b > g) blue++
+            else if (max > 200 && r - g < 20 && g - r < 20 && g - b < 20 && b - g < 20) white++
+            else if (max <= 200 && r - g < 12 && g - r < 12 && g - b < 12 && b - g < 12) grey++
+        }
+        END { printf "%d %d %d %d %d %d\n", white, green, red, grey, blue, lit }'
+}
+
+# The text bands of the open console.
+newest_line() { ink "$1" 16 375 1270 394; }
+second_line() { ink "$1" 16 355 1270 374; }
+typed_text() { ink "$1" 34 398 1270 418; }
+
+# field N "white green red grey blue lit": one count.
+field() { echo "$2" | cut -d' ' -f"$1"; }
+
+# wait_screen SECONDS TEST...: takes screenshots into $WORK/now.png until TEST succeeds.
+wait_screen() {
+    local limit=$1 i
+    shift
+    for ((i = 0; i < limit * 2; i++)); do
+        shot "$WORK/now.png"
+        if "$@"; then return 0; fi
+        sleep 0.5
+    done
+    return 1
+}
+
+# Pixels of the panels (see the GPU test for the colours): fill a quarter of the sky behind it.
+is_fill() { [ "$(pixel "$1" "$2" "$3")" = "0,12,25" ] || [ "$(pixel "$1" "$2" "$3")" = "0,13,26" ]; }
+console_open() { is_fill "$WORK/now.png" 1000 200 && is_fill "$WORK/now.png" 1000 410; }
+console_closed() { ! is_fill "$WORK/now.png" 1000 200 && ! is_fill "$WORK/now.png" 1000 410; }
+
+# The console key, held for a moment so that one frame sees it pressed.
+console_key() {
+    xdotool keydown grave
+    sleep 0.15
+    xdotool keyup grave
+}
+
+open_console() {
+    console_key
+    wait_screen 20 console_open || fail "the console did not open"
+    # Fully slid down: the input box's lower border at 420.
+    wait_screen 10 test "$(pixel "$WORK/now.png" 1000 421)" = "76,25,25" -o "$(pixel "$WORK/now.png" 1000 421)" = "76,26,26" ||
+        fail "the console did not slide fully down: $(pixel "$WORK/now.png" 1000 421)"
+}
+
+# type_line TEXT: types into the console at a pace the game keeps up with.
+type_line() { xdotool type --delay 40 -- "$1"; }
+
+# submit TEST...: Enter, then waits until TEST holds for the screen.
+submit() {
+    xdotool key Return
+    wait_screen 30 "$@"
+}
