@@ -1,6 +1,7 @@
 // Writes Models/chara.fbx: a low-poly human figure for the player, as binary FBX 7.4.
-// Modelled Z up, facing -Y, 375 units tall with the feet at z = 0; triangles only, wound
-// counter-clockwise seen from outside, within the renderer's 512 positions and 510 indices.
+// Built Z up, facing -Y, then written with the height along +x (feet at x = 0), still facing -Y: the
+// renderer's model transform turns the model's +x to the world's up. 375 units tall; triangles only,
+// wound counter-clockwise seen from outside, within the renderer's 512 positions and 510 indices.
 // Usage: make_chara [OUTPUT [VERSION]]   (default Models/chara.fbx, 7400)
 #include <cmath>
 #include <cstdio>
@@ -60,7 +61,7 @@ int main(int argc, char** argv)
         for (int k = 0; k < 3; ++k) {
             const int cp = corners[k];
             mesh.polygonVertexIndex.push_back(k == 2 ? ~cp : cp);
-            mesh.normals.insert(mesh.normals.end(), {n.x / length, n.y / length, n.z / length});
+            mesh.normals.insert(mesh.normals.end(), {n.z / length, n.y / length, -n.x / length});
             mesh.uvIndex.push_back(cp);
         }
     };
@@ -84,7 +85,8 @@ int main(int argc, char** argv)
         }
     }
     for (const Vec& p : points) {
-        mesh.vertices.insert(mesh.vertices.end(), {p.x, p.y, p.z});
+        // (x, y, z) -> (z, y, -x): up becomes +x, a proper rotation, so the winding holds.
+        mesh.vertices.insert(mesh.vertices.end(), {p.z, p.y, -p.x});
         // A front projection: u across the body, v up it.
         mesh.uvs.insert(mesh.uvs.end(), {0.5 + p.x / 120.0, p.z / 375.0});
     }

@@ -160,10 +160,13 @@ TEST_F(ConsoleDisplay, SegmentsJoinWithoutAGap)
     ASSERT_EQ(split.vertices.size(), whole.vertices.size());
     ASSERT_FALSE(split.vertices.empty());
     const std::size_t whiteQuads = std::wstring(L"Loadingshaders...").size();  // blanks have no quad
+    const std::size_t allQuads = std::wstring(L"Loadingshaders...done!").size();
+    ASSERT_EQ(split.vertices.size() % allQuads, 0u);
+    const std::size_t perQuad = split.vertices.size() / allQuads;
     for (std::size_t i = 0; i < split.vertices.size(); ++i) {
         EXPECT_NEAR(split.vertices[i].x, whole.vertices[i].x, 0.01f) << i;
         EXPECT_NEAR(split.vertices[i].y, whole.vertices[i].y, 0.01f) << i;
-        EXPECT_EQ(split.vertices[i].color, i < whiteQuads * 6 ? kWhite : kLightGreen) << i;
+        EXPECT_EQ(split.vertices[i].color, i < whiteQuads * perQuad ? kWhite : kLightGreen) << i;
     }
     // The green part starts to the right of the white part's last glyph.
     float whiteRight = 0, greenLeft = 1e9f;

@@ -14,6 +14,9 @@
 #include "graphics/vertex.h"
 #include "platform/d3d11.h"
 
+// Each fake lives in its own namespace: test files share one executable.
+namespace draw_recorder {
+
 struct RecordingBuffer : ID3D11Buffer {
     explicit RecordingBuffer(UINT width) : desc{width, D3D11_USAGE_DYNAMIC, 0, D3D11_CPU_ACCESS_WRITE, 0, 0}, bytes(width) {}
     ULONG AddRef() override { return 1; }
@@ -186,3 +189,7 @@ public:
     } depthOffObject;
     ID3D11DepthStencilState* depthOff = &depthOffObject;
 };
+
+} // namespace draw_recorder
+
+using namespace draw_recorder;

@@ -12,6 +12,9 @@
 #include "graphics/vertex.h"
 #include "platform/d3d11.h"
 
+// Each fake lives in its own namespace: test files share one executable.
+namespace fake_d3d {
+
 template <class Interface> struct FakeObject : Interface {
     ULONG refs = 1;
     ULONG AddRef() override { return ++refs; }
@@ -221,3 +224,7 @@ inline Float3 Through(const Matrix& m, Float3 p) {
     const Float4 v = TransformPoint(m, p);
     return {v.x, v.y, v.z};
 }
+
+} // namespace fake_d3d
+
+using namespace fake_d3d;

@@ -288,8 +288,9 @@ TEST_F(ModelImportTest, CharacterModelFitsAndStandsUp)
     EXPECT_EQ(mesh.indices.size() % 3, 0u);
     float low = 1e9f, high = -1e9f, front = 1e9f, back = -1e9f;
     for (const Float3& p : mesh.positions) {
-        low = std::min(low, p.z);
-        high = std::max(high, p.z);
+        // The renderer stands the model's +x up.
+        low = std::min(low, p.x);
+        high = std::max(high, p.x);
         front = std::min(front, p.y);
         back = std::max(back, p.y);
     }
