@@ -13,23 +13,23 @@ namespace {
 
 FbxMeshSpec Grid(int side)
 {
-    FbxMeshSpec spec;
-    spec.name = "Grid";
+    FbxMeshSpec meshDesc;
+    meshDesc.name = "Grid";
     for (int y = 0; y <= side; ++y)
         for (int x = 0; x <= side; ++x) {
-            spec.vertices.insert(spec.vertices.end(), {x * 0.5, y * 0.5, 0.01 * ((x * 7 + y * 13) % 17)});
-            spec.uvs.insert(spec.uvs.end(), {double(x) / side, double(y) / side});
+            meshDesc.vertices.insert(meshDesc.vertices.end(), {x * 0.5, y * 0.5, 0.01 * ((x * 7 + y * 13) % 17)});
+            meshDesc.uvs.insert(meshDesc.uvs.end(), {double(x) / side, double(y) / side});
         }
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             const int a = y * (side + 1) + x, b = a + 1, c = a + side + 1, d = c + 1;
             for (int cp : {a, b, d, a, d, c}) {
-                spec.uvIndex.push_back(cp);
-                spec.normals.insert(spec.normals.end(), {0.0, 0.0, 1.0});
+                meshDesc.uvIndex.push_back(cp);
+                meshDesc.normals.insert(meshDesc.normals.end(), {0.0, 0.0, 1.0});
             }
-            spec.polygonVertexIndex.insert(spec.polygonVertexIndex.end(), {a, b, ~d, a, d, ~c});
+            meshDesc.polygonVertexIndex.insert(meshDesc.polygonVertexIndex.end(), {a, b, ~d, a, d, ~c});
         }
-    return spec;
+    return meshDesc;
 }
 
 double Seconds(std::chrono::steady_clock::duration d)

@@ -57,22 +57,22 @@ void ReadFaultFromEnvironment() {
     std::call_once(once, [] {
         const char* text = std::getenv("KORVEL_GRAPHICS_FAULT");
         if (!text || !*text) return;
-        const std::string spec = text;
-        const auto equals = spec.find('=');
-        const auto name = spec.substr(0, std::min({equals, spec.find('#'), spec.find('@')}));
+        const std::string rule = text;
+        const auto equals = rule.find('=');
+        const auto name = rule.substr(0, std::min({equals, rule.find('#'), rule.find('@')}));
         GraphicsCall call;
         if (equals == std::string::npos || !GraphicsCallFromName(name, &call)) {
             std::fprintf(stderr, "KORVEL_GRAPHICS_FAULT: cannot read \"%s\"\n", text);
             return;
         }
-        const std::string head = spec.substr(0, equals);
+        const std::string head = rule.substr(0, equals);
         unsigned skip = 0;
         UINT filter = 0;
         if (const auto at = head.find('#'); at != std::string::npos)
             skip = static_cast<unsigned>(std::strtoul(head.c_str() + at + 1, nullptr, 0));
         if (const auto at = head.find('@'); at != std::string::npos)
             filter = static_cast<UINT>(std::strtoul(head.c_str() + at + 1, nullptr, 0));
-        const auto code = static_cast<HRESULT>(std::strtoul(spec.c_str() + equals + 1, nullptr, 0));
+        const auto code = static_cast<HRESULT>(std::strtoul(rule.c_str() + equals + 1, nullptr, 0));
         faults[static_cast<std::size_t>(call)] = {true, skip, code, filter};
     });
 }

@@ -278,14 +278,14 @@ TEST(FbxDocumentTest, AsciiValuesCommentsAndWrappedArrays)
 
 TEST_F(FbxReaderTest, BinaryAndAsciiOfOneSceneAgree)
 {
-    FbxMeshSpec spec;
-    spec.name = "Mesh";
-    spec.vertices = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
-    spec.polygonVertexIndex = {0, 1, ~2, 0, 2, ~3};
-    spec.normals.assign(18, 0.0);
-    spec.uvs = {0, 0, 1, 0, 1, 1, 0, 1};
-    spec.uvIndex = {0, 1, 2, 0, 2, 3};
-    const FbxDocument document = MakeFbxMeshScene({spec}, 7400, "test");
+    FbxMeshSpec meshDesc;
+    meshDesc.name = "Mesh";
+    meshDesc.vertices = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    meshDesc.polygonVertexIndex = {0, 1, ~2, 0, 2, ~3};
+    meshDesc.normals.assign(18, 0.0);
+    meshDesc.uvs = {0, 0, 1, 0, 1, 1, 0, 1};
+    meshDesc.uvIndex = {0, 1, 2, 0, 2, 3};
+    const FbxDocument document = MakeFbxMeshScene({meshDesc}, 7400, "test");
     const std::string ascii = WriteFbxAscii(document);
     const std::vector<std::uint8_t> encodings[] = {
         WriteFbxBinary(document, {7400, false}), WriteFbxBinary(document, {7400, true}),
@@ -307,11 +307,11 @@ TEST_F(FbxReaderTest, BinaryAndAsciiOfOneSceneAgree)
 
 std::vector<std::uint8_t> SmallScene(std::uint32_t version = 7400, bool compress = false)
 {
-    FbxMeshSpec spec;
-    spec.name = "Tri";
-    spec.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-    spec.polygonVertexIndex = {0, 1, ~2};
-    return WriteFbxBinary(MakeFbxMeshScene({spec}, version, "test"), {version, compress});
+    FbxMeshSpec meshDesc;
+    meshDesc.name = "Tri";
+    meshDesc.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    meshDesc.polygonVertexIndex = {0, 1, ~2};
+    return WriteFbxBinary(MakeFbxMeshScene({meshDesc}, version, "test"), {version, compress});
 }
 
 // Offset of the first byte after the top-level records (the closing null record).
@@ -439,11 +439,11 @@ TEST_F(FbxReaderTest, DeepNestingIsRefusedNotRecursedInto)
 TEST_F(FbxReaderTest, BrokenGraphsAndGeometryFail)
 {
     auto scene = [](std::function<void(FbxDocument&)> change) {
-        FbxMeshSpec spec;
-        spec.name = "Tri";
-        spec.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-        spec.polygonVertexIndex = {0, 1, ~2};
-        FbxDocument document = MakeFbxMeshScene({spec, spec}, 7400, "test");
+        FbxMeshSpec meshDesc;
+        meshDesc.name = "Tri";
+        meshDesc.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+        meshDesc.polygonVertexIndex = {0, 1, ~2};
+        FbxDocument document = MakeFbxMeshScene({meshDesc, meshDesc}, 7400, "test");
         change(document);
         return WriteFbxBinary(document, {7400, false});
     };

@@ -52,22 +52,22 @@ protected:
     {
         return mesh.positions.size() == 1 && mesh.positions[0].x == 9 && mesh.indices == std::vector<std::uint32_t>{0};
     }
-    static void WriteModel(const std::string& name, const FbxMeshSpec& spec)
+    static void WriteModel(const std::string& name, const FbxMeshSpec& meshDesc)
     {
-        const auto bytes = WriteFbxBinary(MakeFbxMeshScene({spec}, 7400, "test"), {7400, true});
+        const auto bytes = WriteFbxBinary(MakeFbxMeshScene({meshDesc}, 7400, "test"), {7400, true});
         WriteFile(std::filesystem::path("Models") / name, std::string(bytes.begin(), bytes.end()));
     }
     // Triangles over the first `points` control points, cycling through them.
     static FbxMeshSpec Triangles(int points, int triangles)
     {
-        FbxMeshSpec spec;
-        spec.name = "Big";
+        FbxMeshSpec meshDesc;
+        meshDesc.name = "Big";
         for (int i = 0; i < points; ++i)
-            spec.vertices.insert(spec.vertices.end(), {double(i), double(i % 7), 0.0});
+            meshDesc.vertices.insert(meshDesc.vertices.end(), {double(i), double(i % 7), 0.0});
         for (int t = 0; t < triangles; ++t)
-            spec.polygonVertexIndex.insert(spec.polygonVertexIndex.end(),
+            meshDesc.polygonVertexIndex.insert(meshDesc.polygonVertexIndex.end(),
                                            {(3 * t) % points, (3 * t + 1) % points, ~((3 * t + 2) % points)});
-        return spec;
+        return meshDesc;
     }
 
     ScopedWorkDir dir;
@@ -217,9 +217,9 @@ TEST_F(ModelImportTest, FailuresLeaveTheMeshAndLogTheirLine)
 TEST_F(ModelImportTest, CornerBeyondThePolygonVertexCountLeavesTheMesh)
 {
     // Ten control points, one triangle on the last three: n = 3, so control point 7 is outside.
-    FbxMeshSpec spec = Triangles(10, 0);
-    spec.polygonVertexIndex = {7, 8, ~9};
-    WriteModel("loose.fbx", spec);
+    FbxMeshSpec meshDesc = Triangles(10, 0);
+    meshDesc.polygonVertexIndex = {7, 8, ~9};
+    WriteModel("loose.fbx", meshDesc);
     Mesh mesh = Marked();
     LoadModel(mesh, "loose.fbx");
     EXPECT_TRUE(IsMarked(mesh));
