@@ -1,6 +1,7 @@
 // Font wrapper, text formats and layouts: fontconfig lookups, HarfBuzz shaping, FreeType glyphs,
 // the glyph atlas and the text geometry. The GL side is in font_wrapper_gl.cpp.
 #include "platform/font_wrapper.h"
+#include "platform/text_convert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,30 +49,6 @@ constexpr float kMaxFontSize = 2048.0f;
 
 bool ValidSize(float size) {
     return std::isfinite(size) && size > 0.0f && size <= kMaxFontSize;
-}
-
-std::string ToUtf8(const std::wstring& text) {
-    std::string out;
-    for (wchar_t wc : text) {
-        auto c = static_cast<std::uint32_t>(wc);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 std::string Lower(std::string s) {
@@ -177,7 +154,7 @@ FontFace* FontCollection::LoadFace(const std::string& file, int index, const std
 
 FontFace* FontCollection::Find(const std::wstring& family, UINT weight, UINT style, UINT stretch, bool strict,
                                FontFileInfo* info) {
-    std::string name = ToUtf8(family);
+    std::string name = WideToUtf8(family);
     auto key = std::make_tuple(Lower(name), weight, style, stretch, strict);
     auto known = lookups.find(key);
     if (known != lookups.end()) {
