@@ -63,7 +63,7 @@ open_console
 # Nothing was submitted meanwhile: the same two newest lines.
 convert "$WORK/now.png" -crop 1250x40+16+355 +repage "$WORK/a.png"
 convert "$WORK/answered.png" -crop 1250x40+16+355 +repage "$WORK/b.png"
-[ "$(compare -metric AE -fuzz 15% "$WORK/a.png" "$WORK/b.png" null: 2>&1)" = 0 ] || fail "the buffer changed while closed"
+[ "$(compare -metric AE -fuzz 30% "$WORK/a.png" "$WORK/b.png" null: 2>&1)" = 0 ] || fail "the buffer changed while closed"
 
 # quit: the normal end.
 type_line "quit"

@@ -15,8 +15,9 @@ cmp -s "$work/chara.fbx" "$src/Models/chara.fbx" || fail "make_chara output diff
 info=$(timeout 60 assimp info "$src/Models/chara.fbx" 2>&1) || fail "assimp cannot read chara.fbx: $info"
 grep -q -E '^Faces: +168$' <<<"$info" || fail "assimp sees another face count: $info"
 grep -q -E '^Primitive Types: +triangles$' <<<"$info" || fail "not triangles only"
-grep -q -E '^Minimum point +\(-?[0-9.]+ -?[0-9.]+ 0\.000000\)$' <<<"$info" || fail "feet not at z = 0"
-grep -q -E '^Maximum point +\([0-9.]+ [0-9.]+ 375\.000000\)$' <<<"$info" || fail "not 375 units tall"
+# The renderer stands the model's +x up: feet at x = 0, head at x = 375.
+grep -q -E '^Minimum point +\(0\.000000 -?[0-9.]+ -?[0-9.]+\)$' <<<"$info" || fail "feet not at x = 0"
+grep -q -E '^Maximum point +\(375\.000000 -?[0-9.]+ -?[0-9.]+\)$' <<<"$info" || fail "not 375 units tall"
 
 timeout 60 "$bin_dir/make_chara" "$work/chara75.fbx" 7500 >/dev/null
 info=$(timeout 60 assimp info "$work/chara75.fbx" 2>&1) || fail "assimp cannot read our FBX 7.5 output: $info"

@@ -33,14 +33,13 @@ grep -E "^$stamp.*$stamp" "$WORK/log.txt" && fail "a line with two time stamps"
 head -n 1 "$WORK/log.txt" | grep -q -E "^$stamp---> START OF DEBUG CONSOLE <---$" || fail "first line"
 grep -q -E "^${stamp}Loading config files\.\.\. done!$" "$WORK/log.txt" || fail "config line"
 grep -q -E "^${stamp}Creating main window handle\.\.\. done!$" "$WORK/log.txt" || fail "window line"
-tail -n 5 "$WORK/log.txt" | sed -E "s/^$stamp//" > "$WORK/tail.txt"
-printf '%s\n' "Entering main loop..." "Main loop terminated!" "Cleaning D3D11... done!" "Releasing files... done!" \
+tail -n 4 "$WORK/log.txt" | sed -E "s/^$stamp//" > "$WORK/tail.txt"
+printf '%s\n' "Main loop terminated!" "Cleaning D3D11... done!" "Releasing files... done!" \
     "----> END OF DEBUG CONSOLE <----" > "$WORK/expected.txt"
-# Stages that are not built yet simply leave their lines out; the closing order must hold.
-grep -v "Cleaning D3D11" "$WORK/expected.txt" > "$WORK/expected-nod3d.txt"
-diff -q "$WORK/tail.txt" "$WORK/expected.txt" >/dev/null ||
-    diff <(grep -v "Cleaning D3D11" "$WORK/tail.txt" | tail -n 4) <(tail -n 4 "$WORK/expected-nod3d.txt") >/dev/null ||
-    { cat "$WORK/tail.txt" >&2; fail "closing lines"; }
+diff "$WORK/tail.txt" "$WORK/expected.txt" >/dev/null || { cat "$WORK/tail.txt" >&2; fail "closing lines"; }
+# Start-up ends with the main loop's line before any of the closing lines.
+[ "$(grep -n -E "^${stamp}Entering main loop\.\.\.$" "$WORK/log.txt" | cut -d: -f1)" -lt \
+  "$(grep -n "Main loop terminated!" "$WORK/log.txt" | cut -d: -f1)" ] || fail "no 'Entering main loop...' before the end"
 [ -s "$WORK/stdout.txt" ] && fail "Debug=0 wrote to the terminal: $(cat "$WORK/stdout.txt")"
 
 first_run_lines=$(wc -l < "$WORK/log.txt")

@@ -24,10 +24,9 @@ close_window "$window"
 wait_exit 90
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 
-# Clear colour in the corners of the window, nothing drawn outside it.
-for at in "5 5" "634 5" "5 354" "634 354"; do
-    [ "$(pixel "$WORK/frame.png" $at)" = "0,51,102" ] || fail "clear colour at $at: $(pixel "$WORK/frame.png" $at)"
-done
+# The clear colour is what most of the window shows around the scene; nothing is drawn outside it.
+common=$(convert "$WORK/frame.png" -crop 640x360+0+0 +repage -format %c histogram:info: | sort -rn | head -n 1)
+grep -q "(0,51,102)" <<<"$common" || fail "the clear colour is not the window's main colour: $common"
 [ "$(pixel "$WORK/frame.png" 700 100)" = "0,0,0" ] || fail "something drawn outside the window"
 # The grid: dark pixels (lines) inside the window, and only a few of them.
 dark=$(convert "$WORK/frame.png" -crop 640x360+0+0 -threshold 10% -negate -format "%[fx:int(mean*w*h)]" info:)

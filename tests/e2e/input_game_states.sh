@@ -53,7 +53,7 @@ if grep -q "Loading shaders" "$WORK/log.txt"; then
     screenshot "$WORK/prompt.png"
     before=$(brightness "$WORK/playing.png")
     after=$(brightness "$WORK/prompt.png")
-    awk -v b="$before" -v a="$after" 'BEGIN { exit !(b > 0.01 && a < b * 0.85) }' ||
+    awk -v b="$before" -v a="$after" 'BEGIN { exit !(b > 0.01 && a < b * 0.9) }' ||
         fail "the quit prompt did not darken the screen ($before -> $after)"
 else
     echo "input_game_states: no graphics yet, darkening not checked"

@@ -81,7 +81,8 @@ for ((i = 0; i < 60; i++)); do
 done
 [ -n "$back" ] && [ "$back" -le $((before + 2)) ] || fail "R did not put the player back (far edge at row $back)"
 reset=$(cubes_in_view "$WORK/reset.png")
-[ "$reset" -lt 1000 ] || fail "R left cubes in view ($reset pixels)"
+# The cube reset to 4 m may already be falling back into view; the others start far above it.
+[ "$reset" -lt "$(cubes_in_view "$WORK/scene.png")" ] || fail "R left cubes in view ($reset pixels)"
 for ((i = 0; i < 60; i++)); do
     sleep 1
     screenshot "$WORK/fallen.png"

@@ -70,7 +70,12 @@ wait_screen() {
 }
 
 # Pixels of the panels (see the GPU test for the colours): fill a quarter of the sky behind it.
-is_fill() { [ "$(pixel "$1" "$2" "$3")" = "0,12,25" ] || [ "$(pixel "$1" "$2" "$3")" = "0,13,26" ]; }
+# The panel's 75 % black over whatever the scene shows there (sky, a white platform or a cube).
+is_fill() {
+    local r g b
+    IFS=, read -r r g b <<<"$(pixel "$1" "$2" "$3")"
+    [ "$r" -le 64 ] && [ "$g" -le 64 ] && [ "$b" -le 64 ]
+}
 console_open() { is_fill "$WORK/now.png" 1000 200 && is_fill "$WORK/now.png" 1000 410; }
 console_closed() { ! is_fill "$WORK/now.png" 1000 200 && ! is_fill "$WORK/now.png" 1000 410; }
 
