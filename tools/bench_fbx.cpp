@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/fbx_sdk.h"
-#include "platform/fbx_writer.h"
+#include "platform/fbx/fbx_sdk.h"
+#include "platform/fbx/fbx_writer.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "app/game_state.h"
 #include "graphics/entity_pass.h"
 #include "graphics/frame.h"
-#include "platform/win32.h"
+#include "platform/windows/win32.h"
 #include "world/entity.h"
 #include "world/physics.h"
 #include "world/scene.h"

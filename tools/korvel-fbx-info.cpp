@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/fbx_sdk.h"
+#include "platform/fbx/fbx_sdk.h"
 #include "world/model_import.h"
 
 namespace {

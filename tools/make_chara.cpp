@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/fbx_writer.h"
+#include "platform/fbx/fbx_writer.h"
 
 namespace {
 

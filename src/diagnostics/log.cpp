@@ -5,8 +5,8 @@
 
 #include "app/settings.h"
 #include "console/console_buffer.h"
-#include "platform/text_convert.h"
-#include "platform/win32.h"
+#include "platform/windows/text_convert.h"
+#include "platform/windows/win32.h"
 
 namespace {
 // Not open before start-up; a failed open leaves it failed and every write is dropped.

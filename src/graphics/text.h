@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/font_wrapper.h"
-#include "platform/win32.h"
+#include "platform/fonts/font_wrapper.h"
+#include "platform/windows/win32.h"
 
 struct TextEntry {
     std::int32_t createdAt = 0; // clock reading (ms) when its layout was built

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fbx_sdk.h"
+#include "platform/fbx/fbx_sdk.h"
 #include "world/mesh.h"
 
 // Created by the stage; the importer is destroyed by the shutdown sequence, the manager never.

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/fbx_sdk.h"
+#include "platform/fbx/fbx_sdk.h"
 
 namespace {
 

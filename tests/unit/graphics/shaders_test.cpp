@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "graphics/shaders.h"
-#include "platform/d3d11_internal.h"
+#include "platform/direct3d/d3d11_internal.h"
 #include "test_support.h"
 #include "unit/graphics/fake_d3d.h"
 

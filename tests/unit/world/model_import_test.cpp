@@ -7,7 +7,7 @@
 
 #include "console/console_buffer.h"
 #include "diagnostics/log.h"
-#include "platform/fbx_writer.h"
+#include "platform/fbx/fbx_writer.h"
 #include "test_support.h"
 #include "world/model_import.h"
 

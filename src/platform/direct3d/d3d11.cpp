@@ -1,0 +1,1204 @@
+// Direct3D 11 device, immediate context and swap chain on OpenGL 3.3 core.
+#include "platform/direct3d/d3d11.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include "platform/direct3d/d3d11_internal.h"
+#include "platform/windows/sdl_window.h"
+#include "platform/windows/text_convert.h"
+
+// ---- Faults -----------------------------------------------------------------------------------
+namespace {
+
+struct Fault {
+    bool armed = false;
+    unsigned skip = 0;
+    HRESULT code = 0;
+    UINT filter = 0;
+};
+std::array<Fault, static_cast<std::size_t>(GraphicsCall::Count)> faults;
+
+constexpr const char* kCallNames[] = {"CreateDXGIFactory",
+                                      "EnumAdapters",
+                                      "EnumOutputs",
+                                      "GetDisplayModeListCount",
+                                      "GetDisplayModeListFill",
+                                      "AdapterGetDesc",
+                                      "GlobalMemoryStatusEx",
+                                      "D3D11CreateDeviceAndSwapChain",
+                                      "CreateTexture2D",
+                                      "CreateDepthStencilState",
+                                      "CreateDepthStencilView",
+                                      "GetBuffer",
+                                      "CreateRenderTargetView",
+                                      "CreateRasterizerState",
+                                      "CreateBlendState",
+                                      "D3DCompileFromFile",
+                                      "CreateVertexShader",
+                                      "CreatePixelShader",
+                                      "CreateInputLayout",
+                                      "CreateBuffer",
+                                      "Map"};
+static_assert(std::size(kCallNames) == static_cast<std::size_t>(GraphicsCall::Count));
+
+void ReadFaultFromEnvironment() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const char* text = std::getenv("KORVEL_GRAPHICS_FAULT");
+        if (!text || !*text) return;
+        const std::string rule = text;
+        const auto equals = rule.find('=');
+        const auto name = rule.substr(0, std::min({equals, rule.find('#'), rule.find('@')}));
+        GraphicsCall call;
+        if (equals == std::string::npos || !GraphicsCallFromName(name, &call)) {
+            std::fprintf(stderr, "KORVEL_GRAPHICS_FAULT: cannot read \"%s\"\n", text);
+            return;
+        }
+        const std::string head = rule.substr(0, equals);
+        unsigned skip = 0;
+        UINT filter = 0;
+        if (const auto at = head.find('#'); at != std::string::npos)
+            skip = static_cast<unsigned>(std::strtoul(head.c_str() + at + 1, nullptr, 0));
+        if (const auto at = head.find('@'); at != std::string::npos)
+            filter = static_cast<UINT>(std::strtoul(head.c_str() + at + 1, nullptr, 0));
+        const auto code = static_cast<HRESULT>(std::strtoul(rule.c_str() + equals + 1, nullptr, 0));
+        faults[static_cast<std::size_t>(call)] = {true, skip, code, filter};
+    });
+}
+
+} // namespace
+
+void FailGraphicsCall(GraphicsCall call, HRESULT code, unsigned skip, UINT filter) {
+    ReadFaultFromEnvironment();
+    faults[static_cast<std::size_t>(call)] = {true, skip, code, filter};
+}
+
+void ClearGraphicsFaults() {
+    ReadFaultFromEnvironment();
+    faults.fill({});
+}
+
+const char* GraphicsCallName(GraphicsCall call) {
+    const auto index = static_cast<std::size_t>(call);
+    return index < std::size(kCallNames) ? kCallNames[index] : "";
+}
+
+bool GraphicsCallFromName(const std::string& name, GraphicsCall* call) {
+    for (std::size_t i = 0; i < std::size(kCallNames); ++i) {
+        if (name == kCallNames[i]) {
+            *call = static_cast<GraphicsCall>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TakeGraphicsFault(GraphicsCall call, HRESULT* code, UINT kind) {
+    ReadFaultFromEnvironment();
+    Fault& fault = faults[static_cast<std::size_t>(call)];
+    if (!fault.armed || (fault.filter != 0 && fault.filter != kind)) return false;
+    if (fault.skip > 0) {
+        --fault.skip;
+        return false;
+    }
+    fault.armed = false;
+    *code = fault.code;
+    return true;
+}
+
+std::string NarrowText(const wchar_t* text) {
+    return WideToUtf8(text ? text : L"");
+}
+
+// ---- Objects ----------------------------------------------------------------------------------
+namespace {
+
+// What every object of one device shares: the GL context. It dies with the last of the device,
+// the immediate context and the swap chain; objects outliving it only free their memory.
+struct DeviceCore {
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    bool clipControl = false;
+    int owners = 0;
+    GLuint vao = 0;
+    GLuint drawFramebuffer = 0; // what the immediate context draws into
+    std::uint64_t nextSerial = 1;
+
+    bool Alive() const { return gl != nullptr; }
+    // Makes the context current; false once it is gone.
+    bool Use() const {
+        // At exit SDL may already be down, taking the context with it.
+        if (!gl || !SDL_WasInit(SDL_INIT_VIDEO)) return false;
+        if (SDL_GL_GetCurrentContext() != gl) SDL_GL_MakeCurrent(window, gl);
+        return true;
+    }
+    void AddOwner() { ++owners; }
+    void DropOwner() {
+        if (--owners > 0 || !gl) return;
+        if (SDL_GL_GetCurrentContext() == gl) SDL_GL_MakeCurrent(window, nullptr);
+        SDL_GL_DeleteContext(gl);
+        gl = nullptr;
+    }
+};
+using Core = std::shared_ptr<DeviceCore>;
+
+template <class Interface> class Object : public Interface {
+  public:
+    explicit Object(Core core) : core_(std::move(core)), serial_(core_->nextSerial++) {}
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+    const Core& core() const { return core_; }
+    std::uint64_t serial() const { return serial_; }
+
+  protected:
+    Core core_;
+
+  private:
+    std::uint64_t serial_;
+    ULONG refs_ = 1;
+};
+
+template <class T> void SetReference(T*& slot, T* value) {
+    if (slot == value) return;
+    if (value) value->AddRef();
+    if (slot) slot->Release();
+    slot = value;
+}
+
+class GlBuffer final : public Object<ID3D11Buffer> {
+  public:
+    GlBuffer(Core core, const D3D11_BUFFER_DESC& desc) : Object(std::move(core)), desc_(desc) {
+        glGenBuffers(1, &name_);
+    }
+    ~GlBuffer() override {
+        if (core_->Use()) glDeleteBuffers(1, &name_);
+    }
+    void GetDesc(D3D11_BUFFER_DESC* desc) override { *desc = desc_; }
+    GLuint name() const { return name_; }
+    const D3D11_BUFFER_DESC& desc() const { return desc_; }
+    bool mapped = false;
+
+  private:
+    D3D11_BUFFER_DESC desc_;
+    GLuint name_ = 0;
+};
+
+class GlTexture final : public Object<ID3D11Texture2D> {
+  public:
+    GlTexture(Core core, const D3D11_TEXTURE2D_DESC& desc) : Object(std::move(core)), desc_(desc) {
+        glGenTextures(1, &name_);
+    }
+    ~GlTexture() override {
+        if (core_->Use()) glDeleteTextures(1, &name_);
+    }
+    void GetDesc(D3D11_TEXTURE2D_DESC* desc) override { *desc = desc_; }
+    GLuint name() const { return name_; }
+    const D3D11_TEXTURE2D_DESC& desc() const { return desc_; }
+
+  private:
+    D3D11_TEXTURE2D_DESC desc_;
+    GLuint name_ = 0;
+};
+
+// A view: the texture, and a framebuffer holding only it (for clearing).
+template <class Interface> class GlView final : public Object<Interface> {
+  public:
+    GlView(Core core, GlTexture* texture, GLenum attachment)
+        : Object<Interface>(std::move(core)), texture_(texture) {
+        texture_->AddRef();
+        glGenFramebuffers(1, &framebuffer_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, GL_TEXTURE_2D, texture_->name(), 0);
+        if (attachment == GL_DEPTH_ATTACHMENT) glDrawBuffer(GL_NONE);
+        complete_ = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, this->core_->drawFramebuffer);
+    }
+    ~GlView() override {
+        if (this->core_->Use()) glDeleteFramebuffers(1, &framebuffer_);
+        texture_->Release();
+    }
+    GlTexture* texture() const { return texture_; }
+    GLuint framebuffer() const { return framebuffer_; }
+    bool complete() const { return complete_; }
+
+  private:
+    GlTexture* texture_;
+    GLuint framebuffer_ = 0;
+    bool complete_ = false;
+};
+using GlRenderTargetView = GlView<ID3D11RenderTargetView>;
+using GlDepthStencilView = GlView<ID3D11DepthStencilView>;
+
+template <class Interface, class Desc> class GlState final : public Object<Interface> {
+  public:
+    GlState(Core core, const Desc& desc) : Object<Interface>(std::move(core)), desc(desc) {}
+    const Desc desc;
+};
+using GlDepthStencilState = GlState<ID3D11DepthStencilState, D3D11_DEPTH_STENCIL_DESC>;
+using GlBlendState = GlState<ID3D11BlendState, D3D11_BLEND_DESC>;
+using GlRasterizerState = GlState<ID3D11RasterizerState, D3D11_RASTERIZER_DESC>;
+
+template <class Interface> class GlShader final : public Object<Interface> {
+  public:
+    GlShader(Core core, GLuint shader, ShaderTranslation translation)
+        : Object<Interface>(std::move(core)), shader(shader), translation(std::move(translation)) {}
+    ~GlShader() override {
+        if (this->core_->Use()) glDeleteShader(shader);
+    }
+    const GLuint shader;
+    const ShaderTranslation translation;
+};
+using GlVertexShader = GlShader<ID3D11VertexShader>;
+using GlPixelShader = GlShader<ID3D11PixelShader>;
+
+struct Attribute {
+    GLuint location;
+    GLint components;
+    GLenum type;
+    UINT offset;
+};
+class GlInputLayout final : public Object<ID3D11InputLayout> {
+  public:
+    GlInputLayout(Core core, std::vector<Attribute> attributes)
+        : Object(std::move(core)), attributes(std::move(attributes)) {}
+    const std::vector<Attribute> attributes;
+};
+
+bool CheckGlOutOfMemory() {
+    bool outOfMemory = false;
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
+        if (error == GL_OUT_OF_MEMORY) outOfMemory = true;
+    return outOfMemory;
+}
+
+GLenum CompareFunction(D3D11_COMPARISON_FUNC f) {
+    switch (f) {
+    case D3D11_COMPARISON_NEVER:
+        return GL_NEVER;
+    case D3D11_COMPARISON_LESS:
+        return GL_LESS;
+    case D3D11_COMPARISON_EQUAL:
+        return GL_EQUAL;
+    case D3D11_COMPARISON_LESS_EQUAL:
+        return GL_LEQUAL;
+    case D3D11_COMPARISON_GREATER:
+        return GL_GREATER;
+    case D3D11_COMPARISON_NOT_EQUAL:
+        return GL_NOTEQUAL;
+    case D3D11_COMPARISON_GREATER_EQUAL:
+        return GL_GEQUAL;
+    default:
+        return GL_ALWAYS;
+    }
+}
+
+GLenum BlendFactor(D3D11_BLEND b) {
+    switch (b) {
+    case D3D11_BLEND_ZERO:
+        return GL_ZERO;
+    case D3D11_BLEND_ONE:
+        return GL_ONE;
+    case D3D11_BLEND_SRC_COLOR:
+        return GL_SRC_COLOR;
+    case D3D11_BLEND_INV_SRC_COLOR:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case D3D11_BLEND_SRC_ALPHA:
+        return GL_SRC_ALPHA;
+    case D3D11_BLEND_INV_SRC_ALPHA:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case D3D11_BLEND_DEST_ALPHA:
+        return GL_DST_ALPHA;
+    case D3D11_BLEND_INV_DEST_ALPHA:
+        return GL_ONE_MINUS_DST_ALPHA;
+    default:
+        return GL_ONE;
+    }
+}
+
+GLenum BlendEquation(D3D11_BLEND_OP op) {
+    switch (op) {
+    case D3D11_BLEND_OP_SUBTRACT:
+        return GL_FUNC_SUBTRACT;
+    case D3D11_BLEND_OP_REV_SUBTRACT:
+        return GL_FUNC_REVERSE_SUBTRACT;
+    case D3D11_BLEND_OP_MIN:
+        return GL_MIN;
+    case D3D11_BLEND_OP_MAX:
+        return GL_MAX;
+    default:
+        return GL_FUNC_ADD;
+    }
+}
+
+bool ValidBlend(D3D11_BLEND b) {
+    return b >= D3D11_BLEND_ZERO && b <= D3D11_BLEND_INV_DEST_ALPHA;
+}
+bool ValidBlendOp(D3D11_BLEND_OP op) {
+    return op >= D3D11_BLEND_OP_ADD && op <= D3D11_BLEND_OP_MAX;
+}
+
+// Components, GL type and size in bytes of a vertex format; false for formats not offered.
+bool VertexFormat(DXGI_FORMAT format, GLint* components, GLenum* type, UINT* size) {
+    switch (format) {
+    case DXGI_FORMAT_R32G32B32A32_FLOAT:
+        *components = 4;
+        break;
+    case DXGI_FORMAT_R32G32B32_FLOAT:
+        *components = 3;
+        break;
+    case DXGI_FORMAT_R32G32_FLOAT:
+        *components = 2;
+        break;
+    case DXGI_FORMAT_R32_FLOAT:
+        *components = 1;
+        break;
+    default:
+        return false;
+    }
+    *type = GL_FLOAT;
+    *size = static_cast<UINT>(*components) * 4;
+    return true;
+}
+
+GLuint CompileGlShader(GLenum type, const std::string& source) {
+    const GLuint shader = glCreateShader(type);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok) return shader;
+    char log[2048] = {};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    std::fprintf(stderr, "GL shader compilation failed: %s\n%s\n", log, source.c_str());
+    glDeleteShader(shader);
+    return 0;
+}
+
+// ---- Device -----------------------------------------------------------------------------------
+class GlDevice final : public Object<ID3D11Device> {
+  public:
+    explicit GlDevice(Core core) : Object(std::move(core)) { core_->AddOwner(); }
+    ~GlDevice() override { core_->DropOwner(); }
+
+    HRESULT CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
+                         ID3D11Buffer** buffer) override {
+        HRESULT fault;
+        if (TakeGraphicsFault(GraphicsCall::CreateBuffer, &fault, desc ? desc->BindFlags : 0)) return fault;
+        if (!desc || !buffer || desc->ByteWidth == 0) return E_INVALIDARG;
+        if (desc->Usage == D3D11_USAGE_DYNAMIC && !(desc->CPUAccessFlags & D3D11_CPU_ACCESS_WRITE))
+            return E_INVALIDARG;
+        if (desc->Usage == D3D11_USAGE_IMMUTABLE && !(initialData && initialData->pSysMem))
+            return E_INVALIDARG;
+        if ((desc->BindFlags & D3D11_BIND_CONSTANT_BUFFER) && desc->ByteWidth % 16 != 0) return E_INVALIDARG;
+        if (!core_->Use()) return DXGI_ERROR_INVALID_CALL;
+        auto* object = new GlBuffer(core_, *desc);
+        glBindBuffer(GL_COPY_WRITE_BUFFER, object->name());
+        glBufferData(GL_COPY_WRITE_BUFFER, desc->ByteWidth, initialData ? initialData->pSysMem : nullptr,
+                     desc->Usage == D3D11_USAGE_DYNAMIC ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+        if (CheckGlOutOfMemory()) {
+            object->Release();
+            return E_OUTOFMEMORY;
+        }
+        *buffer = object;
+        return S_OK;
+    }
+
+    HRESULT CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
+                            ID3D11Texture2D** texture) override {
+        HRESULT fault;
+        if (TakeGraphicsFault(GraphicsCall::CreateTexture2D, &fault)) return fault;
+        if (!desc || !texture || desc->Width == 0 || desc->Height == 0 || desc->ArraySize != 1 ||
+            desc->MipLevels > 1 || desc->SampleDesc.Count != 1)
+            return E_INVALIDARG;
+        if (!core_->Use()) return DXGI_ERROR_INVALID_CALL;
+        GLint maxSize = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+        if (desc->Width > static_cast<UINT>(maxSize) || desc->Height > static_cast<UINT>(maxSize))
+            return E_INVALIDARG;
+        GLenum internalFormat, format, type;
+        if (desc->Format == DXGI_FORMAT_R8G8B8A8_UNORM) {
+            internalFormat = GL_RGBA8;
+            format = GL_RGBA;
+            type = GL_UNSIGNED_BYTE;
+        } else if (desc->Format == DXGI_FORMAT_D32_FLOAT) {
+            if (initialData) return E_INVALIDARG;
+            internalFormat = GL_DEPTH_COMPONENT32F;
+            format = GL_DEPTH_COMPONENT;
+            type = GL_FLOAT;
+        } else {
+            return E_INVALIDARG;
+        }
+        auto* object = new GlTexture(core_, *desc);
+        glBindTexture(GL_TEXTURE_2D, object->name());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, initialData && initialData->SysMemPitch
+                                                ? static_cast<GLint>(initialData->SysMemPitch / 4)
+                                                : 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), static_cast<GLsizei>(desc->Width),
+                     static_cast<GLsizei>(desc->Height), 0, format, type,
+                     initialData ? initialData->pSysMem : nullptr);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        if (CheckGlOutOfMemory()) {
+            object->Release();
+            return E_OUTOFMEMORY;
+        }
+        *texture = object;
+        return S_OK;
+    }
+
+    HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc,
+                                    ID3D11DepthStencilState** state) override {
+        HRESULT fault;
+        if (TakeGraphicsFault(GraphicsCall::CreateDepthStencilState, &fault)) return fault;
+        if (!desc || !state || desc->DepthFunc < D3D11_COMPARISON_NEVER ||
+            desc->DepthFunc > D3D11_COMPARISON_ALWAYS || desc->DepthWriteMask > D3D11_DEPTH_WRITE_MASK_ALL)
+            return E_INVALIDARG;
+        if (desc->StencilEnable) return E_NOTIMPL; // no stencil buffer is offered
+        *state = new GlDepthStencilState(core_, *desc);
+        return S_OK;
+    }
+
+    HRESULT CreateDepthStencilView(ID3D11Resource* resource, const D3D11_DEPTH_STENCIL_VIEW_DESC* desc,
+                                   ID3D11DepthStencilView** view) override {
+        HRESULT fault;
+        if (TakeGraphicsFault(GraphicsCall::CreateDepthStencilView, &fault)) return fault;
+        auto* texture = dynamic_cast<GlTexture*>(resource);
+        if (!texture || !view || texture->desc().Format != DXGI_FORMAT_D32_FLOAT ||
+            !(texture->desc().BindFlags & D3D11_BIND_DEPTH_STENCIL))
+            return E_INVALIDARG;
+        if (desc && (desc->Format != DXGI_FORMAT_D32_FLOAT ||
+                     desc->ViewDimension != D3D11_DSV_DIMENSION_TEXTURE2D || desc->Texture2D.MipSlice != 0))
+            return E_INVALIDARG;
+        if (!core_->Use()) return DXGI_ERROR_INVALID_CALL;
+        auto* object = new GlDepthStencilView(core_, texture, GL_DEPTH_ATTACHMENT);
+        if (!object->complete()) {
+            object->Release();
+            return E_INVALIDARG;
+        }
+        *view = object;
+        return S_OK;
+    }
+
+    HRESULT CreateRenderTargetView(ID3D11Resource* resource, const void* desc,
+                                   ID3D11RenderTargetView** view) override {
+        HRESULT fault;
+        if (TakeGraphicsFault(GraphicsCall::CreateRenderTargetView, &fault)) return fault;
+        auto* texture = dynamic_cast<GlTexture*>(resource);
+        if (!texture || !view || desc || texture->desc().Format != DXGI_FORMAT_R8G8B8A8_UNORM ||
+            !(texture->desc().BindFlags & D3D11_BIND_RENDER_TARGET))
+            return E_INVALIDARG;
+        if (!core_->Use()) return DXGI_ERROR_INVALID_CALL;
+        auto* object = new GlRenderTargetView(core_, texture, GL_COLOR_ATTACHMENT0);
+        if (!object->complete()) {
+            object->Release();
+            return E_INVALIDARG;
+        }
+        *view = object;
+        return S_OK;
+    }
+
+    HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc, ID3D11RasterizerState** state) override {
+        HRESULT fault;
+        if (TakeGraphicsFault(GraphicsCall::CreateRasterizerState, &fault)) return fault;
+        if (!desc || !state ||
+            (desc->FillMode != D3D11_FILL_SOLID && desc->FillMode != D3D11_FILL_WIREFRAME) ||
+            desc->CullMode < D3D11_CULL_NONE || desc->CullMode > D3D11_CULL_BACK)
+            return E_INVALIDARG;
+        *state = new GlRasterizerState(core_, *desc);
+        return S_OK;
+    }
+
+    HRESULT CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state) override {
+        HRESULT fault;
+        if (TakeGraphicsFault(GraphicsCall::CreateBlendState, &fault)) return fault;
+        if (!desc || !state) return E_INVALIDARG;
+        const auto& rt = desc->RenderTarget[0];
+        if (rt.BlendEnable &&
+            (!ValidBlend(rt.SrcBlend) || !ValidBlend(rt.DestBlend) || !ValidBlend(rt.SrcBlendAlpha) ||
+             !ValidBlend(rt.DestBlendAlpha) || !ValidBlendOp(rt.BlendOp) || !ValidBlendOp(rt.BlendOpAlpha)))
+            return E_INVALIDARG;
+        *state = new GlBlendState(core_, *desc);
+        return S_OK;
+    }
+
+    HRESULT CreateVertexShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
+                               ID3D11VertexShader** shader) override {
+        HRESULT fault;
+        if (TakeGraphicsFault(GraphicsCall::CreateVertexShader, &fault)) return fault;
+        if (!shader || linkage) return E_INVALIDARG;
+        return CreateShader<GlVertexShader>(bytecode, length, kVertexStage, GL_VERTEX_SHADER, shader);
+    }
+
+    HRESULT CreatePixelShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
+                              ID3D11PixelShader** shader) override {
+        HRESULT fault;
+        if (TakeGraphicsFault(GraphicsCall::CreatePixelShader, &fault)) return fault;
+        if (!shader || linkage) return E_INVALIDARG;
+        return CreateShader<GlPixelShader>(bytecode, length, kPixelStage, GL_FRAGMENT_SHADER, shader);
+    }
+
+    HRESULT CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT count, const void* bytecode,
+                              SIZE_T length, ID3D11InputLayout** layout) override {
+        HRESULT fault;
+        if (TakeGraphicsFault(GraphicsCall::CreateInputLayout, &fault)) return fault;
+        if (!elements || count == 0 || !layout) return E_INVALIDARG;
+        ShaderTranslation reflection;
+        if (HRESULT hr = TranslateShader(bytecode, length, kVertexStage, false, &reflection); FAILED(hr))
+            return E_INVALIDARG;
+        struct Element {
+            std::string semantic;
+            GLint components;
+            GLenum type;
+            UINT offset;
+        };
+        std::vector<Element> described;
+        UINT next = 0;
+        for (UINT i = 0; i < count; ++i) {
+            const auto& e = elements[i];
+            GLint components;
+            GLenum type;
+            UINT size;
+            if (!e.SemanticName || e.InputSlot != 0 || e.InputSlotClass != D3D11_INPUT_PER_VERTEX_DATA ||
+                !VertexFormat(e.Format, &components, &type, &size))
+                return E_INVALIDARG;
+            const UINT offset =
+                e.AlignedByteOffset == D3D11_APPEND_ALIGNED_ELEMENT ? next : e.AlignedByteOffset;
+            next = offset + size;
+            std::string semantic = NormalizeSemantic(e.SemanticName);
+            if (e.SemanticIndex != 0)
+                semantic = semantic.substr(0, semantic.size() - 1) + std::to_string(e.SemanticIndex);
+            described.push_back({semantic, components, type, offset});
+        }
+        // Every input the vertex shader reads must be described.
+        std::vector<Attribute> attributes;
+        for (const ShaderInput& input : reflection.inputs) {
+            const Element* match = nullptr;
+            for (const Element& e : described)
+                if (e.semantic == input.semantic) match = &e;
+            if (!match) return E_INVALIDARG;
+            attributes.push_back({input.location, match->components, match->type, match->offset});
+        }
+        *layout = new GlInputLayout(core_, std::move(attributes));
+        return S_OK;
+    }
+
+  private:
+    template <class Shader, class Interface>
+    HRESULT CreateShader(const void* bytecode, SIZE_T length, ShaderStage stage, GLenum type,
+                         Interface** out) {
+        ShaderTranslation translation;
+        if (HRESULT hr = TranslateShader(bytecode, length, stage, !core_->clipControl, &translation);
+            FAILED(hr))
+            return hr;
+        if (!core_->Use()) return DXGI_ERROR_INVALID_CALL;
+        const GLuint shader = CompileGlShader(type, translation.glsl);
+        if (!shader) return E_FAIL;
+        *out = new Shader(core_, shader, std::move(translation));
+        return S_OK;
+    }
+};
+
+// ---- Immediate context ------------------------------------------------------------------------
+constexpr UINT kConstantSlots = 14;
+
+class GlContext final : public Object<ID3D11DeviceContext> {
+  public:
+    explicit GlContext(Core core) : Object(std::move(core)) {
+        core_->AddOwner();
+        ApplyFixedState();
+    }
+    ~GlContext() override {
+        SetReference(renderTarget_, static_cast<GlRenderTargetView*>(nullptr));
+        SetReference(depthView_, static_cast<GlDepthStencilView*>(nullptr));
+        SetReference(depthState_, static_cast<GlDepthStencilState*>(nullptr));
+        SetReference(blendState_, static_cast<GlBlendState*>(nullptr));
+        SetReference(rasterizerState_, static_cast<GlRasterizerState*>(nullptr));
+        SetReference(vertexBuffer_, static_cast<GlBuffer*>(nullptr));
+        SetReference(indexBuffer_, static_cast<GlBuffer*>(nullptr));
+        SetReference(layout_, static_cast<GlInputLayout*>(nullptr));
+        SetReference(vertexShader_, static_cast<GlVertexShader*>(nullptr));
+        SetReference(pixelShader_, static_cast<GlPixelShader*>(nullptr));
+        for (auto*& slot : constants_)
+            SetReference(slot, static_cast<GlBuffer*>(nullptr));
+        if (core_->Use()) {
+            for (auto& [key, program] : programs_)
+                glDeleteProgram(program);
+            for (auto& [key, framebuffer] : framebuffers_)
+                glDeleteFramebuffers(1, &framebuffer);
+        }
+        core_->DropOwner();
+    }
+
+    void OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* views,
+                            ID3D11DepthStencilView* depthView) override {
+        SetReference(renderTarget_,
+                     count > 0 && views ? static_cast<GlRenderTargetView*>(views[0]) : nullptr);
+        SetReference(depthView_, static_cast<GlDepthStencilView*>(depthView));
+        if (!core_->Use()) return;
+        const std::pair<std::uint64_t, std::uint64_t> key{renderTarget_ ? renderTarget_->serial() : 0,
+                                                          depthView_ ? depthView_->serial() : 0};
+        GLuint& framebuffer = framebuffers_[key];
+        if (framebuffer == 0 && (renderTarget_ || depthView_)) {
+            glGenFramebuffers(1, &framebuffer);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+            if (renderTarget_)
+                glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                       renderTarget_->texture()->name(), 0);
+            else
+                glDrawBuffer(GL_NONE);
+            if (depthView_)
+                glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D,
+                                       depthView_->texture()->name(), 0);
+        }
+        core_->drawFramebuffer = framebuffer;
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+        ApplyViewport();
+    }
+
+    void OMSetDepthStencilState(ID3D11DepthStencilState* state, UINT) override {
+        SetReference(depthState_, static_cast<GlDepthStencilState*>(state));
+        if (core_->Use()) ApplyDepthState();
+    }
+
+    void OMSetBlendState(ID3D11BlendState* state, const FLOAT*, UINT) override {
+        SetReference(blendState_, static_cast<GlBlendState*>(state));
+        if (core_->Use()) ApplyBlendState();
+    }
+
+    void RSSetState(ID3D11RasterizerState* state) override {
+        SetReference(rasterizerState_, static_cast<GlRasterizerState*>(state));
+        if (core_->Use()) ApplyRasterizerState();
+    }
+
+    void RSSetViewports(UINT count, const D3D11_VIEWPORT* viewports) override {
+        if (count == 0 || !viewports) return;
+        viewport_ = viewports[0];
+        if (core_->Use()) ApplyViewport();
+    }
+
+    void IASetVertexBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers, const UINT* strides,
+                            const UINT* offsets) override {
+        if (startSlot != 0 || count == 0 || !buffers) return;
+        SetReference(vertexBuffer_, static_cast<GlBuffer*>(buffers[0]));
+        stride_ = strides ? strides[0] : 0;
+        vertexOffset_ = offsets ? offsets[0] : 0;
+        vertexInputDirty_ = true;
+    }
+
+    void IASetIndexBuffer(ID3D11Buffer* buffer, DXGI_FORMAT format, UINT offset) override {
+        SetReference(indexBuffer_, static_cast<GlBuffer*>(buffer));
+        indexType_ = format == DXGI_FORMAT_R16_UINT ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+        indexOffset_ = offset;
+        indexDirty_ = true;
+    }
+
+    void IASetInputLayout(ID3D11InputLayout* layout) override {
+        SetReference(layout_, static_cast<GlInputLayout*>(layout));
+        vertexInputDirty_ = true;
+    }
+
+    void IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology) override {
+        switch (topology) {
+        case D3D11_PRIMITIVE_TOPOLOGY_POINTLIST:
+            mode_ = GL_POINTS;
+            break;
+        case D3D11_PRIMITIVE_TOPOLOGY_LINELIST:
+            mode_ = GL_LINES;
+            break;
+        case D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP:
+            mode_ = GL_LINE_STRIP;
+            break;
+        case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST:
+            mode_ = GL_TRIANGLES;
+            break;
+        case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP:
+            mode_ = GL_TRIANGLE_STRIP;
+            break;
+        default:
+            mode_ = kNoMode;
+            break;
+        }
+    }
+
+    void VSSetShader(ID3D11VertexShader* shader, ID3D11ClassInstance* const*, UINT) override {
+        SetReference(vertexShader_, static_cast<GlVertexShader*>(shader));
+        programDirty_ = true;
+    }
+    void PSSetShader(ID3D11PixelShader* shader, ID3D11ClassInstance* const*, UINT) override {
+        SetReference(pixelShader_, static_cast<GlPixelShader*>(shader));
+        programDirty_ = true;
+    }
+    // No object of these stages can exist: binding null is all there is to do.
+    void GSSetShader(ID3D11GeometryShader*, ID3D11ClassInstance* const*, UINT) override {}
+    void HSSetShader(ID3D11HullShader*, ID3D11ClassInstance* const*, UINT) override {}
+    void DSSetShader(ID3D11DomainShader*, ID3D11ClassInstance* const*, UINT) override {}
+    void CSSetShader(ID3D11ComputeShader*, ID3D11ClassInstance* const*, UINT) override {}
+
+    void VSSetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers) override {
+        SetConstants(startSlot, count, buffers);
+    }
+    // One set of slots serves both stages, as GL binds uniform blocks per program.
+    void PSSetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers) override {
+        SetConstants(startSlot, count, buffers);
+    }
+
+    HRESULT Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP type, UINT,
+                D3D11_MAPPED_SUBRESOURCE* mapped) override {
+        HRESULT fault;
+        if (TakeGraphicsFault(GraphicsCall::Map, &fault)) return fault;
+        auto* buffer = dynamic_cast<GlBuffer*>(resource);
+        if (!buffer || !mapped || subresource != 0 || type != D3D11_MAP_WRITE_DISCARD ||
+            buffer->desc().Usage != D3D11_USAGE_DYNAMIC || buffer->mapped)
+            return E_INVALIDARG;
+        if (!core_->Use()) return DXGI_ERROR_INVALID_CALL;
+        glBindBuffer(GL_COPY_WRITE_BUFFER, buffer->name());
+        void* data = glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, buffer->desc().ByteWidth,
+                                      GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+        if (!data) return E_OUTOFMEMORY;
+        buffer->mapped = true;
+        mapped->pData = data;
+        mapped->RowPitch = buffer->desc().ByteWidth;
+        mapped->DepthPitch = buffer->desc().ByteWidth;
+        return S_OK;
+    }
+
+    void Unmap(ID3D11Resource* resource, UINT) override {
+        auto* buffer = dynamic_cast<GlBuffer*>(resource);
+        if (!buffer || !buffer->mapped || !core_->Use()) return;
+        glBindBuffer(GL_COPY_WRITE_BUFFER, buffer->name());
+        glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+        buffer->mapped = false;
+    }
+
+    void Draw(UINT vertexCount, UINT startVertex) override {
+        if (vertexCount == 0 || !Prepare()) return;
+        glDrawArrays(mode_, static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
+    }
+
+    void DrawIndexed(UINT indexCount, UINT startIndex, INT baseVertex) override {
+        if (indexCount == 0 || !indexBuffer_ || !Prepare()) return;
+        if (indexDirty_) {
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_->name());
+            indexDirty_ = false;
+        }
+        const std::uintptr_t offset = indexOffset_ + startIndex * (indexType_ == GL_UNSIGNED_SHORT ? 2u : 4u);
+        const auto* pointer = reinterpret_cast<const void*>(offset);
+        if (baseVertex == 0)
+            glDrawElements(mode_, static_cast<GLsizei>(indexCount), indexType_, pointer);
+        else
+            glDrawElementsBaseVertex(mode_, static_cast<GLsizei>(indexCount), indexType_, pointer,
+                                     baseVertex);
+    }
+
+    void ClearRenderTargetView(ID3D11RenderTargetView* view, const FLOAT color[4]) override {
+        auto* target = static_cast<GlRenderTargetView*>(view);
+        if (!target || !color || !core_->Use()) return;
+        // A clear ignores the write mask, as Direct3D's does.
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target->framebuffer());
+        glClearBufferfv(GL_COLOR, 0, color);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, core_->drawFramebuffer);
+        ApplyBlendState();
+    }
+
+    void ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FLOAT depth, BYTE) override {
+        auto* target = static_cast<GlDepthStencilView*>(view);
+        if (!target || !(flags & D3D11_CLEAR_DEPTH) || !core_->Use()) return;
+        glDepthMask(GL_TRUE);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target->framebuffer());
+        glClearBufferfv(GL_DEPTH, 0, &depth);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, core_->drawFramebuffer);
+        ApplyDepthState();
+    }
+
+    // After foreign GL calls: bind everything again.
+    void Forget() {
+        if (!core_->Use()) return;
+        ApplyFixedState();
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, core_->drawFramebuffer);
+        ApplyViewport();
+        ApplyDepthState();
+        ApplyBlendState();
+        ApplyRasterizerState();
+        programDirty_ = vertexInputDirty_ = indexDirty_ = true;
+        constantsDirty_ = (1u << kConstantSlots) - 1;
+    }
+
+  private:
+    static constexpr GLenum kNoMode = 0xFFFFFFFFu;
+
+    void ApplyFixedState() {
+        if (!core_->Use()) return;
+        glBindVertexArray(core_->vao);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_STENCIL_TEST);
+        glEnable(GL_PROGRAM_POINT_SIZE);
+        ApplyDepthState();
+        ApplyBlendState();
+        ApplyRasterizerState();
+    }
+
+    void SetConstants(UINT startSlot, UINT count, ID3D11Buffer* const* buffers) {
+        for (UINT i = 0; i < count && startSlot + i < kConstantSlots; ++i) {
+            SetReference(constants_[startSlot + i], buffers ? static_cast<GlBuffer*>(buffers[i]) : nullptr);
+            constantsDirty_ |= 1u << (startSlot + i);
+        }
+    }
+
+    void ApplyViewport() {
+        GLint height = 0;
+        if (renderTarget_)
+            height = static_cast<GLint>(renderTarget_->texture()->desc().Height);
+        else if (depthView_)
+            height = static_cast<GLint>(depthView_->texture()->desc().Height);
+        // Direct3D counts rows from the top, GL from the bottom.
+        const auto top = static_cast<GLint>(viewport_.TopLeftY);
+        const auto h = static_cast<GLint>(viewport_.Height);
+        glViewport(static_cast<GLint>(viewport_.TopLeftX), height - top - h,
+                   static_cast<GLint>(viewport_.Width), h);
+        glDepthRange(viewport_.MinDepth, viewport_.MaxDepth);
+    }
+
+    void ApplyDepthState() {
+        // Direct3D's default: depth test on, LESS, writes on.
+        D3D11_DEPTH_STENCIL_DESC d{TRUE, D3D11_DEPTH_WRITE_MASK_ALL, D3D11_COMPARISON_LESS};
+        if (depthState_) d = depthState_->desc;
+        if (d.DepthEnable)
+            glEnable(GL_DEPTH_TEST);
+        else
+            glDisable(GL_DEPTH_TEST);
+        glDepthMask(d.DepthWriteMask == D3D11_DEPTH_WRITE_MASK_ALL ? GL_TRUE : GL_FALSE);
+        glDepthFunc(CompareFunction(d.DepthFunc));
+    }
+
+    void ApplyBlendState() {
+        D3D11_RENDER_TARGET_BLEND_DESC b{
+            FALSE,           D3D11_BLEND_ONE,  D3D11_BLEND_ZERO,   D3D11_BLEND_OP_ADD,
+            D3D11_BLEND_ONE, D3D11_BLEND_ZERO, D3D11_BLEND_OP_ADD, D3D11_COLOR_WRITE_ENABLE_ALL};
+        if (blendState_) b = blendState_->desc.RenderTarget[0];
+        if (b.BlendEnable) {
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(BlendFactor(b.SrcBlend), BlendFactor(b.DestBlend),
+                                BlendFactor(b.SrcBlendAlpha), BlendFactor(b.DestBlendAlpha));
+            glBlendEquationSeparate(BlendEquation(b.BlendOp), BlendEquation(b.BlendOpAlpha));
+        } else {
+            glDisable(GL_BLEND);
+        }
+        const BYTE m = b.RenderTargetWriteMask;
+        glColorMask(m & 1 ? GL_TRUE : GL_FALSE, m & 2 ? GL_TRUE : GL_FALSE, m & 4 ? GL_TRUE : GL_FALSE,
+                    m & 8 ? GL_TRUE : GL_FALSE);
+    }
+
+    void ApplyRasterizerState() {
+        D3D11_RASTERIZER_DESC r{D3D11_FILL_SOLID, D3D11_CULL_BACK, FALSE, 0, 0.0f, 0.0f, TRUE};
+        if (rasterizerState_) r = rasterizerState_->desc;
+        if (r.CullMode == D3D11_CULL_NONE) {
+            glDisable(GL_CULL_FACE);
+        } else {
+            glEnable(GL_CULL_FACE);
+            glCullFace(r.CullMode == D3D11_CULL_FRONT ? GL_FRONT : GL_BACK);
+        }
+        glFrontFace(r.FrontCounterClockwise ? GL_CCW : GL_CW);
+        glPolygonMode(GL_FRONT_AND_BACK, r.FillMode == D3D11_FILL_WIREFRAME ? GL_LINE : GL_FILL);
+        if (r.DepthClipEnable)
+            glDisable(GL_DEPTH_CLAMP);
+        else
+            glEnable(GL_DEPTH_CLAMP);
+        if (r.DepthBias != 0 || r.SlopeScaledDepthBias != 0.0f) {
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(r.SlopeScaledDepthBias, static_cast<GLfloat>(r.DepthBias));
+        } else {
+            glDisable(GL_POLYGON_OFFSET_FILL);
+        }
+    }
+
+    GLuint LinkProgram() {
+        const std::pair<std::uint64_t, std::uint64_t> key{vertexShader_->serial(), pixelShader_->serial()};
+        if (auto found = programs_.find(key); found != programs_.end()) return found->second;
+        GLuint program = glCreateProgram();
+        glAttachShader(program, vertexShader_->shader);
+        glAttachShader(program, pixelShader_->shader);
+        glLinkProgram(program);
+        GLint ok = GL_FALSE;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log[2048] = {};
+            glGetProgramInfoLog(program, sizeof log, nullptr, log);
+            std::fprintf(stderr, "GL program link failed: %s\n", log);
+            glDeleteProgram(program);
+            program = 0;
+        } else {
+            for (const auto* blocks :
+                 {&vertexShader_->translation.blocks, &pixelShader_->translation.blocks}) {
+                for (const ShaderBlock& block : *blocks) {
+                    const GLuint index = glGetUniformBlockIndex(program, block.name.c_str());
+                    if (index != GL_INVALID_INDEX) glUniformBlockBinding(program, index, block.binding);
+                }
+            }
+        }
+        programs_[key] = program; // a failed link is not retried every draw
+        return program;
+    }
+
+    // Binds what changed since the last draw; false when nothing can be drawn.
+    bool Prepare() {
+        if (mode_ == kNoMode || !vertexShader_ || !pixelShader_ || !layout_ || !core_->Use()) return false;
+        if (programDirty_) {
+            program_ = LinkProgram();
+            glUseProgram(program_);
+            programDirty_ = false;
+        }
+        if (!program_) return false;
+        if (vertexInputDirty_) {
+            GLuint enabled = 0;
+            if (vertexBuffer_) {
+                glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_->name());
+                for (const Attribute& a : layout_->attributes) {
+                    if (a.location >= 32) continue;
+                    glEnableVertexAttribArray(a.location);
+                    glVertexAttribPointer(
+                        a.location, a.components, a.type, GL_FALSE, static_cast<GLsizei>(stride_),
+                        reinterpret_cast<const void*>(std::uintptr_t{vertexOffset_} + a.offset));
+                    enabled |= 1u << a.location;
+                }
+            }
+            for (GLuint location = 0; location < 32; ++location)
+                if ((enabledAttributes_ & ~enabled) & (1u << location)) glDisableVertexAttribArray(location);
+            enabledAttributes_ = enabled;
+            vertexInputDirty_ = false;
+        }
+        for (UINT slot = 0; constantsDirty_ != 0 && slot < kConstantSlots; ++slot) {
+            if (!(constantsDirty_ & (1u << slot))) continue;
+            glBindBufferBase(GL_UNIFORM_BUFFER, slot, constants_[slot] ? constants_[slot]->name() : 0);
+            constantsDirty_ &= ~(1u << slot);
+        }
+        return true;
+    }
+
+    GlRenderTargetView* renderTarget_ = nullptr;
+    GlDepthStencilView* depthView_ = nullptr;
+    GlDepthStencilState* depthState_ = nullptr;
+    GlBlendState* blendState_ = nullptr;
+    GlRasterizerState* rasterizerState_ = nullptr;
+    D3D11_VIEWPORT viewport_{};
+    GlBuffer* vertexBuffer_ = nullptr;
+    UINT stride_ = 0;
+    UINT vertexOffset_ = 0;
+    GlBuffer* indexBuffer_ = nullptr;
+    GLenum indexType_ = GL_UNSIGNED_INT;
+    UINT indexOffset_ = 0;
+    GlInputLayout* layout_ = nullptr;
+    GlVertexShader* vertexShader_ = nullptr;
+    GlPixelShader* pixelShader_ = nullptr;
+    GlBuffer* constants_[kConstantSlots] = {};
+    GLenum mode_ = kNoMode;
+    GLuint program_ = 0;
+    GLuint enabledAttributes_ = 0;
+    bool programDirty_ = true;
+    bool vertexInputDirty_ = true;
+    bool indexDirty_ = true;
+    std::uint32_t constantsDirty_ = 0;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, GLuint> programs_;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, GLuint> framebuffers_;
+};
+
+// ---- Swap chain -------------------------------------------------------------------------------
+class GlSwapChain final : public Object<IDXGISwapChain> {
+  public:
+    GlSwapChain(Core core, const DXGI_SWAP_CHAIN_DESC& desc, HWND window, GlTexture* backBuffer)
+        : Object(std::move(core)), desc_(desc), window_(window), backBuffer_(backBuffer) {
+        core_->AddOwner();
+        glGenFramebuffers(1, &readFramebuffer_);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backBuffer_->name(),
+                               0);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+    }
+    ~GlSwapChain() override {
+        if (core_->Use()) glDeleteFramebuffers(1, &readFramebuffer_);
+        backBuffer_->Release();
+        core_->DropOwner();
+    }
+
+    HRESULT GetBuffer(UINT index, ID3D11Texture2D** buffer) override {
+        HRESULT fault;
+        if (TakeGraphicsFault(GraphicsCall::GetBuffer, &fault)) return fault;
+        if (index != 0 || !buffer) return DXGI_ERROR_INVALID_CALL;
+        backBuffer_->AddRef();
+        *buffer = backBuffer_;
+        return S_OK;
+    }
+
+    HRESULT Present(UINT syncInterval, UINT) override {
+        if (!core_->Use()) return DXGI_ERROR_INVALID_CALL;
+        if (static_cast<int>(syncInterval) != swapInterval_) {
+            swapInterval_ = static_cast<int>(syncInterval);
+            SDL_GL_SetSwapInterval(syncInterval > 0 ? 1 : 0); // refused under some servers: fine
+        }
+        int width = 0, height = 0;
+        SDL_GL_GetDrawableSize(core_->window, &width, &height);
+        const auto w = static_cast<GLint>(desc_.BufferDesc.Width),
+                   h = static_cast<GLint>(desc_.BufferDesc.Height);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        GLboolean mask[4];
+        glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                          w == width && h == height ? GL_NEAREST : GL_LINEAR);
+        SDL_GL_SwapWindow(core_->window);
+        glColorMask(mask[0], mask[1], mask[2], mask[3]);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, core_->drawFramebuffer);
+        return S_OK;
+    }
+
+    HRESULT SetFullscreenState(BOOL fullscreen, IDXGIOutput*) override {
+        if (!core_->Alive()) return DXGI_ERROR_INVALID_CALL;
+        if (static_cast<bool>(fullscreen) == fullscreen_) return S_OK;
+        if (!SetWindowFullscreen(window_, fullscreen != FALSE)) return DXGI_ERROR_NOT_CURRENTLY_AVAILABLE;
+        fullscreen_ = fullscreen != FALSE;
+        return S_OK;
+    }
+
+    bool Read(std::vector<std::uint8_t>* rgba, UINT* width, UINT* height) {
+        if (!core_->Use()) return false;
+        const UINT w = desc_.BufferDesc.Width, h = desc_.BufferDesc.Height;
+        std::vector<std::uint8_t> rows(static_cast<std::size_t>(w) * h * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, GL_UNSIGNED_BYTE,
+                     rows.data());
+        rgba->resize(rows.size());
+        const std::size_t pitch = static_cast<std::size_t>(w) * 4;
+        for (UINT y = 0; y < h; ++y)
+            std::memcpy(rgba->data() + y * pitch, rows.data() + (h - 1 - y) * pitch, pitch);
+        *width = w;
+        *height = h;
+        return true;
+    }
+
+    bool fullscreen_ = false;
+
+  private:
+    DXGI_SWAP_CHAIN_DESC desc_;
+    HWND window_;
+    GlTexture* backBuffer_;
+    GLuint readFramebuffer_ = 0;
+    int swapInterval_ = -1;
+};
+
+} // namespace
+
+// ---- Entry points -----------------------------------------------------------------------------
+HRESULT D3D11CreateDeviceAndSwapChain(IDXGIAdapter* adapter, UINT driverType, void* software, UINT,
+                                      const UINT* featureLevels, UINT featureLevelCount, UINT sdkVersion,
+                                      const DXGI_SWAP_CHAIN_DESC* desc, IDXGISwapChain** swapChain,
+                                      ID3D11Device** device, UINT* featureLevel,
+                                      ID3D11DeviceContext** context) {
+    HRESULT fault;
+    if (TakeGraphicsFault(GraphicsCall::D3D11CreateDeviceAndSwapChain, &fault)) return fault;
+    if (adapter || software || driverType != D3D_DRIVER_TYPE_HARDWARE || sdkVersion != D3D11_SDK_VERSION ||
+        !desc || !swapChain || !device || !context || desc->SampleDesc.Count != 1)
+        return E_INVALIDARG;
+    if (featureLevels) {
+        bool offered = false;
+        for (UINT i = 0; i < featureLevelCount; ++i)
+            offered |= featureLevels[i] == D3D_FEATURE_LEVEL_11_0;
+        if (!offered) return E_INVALIDARG;
+    }
+    if (desc->BufferDesc.Format != DXGI_FORMAT_R8G8B8A8_UNORM) return E_INVALIDARG;
+    SDL_Window* window = SdlWindowOf(desc->OutputWindow);
+    if (!window) return DXGI_ERROR_INVALID_CALL;
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GLContext gl = SDL_GL_CreateContext(window);
+    if (!gl) {
+        std::fprintf(stderr, "OpenGL 3.3 core context: %s\n", SDL_GetError());
+        return DXGI_ERROR_UNSUPPORTED;
+    }
+    SDL_GL_MakeCurrent(window, gl);
+    if (epoxy_gl_version() < 33) {
+        SDL_GL_DeleteContext(gl);
+        return DXGI_ERROR_UNSUPPORTED;
+    }
+
+    auto core = std::make_shared<DeviceCore>();
+    core->window = window;
+    core->gl = gl;
+    core->clipControl = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
+    if (core->clipControl) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    glGenVertexArrays(1, &core->vao);
+
+    // The DXGI rule: a size of 0 takes the window's.
+    DXGI_SWAP_CHAIN_DESC chainDesc = *desc;
+    if (chainDesc.BufferDesc.Width == 0 || chainDesc.BufferDesc.Height == 0) {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window, &w, &h);
+        if (chainDesc.BufferDesc.Width == 0) chainDesc.BufferDesc.Width = static_cast<UINT>(w);
+        if (chainDesc.BufferDesc.Height == 0) chainDesc.BufferDesc.Height = static_cast<UINT>(h);
+    }
+
+    auto* glDevice = new GlDevice(core);
+    const D3D11_TEXTURE2D_DESC backDesc{
+        chainDesc.BufferDesc.Width, chainDesc.BufferDesc.Height, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0},
+        D3D11_USAGE_DEFAULT,        D3D11_BIND_RENDER_TARGET};
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (backDesc.Width > static_cast<UINT>(maxSize) || backDesc.Height > static_cast<UINT>(maxSize)) {
+        glDevice->Release();
+        return E_INVALIDARG;
+    }
+    auto* backBuffer = new GlTexture(core, backDesc);
+    glBindTexture(GL_TEXTURE_2D, backBuffer->name());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(backDesc.Width),
+                 static_cast<GLsizei>(backDesc.Height), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    auto* chain = new GlSwapChain(core, chainDesc, desc->OutputWindow, backBuffer);
+    auto* glContext = new GlContext(core);
+    if (CheckGlOutOfMemory()) {
+        glContext->Release();
+        chain->Release();
+        glDevice->Release();
+        return E_OUTOFMEMORY;
+    }
+    if (!desc->Windowed) chain->SetFullscreenState(TRUE, nullptr);
+
+    *swapChain = chain;
+    *device = glDevice;
+    *context = glContext;
+    if (featureLevel) *featureLevel = D3D_FEATURE_LEVEL_11_0;
+    return S_OK;
+}
+
+bool ReadBackBuffer(IDXGISwapChain* swapChain, std::vector<std::uint8_t>* rgba, UINT* width, UINT* height) {
+    auto* chain = dynamic_cast<GlSwapChain*>(swapChain);
+    return chain && rgba && width && height && chain->Read(rgba, width, height);
+}
+
+void ForgetGlState(ID3D11DeviceContext* context) {
+    if (auto* glContext = dynamic_cast<GlContext*>(context)) glContext->Forget();
+}

@@ -1,0 +1,566 @@
+#include "platform/fbx/fbx_sdk.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+#include "platform/fbx/fbx_document.h"
+
+// ---- Manager and owned objects ----------------------------------------------------------------
+
+FbxManager* FbxManager::Create()
+{
+    return new FbxManager();
+}
+
+void FbxManager::Destroy()
+{
+    delete this;
+}
+
+FbxObject* FbxManager::Adopt(std::unique_ptr<FbxObject> object)
+{
+    objects_.push_back(std::move(object));
+    return objects_.back().get();
+}
+
+void FbxManager::Release(FbxObject* object)
+{
+    if (object == ioSettings_)
+        ioSettings_ = nullptr;
+    for (auto it = objects_.begin(); it != objects_.end(); ++it) {
+        if (it->get() == object) {
+            objects_.erase(it);
+            return;
+        }
+    }
+}
+
+FbxIOSettings* FbxIOSettings::Create(FbxManager* manager, const char* name)
+{
+    if (!manager)
+        return nullptr;
+    auto settings = std::make_unique<FbxIOSettings>();
+    settings->SetName(name);
+    return static_cast<FbxIOSettings*>(manager->Adopt(std::move(settings)));
+}
+
+FbxScene* FbxScene::Create(FbxManager* manager, const char* name)
+{
+    if (!manager)
+        return nullptr;
+    auto scene = std::make_unique<FbxScene>();
+    scene->SetName(name);
+    scene->SetContent(FbxSceneContent{});
+    return static_cast<FbxScene*>(manager->Adopt(std::move(scene)));
+}
+
+void FbxScene::SetContent(FbxSceneContent content)
+{
+    content_ = std::move(content);
+    if (!content_.root) {
+        content_.root = std::make_unique<FbxNode>();
+        content_.root->SetName("RootNode");
+    }
+}
+
+// ---- Nodes and meshes -------------------------------------------------------------------------
+
+int FbxNode::GetChildCount(bool recursive) const
+{
+    if (!recursive)
+        return static_cast<int>(children_.size());
+    // Iterative: a file may nest models deeper than the stack would like.
+    int count = 0;
+    std::vector<const FbxNode*> pending{this};
+    while (!pending.empty()) {
+        const FbxNode* node = pending.back();
+        pending.pop_back();
+        count += static_cast<int>(node->children_.size());
+        pending.insert(pending.end(), node->children_.begin(), node->children_.end());
+    }
+    return count;
+}
+
+FbxNode* FbxNode::GetChild(int index) const
+{
+    return index >= 0 && index < static_cast<int>(children_.size()) ? children_[index] : nullptr;
+}
+
+FbxMesh* FbxNode::GetMesh() const
+{
+    return attribute_ && attribute_->GetAttributeType() == FbxNodeAttribute::eMesh ? static_cast<FbxMesh*>(attribute_)
+                                                                                  : nullptr;
+}
+
+FbxVector4 FbxMesh::GetControlPointAt(int index) const
+{
+    return index >= 0 && index < GetControlPointsCount() ? controlPoints_[index] : FbxVector4{};
+}
+
+int FbxMesh::GetPolygonSize(int polygon) const
+{
+    if (polygon < 0 || polygon >= GetPolygonCount())
+        return -1;
+    const int next = polygon + 1 < GetPolygonCount() ? polygonStarts_[polygon + 1] : GetPolygonVertexCount();
+    return next - polygonStarts_[polygon];
+}
+
+int FbxMesh::CornerIndex(int polygon, int corner) const
+{
+    const int size = GetPolygonSize(polygon);
+    if (size < 0 || corner < 0 || corner >= size)
+        return -1;
+    return polygonStarts_[polygon] + corner;
+}
+
+int FbxMesh::GetPolygonVertex(int polygon, int corner) const
+{
+    const int k = CornerIndex(polygon, corner);
+    return k < 0 ? -1 : polygonVertices_[k];
+}
+
+bool FbxMesh::GetPolygonVertexNormal(int polygon, int corner, FbxVector4& normal) const
+{
+    const int k = CornerIndex(polygon, corner);
+    if (k < 0 || normals_.empty())
+        return false;
+    const FbxGeometryElementNormal& element = *normals_[0];
+    int index;
+    switch (element.GetMappingMode()) {
+    case FbxLayerElement::eByControlPoint: index = polygonVertices_[k]; break;
+    case FbxLayerElement::eByPolygonVertex: index = k; break;
+    case FbxLayerElement::eByPolygon: index = polygon; break;
+    case FbxLayerElement::eAllSame: index = 0; break;
+    default: return false;
+    }
+    if (element.GetReferenceMode() == FbxLayerElement::eIndexToDirect)
+        index = element.GetIndexArray().GetAt(index);
+    else if (element.GetReferenceMode() != FbxLayerElement::eDirect)
+        return false;
+    if (index < 0 || index >= element.GetDirectArray().GetCount())
+        return false;
+    normal = element.GetDirectArray().GetAt(index);
+    return true;
+}
+
+FbxGeometryElementUV* FbxMesh::GetElementUV(int index, FbxLayerElement::EType)
+{
+    return index >= 0 && index < GetElementUVCount() ? uvs_[index].get() : nullptr;
+}
+
+FbxGeometryElementNormal* FbxMesh::GetElementNormal(int index)
+{
+    return index >= 0 && index < GetElementNormalCount() ? normals_[index].get() : nullptr;
+}
+
+int FbxMesh::GetTextureUVIndex(int polygon, int corner, FbxLayerElement::EType) const
+{
+    const int k = CornerIndex(polygon, corner);
+    if (k < 0 || uvs_.empty() || uvs_[0]->GetMappingMode() != FbxLayerElement::eByPolygonVertex)
+        return -1;
+    switch (uvs_[0]->GetReferenceMode()) {
+    case FbxLayerElement::eDirect: return k;
+    case FbxLayerElement::eIndexToDirect: return uvs_[0]->GetIndexArray().GetAt(k);
+    default: return -1;
+    }
+}
+
+// ---- Importer ---------------------------------------------------------------------------------
+
+FbxImporter* FbxImporter::Create(FbxManager* manager, const char* name)
+{
+    if (!manager)
+        return nullptr;
+    auto importer = std::make_unique<FbxImporter>();
+    importer->SetName(name);
+    importer->manager_ = manager;
+    return static_cast<FbxImporter*>(manager->Adopt(std::move(importer)));
+}
+
+void FbxImporter::Destroy(bool)
+{
+    if (manager_)
+        manager_->Release(this);  // deletes this
+    else
+        delete this;
+}
+
+void FbxImporter::GetFileVersion(int& major, int& minor, int& revision) const
+{
+    major = static_cast<int>(version_ / 1000);
+    minor = static_cast<int>(version_ / 100 % 10);
+    revision = static_cast<int>(version_ % 100);
+}
+
+bool FbxImporter::Initialize(const char* fileName, int, FbxIOSettings*)
+{
+    ready_ = false;
+    pending_ = FbxSceneContent{};
+    version_ = 0;
+    status_.Clear();
+    if (!fileName || !*fileName) {
+        status_.SetCode(FbxStatus::eInvalidParameter, "No file name given");
+        return false;
+    }
+    struct stat info {};
+    if (stat(fileName, &info) != 0) {
+        status_.SetCode(FbxStatus::eInvalidFile, errno == ENOENT || errno == ENOTDIR
+                                                     ? std::string("File not found: ") + fileName
+                                                     : std::string("Cannot open ") + fileName + ": " + std::strerror(errno));
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        status_.SetCode(FbxStatus::eInvalidFile, std::string("Not a regular file: ") + fileName);
+        return false;
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > kFbxMaxFileBytes) {
+        status_.SetCode(FbxStatus::eInvalidFile, std::string("File is too large to read: ") + fileName);
+        return false;
+    }
+    std::FILE* file = std::fopen(fileName, "rb");
+    if (!file) {
+        status_.SetCode(FbxStatus::eInvalidFile, std::string("Cannot open ") + fileName + ": " + std::strerror(errno));
+        return false;
+    }
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(info.st_size));
+    const std::size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), file);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed || got != data.size()) {
+        status_.SetCode(FbxStatus::eInvalidFile, std::string("Cannot read ") + fileName);
+        return false;
+    }
+    return InitializeFromMemory(data.data(), data.size());
+}
+
+bool FbxImporter::InitializeFromMemory(const std::uint8_t* data, std::size_t size)
+{
+    ready_ = false;
+    pending_ = FbxSceneContent{};
+    status_.Clear();
+    FbxDocument document;
+    std::string error;
+    const bool parsed = ParseFbxDocument(data, size, document, error);
+    version_ = document.version;
+    if (!parsed) {
+        status_.SetCode(error.rfind("Unsupported FBX version", 0) == 0 ? FbxStatus::eInvalidFileVersion
+                                                                       : FbxStatus::eInvalidFile,
+                        error);
+        return false;
+    }
+    if (!BuildFbxScene(document, pending_, error)) {
+        pending_ = FbxSceneContent{};
+        status_.SetCode(FbxStatus::eInvalidFile, "File is corrupted: " + error);
+        return false;
+    }
+    ready_ = true;
+    return true;
+}
+
+bool FbxImporter::Import(FbxScene* scene, bool)
+{
+    if (!ready_) {
+        status_.SetCode(FbxStatus::eFailure, "Import needs a successful Initialize first");
+        return false;
+    }
+    if (!scene) {
+        status_.SetCode(FbxStatus::eInvalidParameter, "No scene to import into");
+        return false;
+    }
+    scene->SetContent(std::move(pending_));
+    pending_ = FbxSceneContent{};
+    ready_ = false;
+    status_.Clear();
+    return true;
+}
+
+// ---- Scene building ---------------------------------------------------------------------------
+
+namespace {
+
+// "Name\0\1Class" in binary files, "Class::Name" in ASCII files: the name part.
+std::string ObjectName(const FbxRecord& record)
+{
+    if (record.values.size() < 2 || record.values[1].type != 'S')
+        return "";
+    const std::string& full = record.values[1].text;
+    const std::size_t binarySeparator = full.find(std::string_view("\0\1", 2));
+    if (binarySeparator != std::string::npos)
+        return full.substr(0, binarySeparator);
+    const std::size_t asciiSeparator = full.find("::");
+    if (asciiSeparator != std::string::npos)
+        return full.substr(asciiSeparator + 2);
+    return full;
+}
+
+std::string SubClass(const FbxRecord& record)
+{
+    return record.values.size() >= 3 && record.values[2].type == 'S' ? record.values[2].text : "";
+}
+
+const FbxValue* ArrayOf(const FbxRecord& owner, std::string_view name)
+{
+    const FbxRecord* record = owner.Find(name);
+    if (!record || record->values.empty() || !record->values[0].IsArray())
+        return nullptr;
+    return &record->values[0];
+}
+
+std::string TextOf(const FbxRecord& owner, std::string_view name)
+{
+    const FbxRecord* record = owner.Find(name);
+    return record && !record->values.empty() && record->values[0].type == 'S' ? record->values[0].text : "";
+}
+
+double RealAt(const FbxValue& array, std::size_t i)
+{
+    return array.reals.empty() ? static_cast<double>(array.integers[i]) : array.reals[i];
+}
+
+FbxLayerElement::EMappingMode MappingOf(const std::string& text)
+{
+    if (text == "ByControlPoint" || text == "ByVertice" || text == "ByVertex")
+        return FbxLayerElement::eByControlPoint;
+    if (text == "ByPolygonVertex")
+        return FbxLayerElement::eByPolygonVertex;
+    if (text == "ByPolygon")
+        return FbxLayerElement::eByPolygon;
+    if (text == "ByEdge")
+        return FbxLayerElement::eByEdge;
+    if (text == "AllSame")
+        return FbxLayerElement::eAllSame;
+    return FbxLayerElement::eNone;
+}
+
+FbxLayerElement::EReferenceMode ReferenceOf(const std::string& text)
+{
+    if (text == "Direct")
+        return FbxLayerElement::eDirect;
+    // Older files say "Index" for what became IndexToDirect.
+    if (text == "IndexToDirect" || text == "Index")
+        return FbxLayerElement::eIndexToDirect;
+    return FbxLayerElement::eIndex;  // unknown: read by nothing
+}
+
+// Index arrays as ints: entries that do not fit read as missing (-1).
+bool ReadIndices(const FbxValue* array, std::vector<int>& out, const std::string& what, std::string& error)
+{
+    if (!array)
+        return true;
+    if (!array->reals.empty()) {
+        error = what + " holds real numbers, not indices";
+        return false;
+    }
+    out.resize(array->integers.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const std::int64_t v = array->integers[i];
+        out[i] = v >= -1 && v <= std::numeric_limits<int>::max() ? static_cast<int>(v) : -1;
+    }
+    return true;
+}
+
+template <typename Element, int Width>
+bool ReadLayer(const FbxRecord& record, const char* directName, const char* indexName, const std::string& mesh,
+               std::unique_ptr<Element>& out, std::string& error)
+{
+    auto element = std::make_unique<Element>();
+    element->SetMappingMode(MappingOf(TextOf(record, "MappingInformationType")));
+    element->SetReferenceMode(ReferenceOf(TextOf(record, "ReferenceInformationType")));
+    if (const FbxValue* direct = ArrayOf(record, directName)) {
+        const std::size_t count = direct->ArraySize();
+        if (count % Width != 0) {
+            error = "geometry '" + mesh + "': " + directName + " holds " + std::to_string(count) +
+                    " numbers, not a multiple of " + std::to_string(Width);
+            return false;
+        }
+        auto& items = element->GetDirectArray().Items();
+        items.resize(count / Width);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            for (int c = 0; c < Width; ++c)
+                items[i][c] = RealAt(*direct, i * Width + c);
+    }
+    if (!ReadIndices(ArrayOf(record, indexName), element->GetIndexArray().Items(),
+                     "geometry '" + mesh + "': " + indexName, error))
+        return false;
+    out = std::move(element);
+    return true;
+}
+
+bool BuildMesh(const FbxRecord& record, FbxMesh& mesh, std::string& error)
+{
+    const std::string name = mesh.GetName();
+    if (const FbxValue* vertices = ArrayOf(record, "Vertices")) {
+        const std::size_t count = vertices->ArraySize();
+        if (count % 3 != 0) {
+            error = "geometry '" + name + "': Vertices holds " + std::to_string(count) + " numbers, not a multiple of 3";
+            return false;
+        }
+        if (count / 3 > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+            error = "geometry '" + name + "' has too many control points";
+            return false;
+        }
+        mesh.controlPoints_.resize(count / 3);
+        for (std::size_t i = 0; i < mesh.controlPoints_.size(); ++i)
+            for (int c = 0; c < 3; ++c)
+                mesh.controlPoints_[i][c] = RealAt(*vertices, i * 3 + c);
+    }
+    if (const FbxValue* polygons = ArrayOf(record, "PolygonVertexIndex")) {
+        if (!polygons->reals.empty()) {
+            error = "geometry '" + name + "': PolygonVertexIndex holds real numbers, not indices";
+            return false;
+        }
+        const std::size_t count = polygons->integers.size();
+        if (count > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+            error = "geometry '" + name + "' has too many polygon vertices";
+            return false;
+        }
+        mesh.polygonVertices_.resize(count);
+        bool open = false;
+        const std::int64_t points = mesh.GetControlPointsCount();
+        for (std::size_t i = 0; i < count; ++i) {
+            std::int64_t v = polygons->integers[i];
+            const bool last = v < 0;
+            if (last)
+                v = -(v + 1);  // the end marker is the bitwise complement of the index
+            if (v >= points) {
+                error = "geometry '" + name + "': polygon vertex " + std::to_string(i) + " refers to control point " +
+                        std::to_string(v) + " of " + std::to_string(points);
+                return false;
+            }
+            if (!open)
+                mesh.polygonStarts_.push_back(static_cast<int>(i));
+            open = !last;
+            mesh.polygonVertices_[i] = static_cast<int>(v);
+        }
+        // A list that does not close its last polygon still makes one: keep it.
+    }
+    for (const FbxRecord& child : record.children) {
+        if (child.name == "LayerElementNormal") {
+            std::unique_ptr<FbxGeometryElementNormal> element;
+            if (!ReadLayer<FbxGeometryElementNormal, 3>(child, "Normals", "NormalsIndex", name, element, error))
+                return false;
+            mesh.normals_.push_back(std::move(element));
+        } else if (child.name == "LayerElementUV") {
+            std::unique_ptr<FbxGeometryElementUV> element;
+            if (!ReadLayer<FbxGeometryElementUV, 2>(child, "UV", "UVIndex", name, element, error))
+                return false;
+            mesh.uvs_.push_back(std::move(element));
+        }
+    }
+    return true;
+}
+
+FbxNodeAttribute::EType AttributeTypeOf(const std::string& subClass)
+{
+    if (subClass == "Null")
+        return FbxNodeAttribute::eNull;
+    if (subClass == "LimbNode" || subClass == "Limb" || subClass == "Root")
+        return FbxNodeAttribute::eSkeleton;
+    if (subClass == "Camera")
+        return FbxNodeAttribute::eCamera;
+    if (subClass == "Light")
+        return FbxNodeAttribute::eLight;
+    if (subClass == "Shape")
+        return FbxNodeAttribute::eShape;
+    if (subClass == "NurbsCurve")
+        return FbxNodeAttribute::eNurbsCurve;
+    if (subClass == "Line")
+        return FbxNodeAttribute::eLine;
+    return FbxNodeAttribute::eUnknown;
+}
+
+}  // namespace
+
+bool BuildFbxScene(const FbxDocument& document, FbxSceneContent& content, std::string& error)
+{
+    content = FbxSceneContent{};
+    content.root = std::make_unique<FbxNode>();
+    content.root->SetName("RootNode");
+
+    std::unordered_map<std::int64_t, FbxNode*> models;
+    std::unordered_map<std::int64_t, FbxNodeAttribute*> attributes;
+    if (const FbxRecord* objects = document.root.Find("Objects")) {
+        for (const FbxRecord& object : objects->children) {
+            if (object.values.empty() || !object.values[0].IsNumber())
+                continue;
+            const std::int64_t id = object.values[0].AsInteger();
+            if (id == 0 || models.count(id) || attributes.count(id))
+                continue;  // 0 is the root; the first object with an id keeps it
+            if (object.name == "Model") {
+                auto node = std::make_unique<FbxNode>();
+                node->SetName(ObjectName(object).c_str());
+                models[id] = node.get();
+                content.nodes.push_back(std::move(node));
+            } else if (object.name == "Geometry" && SubClass(object) == "Mesh") {
+                auto mesh = std::make_unique<FbxMesh>();
+                mesh->SetName(ObjectName(object).c_str());
+                if (!BuildMesh(object, *mesh, error))
+                    return false;
+                attributes[id] = mesh.get();
+                content.attributes.push_back(std::move(mesh));
+            } else if (object.name == "NodeAttribute" || object.name == "Geometry") {
+                auto attribute = std::make_unique<FbxNodeAttribute>(AttributeTypeOf(SubClass(object)));
+                attribute->SetName(ObjectName(object).c_str());
+                attributes[id] = attribute.get();
+                content.attributes.push_back(std::move(attribute));
+            }
+        }
+    }
+
+    if (const FbxRecord* connections = document.root.Find("Connections")) {
+        for (const FbxRecord& link : connections->children) {
+            if (link.name != "C" || link.values.size() < 3 || link.values[0].type != 'S' ||
+                !link.values[1].IsNumber() || !link.values[2].IsNumber())
+                continue;
+            const std::int64_t childId = link.values[1].AsInteger();
+            const std::int64_t parentId = link.values[2].AsInteger();
+            FbxNode* parent = parentId == 0 ? content.root.get() : nullptr;
+            if (!parent) {
+                auto found = models.find(parentId);
+                if (found == models.end())
+                    continue;  // materials, deformers, properties: not part of the node tree
+                parent = found->second;
+            }
+            if (auto child = models.find(childId); child != models.end()) {
+                FbxNode* node = child->second;
+                if (node->parent_)
+                    continue;  // one parent per node: the first link wins
+                if (node == parent) {
+                    error = "connections make model '" + std::string(node->GetName()) + "' its own parent";
+                    return false;
+                }
+                node->parent_ = parent;
+                parent->children_.push_back(node);
+            } else if (auto attribute = attributes.find(childId); attribute != attributes.end()) {
+                if (!parent->attribute_ && parent != content.root.get())
+                    parent->attribute_ = attribute->second;
+            }
+        }
+    }
+
+    // A model that cannot reach the root through its parents sits on a cycle or hangs below one.
+    enum : char { kUnknown, kVisiting, kRooted };
+    std::unordered_map<const FbxNode*, char> state;
+    std::vector<const FbxNode*> chain;
+    for (const auto& node : content.nodes) {
+        chain.clear();
+        const FbxNode* walk = node.get();
+        while (walk && walk != content.root.get() && state[walk] == kUnknown) {
+            state[walk] = kVisiting;
+            chain.push_back(walk);
+            walk = walk->parent_;
+        }
+        if (walk && walk != content.root.get() && state[walk] == kVisiting) {
+            error = "connections make model '" + std::string(walk->GetName()) + "' its own ancestor";
+            return false;
+        }
+        for (const FbxNode* visited : chain)
+            state[visited] = kRooted;
+    }
+    return true;
+}

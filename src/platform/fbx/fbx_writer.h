@@ -1,0 +1,43 @@
+// Writes FBX 7.x files from a record tree: the generator of Models/chara.fbx, the benchmark and
+// the tests' malformed-file cases use it. The game itself never writes FBX.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/fbx/fbx_document.h"
+
+struct FbxWriteOptions {
+    std::uint32_t version = 7400;  // 64-bit record fields from 7500
+    bool compress = false;         // zlib for every array
+};
+
+std::vector<std::uint8_t> WriteFbxBinary(const FbxDocument& document, const FbxWriteOptions& options);
+std::string WriteFbxAscii(const FbxDocument& document);
+
+// One mesh model of a generated scene. Normals (x, y, z per polygon vertex, Direct) and UVs
+// (u, v pairs with one index per polygon vertex, IndexToDirect) are written when not empty.
+struct FbxMeshSpec {
+    std::string name;
+    std::vector<double> vertices;  // x, y, z per control point
+    std::vector<std::int32_t> polygonVertexIndex;  // last corner of each polygon as ~index
+    std::vector<double> normals;
+    std::vector<double> uvs;
+    std::vector<std::int32_t> uvIndex;
+};
+
+// A complete scene document (header, settings with Z up, objects, connections) holding each
+// mesh as a model directly under the root, in order.
+FbxDocument MakeFbxMeshScene(const std::vector<FbxMeshSpec>& meshes, std::uint32_t version, const std::string& creator);
+
+// zlib's deflate of the bytes (for tests that build broken compressed arrays by hand).
+std::vector<std::uint8_t> FbxDeflate(const std::vector<std::uint8_t>& data);
+
+// Record-building helpers.
+FbxValue FbxInt(std::int64_t v, char type = 'L');
+FbxValue FbxReal(double v);
+FbxValue FbxText(std::string s);
+FbxValue FbxReals(std::vector<double> v);
+FbxValue FbxInts(std::vector<std::int64_t> v, char type = 'i');
+FbxRecord FbxMakeRecord(std::string name, std::vector<FbxValue> values = {}, std::vector<FbxRecord> children = {});

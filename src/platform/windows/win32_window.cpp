@@ -1,0 +1,333 @@
+// The window, the message queue, the cursor, the desktop and message boxes on SDL2.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+
+#include "platform/input/input_events.h"
+#include "platform/windows/sdl_window.h"
+#include "platform/windows/text_convert.h"
+#include "platform/windows/win32.h"
+
+struct PlatformWindow {
+    SDL_Window* sdl = nullptr;
+    WNDPROC procedure = nullptr;
+    bool destroyed = false;
+    bool desktop = false;
+};
+
+namespace {
+
+PlatformWindow desktopWindow{nullptr, nullptr, false, true};
+PlatformWindow* theWindow = nullptr;
+std::map<std::wstring, WNDCLASSEXW> windowClasses;
+std::deque<MSG> messageQueue;
+// PostMessageW: taken before the window-system input, as on Windows, so that the WM_CHAR of a
+// key-down is the next message even when more input is already queued.
+std::deque<MSG> postedQueue;
+bool quitPosted = false;
+int quitCode = 0;
+int cursorCounter = 0;
+
+MSG MakeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MSG msg{};
+    msg.hwnd = hwnd;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    msg.time = GetTickCount();
+    return msg;
+}
+
+void PumpEvents()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (TranslateInputEvent(event)) continue;
+        switch (event.type) {
+        case SDL_QUIT:
+            // SIGINT, SIGTERM or the last window closing: as the close box does.
+            if (theWindow && !theWindow->destroyed) QueueMessage(MakeMessage(theWindow, WM_CLOSE, 0, 0));
+            break;
+        case SDL_WINDOWEVENT:
+            if (!theWindow || theWindow->destroyed) break;
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+                QueueMessage(MakeMessage(theWindow, WM_CLOSE, 0, 0));
+            else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                QueueMessage(MakeMessage(theWindow, WM_SETFOCUS, 0, 0));
+            else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                QueueMessage(MakeMessage(theWindow, WM_KILLFOCUS, 0, 0));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+bool EnsureSdlVideo()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    // Closing the window or a signal arrives as SDL_QUIT; keep SDL's signal handlers for that.
+    return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+}
+
+SDL_Window* SdlWindowOf(HWND hwnd) { return hwnd && !hwnd->desktop ? hwnd->sdl : nullptr; }
+
+HWND TheWindow() { return theWindow; }
+
+void QueueMessage(const MSG& msg) { messageQueue.push_back(msg); }
+
+BOOL PeekMessageW(MSG* msg, HWND, UINT, UINT, UINT removeMsg)
+{
+    if (!postedQueue.empty()) {
+        *msg = postedQueue.front();
+        if (removeMsg & PM_REMOVE) postedQueue.pop_front();
+        return TRUE;
+    }
+    if (messageQueue.empty()) PumpEvents();
+    if (!messageQueue.empty()) {
+        *msg = messageQueue.front();
+        if (removeMsg & PM_REMOVE) {
+            messageQueue.pop_front();
+            NoteMessageTaken(*msg);
+        }
+        return TRUE;
+    }
+    if (quitPosted) {
+        *msg = MakeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(quitCode), 0);
+        if (removeMsg & PM_REMOVE) quitPosted = false;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL TranslateMessage(const MSG* msg)
+{
+    if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return FALSE;
+    TranslateKeyMessage(*msg);
+    return TRUE;
+}
+
+LRESULT DispatchMessageW(const MSG* msg)
+{
+    if (!msg->hwnd || msg->hwnd->desktop || !msg->hwnd->procedure) return 0;
+    return msg->hwnd->procedure(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+void PostQuitMessage(int exitCode)
+{
+    quitPosted = true;
+    quitCode = exitCode;
+}
+
+BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    postedQueue.push_back(MakeMessage(hwnd, message, wParam, lParam));
+    return TRUE;
+}
+
+ATOM RegisterClassExW(const WNDCLASSEXW* windowClass)
+{
+    if (!windowClass || !windowClass->lpszClassName || windowClass->cbSize != sizeof(WNDCLASSEXW)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const std::wstring name = windowClass->lpszClassName;
+    if (windowClasses.count(name)) {
+        SetLastError(1410); // ERROR_CLASS_ALREADY_EXISTS
+        return 0;
+    }
+    windowClasses[name] = *windowClass;
+    return static_cast<ATOM>(windowClasses.size());
+}
+
+HWND CreateWindowExW(DWORD, const wchar_t* className, const wchar_t* windowName, DWORD style, int x, int y,
+                     int width, int height, HWND, void*, HINSTANCE, void*)
+{
+    auto found = className ? windowClasses.find(className) : windowClasses.end();
+    if (found == windowClasses.end()) {
+        SetLastError(1407); // ERROR_CANNOT_FIND_WND_CLASS
+        return nullptr;
+    }
+    if (theWindow || width <= 0 || height <= 0 || !EnsureSdlVideo()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    // The back buffer is an offscreen target blitted into the window: the window itself needs no depth.
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    if (style & WS_POPUP) flags |= SDL_WINDOW_BORDERLESS;
+    const std::string title = WideToUtf8(windowName ? windowName : L"");
+    SDL_Window* sdl = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
+    if (!sdl) {
+        SetLastError(1400); // ERROR_INVALID_WINDOW_HANDLE
+        return nullptr;
+    }
+    auto* window = new PlatformWindow{sdl, found->second.lpfnWndProc, false, false};
+    theWindow = window;
+    if (style & WS_VISIBLE) ShowWindow(window, SW_SHOW);
+    return window;
+}
+
+BOOL ShowWindow(HWND hwnd, int cmdShow)
+{
+    SDL_Window* sdl = SdlWindowOf(hwnd);
+    if (!sdl) return FALSE;
+    const bool wasVisible = (SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN) != 0;
+    if (cmdShow == SW_HIDE) {
+        SDL_HideWindow(sdl);
+        return wasVisible;
+    }
+    SDL_ShowWindow(sdl);
+    // The size given is the outer size. A window manager adds its frame around the client area;
+    // SDL cannot size the frame, so shrink the client area by the frame it reports (none under Xvfb).
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(sdl, &top, &left, &bottom, &right) == 0 && (top || left || bottom || right)) {
+        int w = 0, h = 0, x = 0, y = 0;
+        SDL_GetWindowSize(sdl, &w, &h);
+        SDL_GetWindowPosition(sdl, &x, &y);
+        if (w - left - right > 0 && h - top - bottom > 0) {
+            SDL_SetWindowSize(sdl, w - left - right, h - top - bottom);
+            SDL_SetWindowPosition(sdl, x + left, y + top);
+        }
+    }
+    SDL_RaiseWindow(sdl);
+    return wasVisible;
+}
+
+LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM, LPARAM)
+{
+    if (message == WM_CLOSE) DestroyWindow(hwnd);
+    return 0;
+}
+
+BOOL DestroyWindow(HWND hwnd)
+{
+    if (!hwnd || hwnd->desktop || hwnd->destroyed) {
+        SetLastError(1400);
+        return FALSE;
+    }
+    hwnd->destroyed = true;
+    if (hwnd->sdl) SDL_HideWindow(hwnd->sdl);
+    if (hwnd->procedure) hwnd->procedure(hwnd, WM_DESTROY, 0, 0);
+    return TRUE;
+}
+
+HCURSOR LoadCursorW(HINSTANCE, const wchar_t* cursorName)
+{
+    return const_cast<wchar_t*>(cursorName); // only the standard arrow is used; SDL's default cursor is it
+}
+
+HBRUSH CreateSolidBrush(DWORD color)
+{
+    static DWORD brushColor;
+    brushColor = color;
+    return &brushColor;
+}
+
+BOOL SetWindowFullscreen(HWND hwnd, bool fullscreen)
+{
+    SDL_Window* sdl = SdlWindowOf(hwnd);
+    if (!sdl) return FALSE;
+    return SDL_SetWindowFullscreen(sdl, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+}
+
+int ShowCursor(BOOL show)
+{
+    cursorCounter += show ? 1 : -1;
+    const int wanted = cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE;
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_ShowCursor(SDL_QUERY) != wanted) SDL_ShowCursor(wanted);
+    return cursorCounter;
+}
+
+BOOL ClipCursor(const RECT* rect)
+{
+    SDL_Window* sdl = SdlWindowOf(theWindow);
+    if (!sdl) return FALSE;
+    // Called every frame: SDL rebuilds the X pointer barriers on every call, so only pass on changes.
+    static bool clipped = false;
+    static SDL_Rect lastArea{};
+    if (!rect) {
+        if (clipped) {
+            SDL_SetWindowMouseRect(sdl, nullptr);
+            SDL_SetWindowMouseGrab(sdl, SDL_FALSE);
+            clipped = false;
+        }
+        return TRUE;
+    }
+    int wx = 0, wy = 0, ww = 0, wh = 0;
+    SDL_GetWindowPosition(sdl, &wx, &wy);
+    SDL_GetWindowSize(sdl, &ww, &wh);
+    // The rectangle is in screen coordinates; SDL wants it relative to the client area.
+    SDL_Rect area{rect->left - wx, rect->top - wy, rect->right - rect->left, rect->bottom - rect->top};
+    SDL_Rect client{0, 0, ww, wh};
+    SDL_Rect wanted;
+    if (!SDL_IntersectRect(&area, &client, &wanted)) wanted = client;
+    if (clipped && SDL_RectEquals(&wanted, &lastArea)) return TRUE;
+    SDL_SetWindowMouseRect(sdl, &wanted);
+    SDL_SetWindowMouseGrab(sdl, SDL_TRUE);
+    lastArea = wanted;
+    clipped = true;
+    return TRUE;
+}
+
+HWND GetFocus()
+{
+    if (!theWindow || theWindow->destroyed || !SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;
+    return SDL_GetKeyboardFocus() == theWindow->sdl ? theWindow : nullptr;
+}
+
+HWND GetDesktopWindow() { return &desktopWindow; }
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect)
+{
+    if (!hwnd || !rect) {
+        SetLastError(1400);
+        return FALSE;
+    }
+    if (hwnd->desktop) {
+        SDL_Rect bounds;
+        if (!EnsureSdlVideo() || SDL_GetDisplayBounds(0, &bounds) != 0) {
+            *rect = RECT{0, 0, 0, 0};
+            SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+            return FALSE;
+        }
+        *rect = RECT{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+        return TRUE;
+    }
+    int x = 0, y = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowPosition(hwnd->sdl, &x, &y);
+    SDL_GetWindowSize(hwnd->sdl, &w, &h);
+    SDL_GetWindowBordersSize(hwnd->sdl, &top, &left, &bottom, &right);
+    *rect = RECT{x - left, y - top, x + w + right, y + h + bottom};
+    return TRUE;
+}
+
+int MessageBoxW(HWND owner, const wchar_t* text, const wchar_t* caption, UINT)
+{
+    const std::string body = WideToUtf8(text ? text : L"");
+    const std::string title = WideToUtf8(caption ? caption : L"");
+    const char* mode = std::getenv("KORVEL_MESSAGE_BOXES");
+    if (mode && std::strcmp(mode, "stderr") == 0) {
+        std::string line = "message box [" + title + "]: ";
+        for (char c : body) {
+            if (c == '\n') line += "\\n";
+            else line += c;
+        }
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+        return IDOK;
+    }
+    // SDL's box runs its own modal loop; without a display it fails at once and we go on as if OK.
+    if (SDL_ShowSimpleMessageBox(0, title.c_str(), body.c_str(), SdlWindowOf(owner)) != 0)
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), body.c_str());
+    return IDOK;
+}
