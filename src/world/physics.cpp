@@ -6,6 +6,7 @@
 #include "world/player.h"
 #include "world/spawn_registry.h"
 
+#include <algorithm>
 #include <bit>
 
 static_assert(std::bit_cast<std::uint32_t>(physicsSubstep) == 0x3B888889u);
@@ -20,6 +21,24 @@ Entity* sensorSphere = nullptr;
 
 std::unordered_map<const btCollisionObject*, std::vector<btPersistentManifold*>> manifoldsByObject;
 std::unordered_map<const btCollisionObject*, std::vector<btManifoldPoint*>> contactPointsByObject;
+
+namespace {
+
+// Bullet's own accumulator of frame time not yet simulated, kept by the same arithmetic as Bullet keeps
+// it, so that the length of a step is known before it is taken.
+float stepLeftover = 0.0f;
+
+// The substeps a step of frameTime takes from the leftover, before the cap.
+int SubstepsFor(float frameTime, float& leftover)
+{
+    leftover += frameTime;
+    if (leftover < physicsSubstep) return 0;
+    const int substeps = static_cast<int>(leftover / physicsSubstep);
+    leftover -= static_cast<float>(substeps) * physicsSubstep;
+    return substeps;
+}
+
+} // namespace
 
 namespace {
 
@@ -47,6 +66,7 @@ HRESULT InitializePhysics()
     dynamicsWorld->setGravity(btVector3(0, -10, 0));
     dynamicsWorld->setDebugDrawer(debugDrawer);
     dynamicsWorld->setInternalTickCallback(PhysicsTick, nullptr, false);
+    stepLeftover = 0.0f;
 
     // The plane constant is 1: one metre down, the ground surface is y = 0.
     Entity* ground = CreateEntityWithInertia(Static, Plane, 0.0f, btVector3(0, 1, 0), MotionStateAt(0, -1, 0),
@@ -105,4 +125,12 @@ void PhysicsTick(btDynamicsWorld* /*world*/, btScalar /*timeStep*/)
 void StepPhysics(double frameTime)
 {
     dynamicsWorld->stepSimulation(static_cast<btScalar>(frameTime), physicsMaxSubsteps, physicsSubstep);
+    SubstepsFor(static_cast<float>(frameTime), stepLeftover);
+}
+
+double NextStepTime(double frameTime)
+{
+    float leftover = stepLeftover;
+    const int substeps = std::min(SubstepsFor(static_cast<float>(frameTime), leftover), physicsMaxSubsteps);
+    return substeps * static_cast<double>(physicsSubstep);
 }

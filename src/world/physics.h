@@ -39,3 +39,5 @@ HRESULT InitializePhysics();
 void PhysicsTick(btDynamicsWorld* world, btScalar timeStep);
 // The once-per-frame step of dynamicsWorld by the frame's duration.
 void StepPhysics(double frameTime);
+// The time the substeps of StepPhysics(frameTime) will cover if it is the next step: 0 to 10/240 s.
+double NextStepTime(double frameTime);

@@ -1,6 +1,7 @@
 // The player record and the camera record.
 #pragma once
 
+
 #include "graphics/vertex.h"
 #include "world/entity.h"
 #include "world/mesh.h"
@@ -13,6 +14,11 @@ struct PlayerRecord {
     float jumpSpeed = 5.0f;
     Float3 groundVelocity{0, 0, 0};
     Float3 groundSpin{0, 0, 0};
+    // From a jump until the player no longer rises away from what it stands on: contacts with the
+    // ground it left do not end the jump.
+    bool jumping = false;
+    // The body the player stood on in the last frame, or null.
+    const btCollisionObject* support = nullptr;
     Mesh model;
 };
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/game_state.h"
 #include "app/settings.h"
 #include "app/window.h"
 #include "graphics/buffers.h"
@@ -39,6 +40,47 @@ btVector3 Normalized(const btVector3& v)
 }
 
 bool IsFinite(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+
+// The velocity and the spin about y that carry a point p standing on ground through the ground's
+// motion over a coming step of the given length, so that the point moves with the ground as a point
+// of it would: on a circle where the ground turns, not along the tangent (held for a whole step, the
+// tangent spirals outward).
+void Carry(const btRigidBody& ground, const btVector3& p, double step, btVector3& velocity, btScalar& spin)
+{
+    const btScalar t = static_cast<btScalar>(step);
+    if (t > 0 && ground.isKinematicObject()) {
+        // Moved by its transform: the coming step takes it from where the last step had it to where it
+        // is now. Its velocities are Bullet's estimate from the step before, which lags and, when
+        // steps differ in length, is off by their ratio.
+        const btTransform& from = ground.getInterpolationWorldTransform();
+        const btTransform& to = ground.getWorldTransform();
+        velocity = (to * from.invXform(p) - p) / t;
+        btVector3 linear, angular;
+        btTransformUtil::calculateVelocity(from, to, t, linear, angular);
+        spin = angular.y();
+        return;
+    }
+    spin = ground.getAngularVelocity().y();
+    const btVector3 r = p - ground.getWorldTransform().getOrigin();
+    velocity = ground.getLinearVelocity() + btVector3(0, spin, 0).cross(r);
+    if (t > 0 && spin != 0) {
+        const btVector3 turned = quatRotate(btQuaternion(btVector3(0, 1, 0), spin * t), r);
+        velocity = ground.getLinearVelocity() + (turned - r) / t;
+    }
+}
+
+// The closest hit but the camera's own target: the ray starts inside it.
+struct RayPastTarget : btCollisionWorld::ClosestRayResultCallback {
+    RayPastTarget(const btVector3& from, const btVector3& to, const btCollisionObject* target)
+        : ClosestRayResultCallback(from, to), target(target)
+    {
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        return proxy->m_clientObject != target && ClosestRayResultCallback::needsCollision(proxy);
+    }
+    const btCollisionObject* target;
+};
 
 btVector3 EntityOrigin(const Entity* entity)
 {
@@ -79,6 +121,7 @@ void UpdatePlayer()
         btRigidBody* body = Player.entity->body;
         const btVector3 v = body->getLinearVelocity();
         body->setLinearVelocity(btVector3(0.3f * v.x(), Player.jumpSpeed, 0.3f * v.z()));
+        Player.jumping = true;
     }
 }
 
@@ -89,6 +132,7 @@ void CheckGround()
     btRigidBody* body = Player.entity->body;
 
     const btPersistentManifold* support = nullptr;
+    const btPersistentManifold* keptSupport = nullptr;
     const auto found = manifoldsByObject.find(body);
     if (found != manifoldsByObject.end()) {
         for (const btPersistentManifold* manifold : found->second) {
@@ -99,19 +143,34 @@ void CheckGround()
                 if (std::acos(cosine) <= std::numbers::pi / 5) support = manifold;
             }
             if (support != nullptr) break;
+            if (manifold->getBody1() == Player.support && manifold->getBody1()->isKinematicObject())
+                keptSupport = manifold;
         }
     }
+    // Bullet moves a platform to its new place at the start of a step and carries what stands on it at
+    // the platform's speed through the whole step, so on a fast rising platform the player ends each
+    // step a little above it, past where Bullet keeps contact points. Still close to the platform it
+    // stood on (the pair is still listed), it stands on it.
+    if (support == nullptr && !Player.jumping) support = keptSupport;
+    // A jump is under way while the player rises faster than the ground it left; at high frame rates
+    // frames pass without a substep, and the contacts then still hold the ground.
+    if (support != nullptr && Player.jumping) {
+        const btRigidBody* ground = btRigidBody::upcast(support->getBody1());
+        const btScalar groundRise = ground != nullptr ? ground->getLinearVelocity().y() : 0;
+        if (body->getLinearVelocity().y() > groundRise) support = nullptr;
+    }
+    if (support != nullptr) Player.jumping = false;
     Player.airborne = support == nullptr;
+    Player.support = support != nullptr ? support->getBody1() : nullptr;
 
     if (support != nullptr) {
         if (const btRigidBody* ground = btRigidBody::upcast(support->getBody1())) {
-            btTransform playerTransform;
-            Player.entity->motionState->getWorldTransform(playerTransform);
-            const btVector3 r = playerTransform.getOrigin() - ground->getWorldTransform().getOrigin();
-            const btVector3 spin(0, ground->getAngularVelocity().y(), 0);
-            btVector3 velocity = ground->getLinearVelocity() + spin.cross(r);
-            velocity.setY(0);
-            Player.groundSpin = ToFloat3(spin);
+            // From where the body is, not its motion state, which Bullet draws up to a substep behind.
+            btVector3 velocity;
+            btScalar spin;
+            Carry(*ground, body->getWorldTransform().getOrigin(), NextStepTime(FrameClock.frameTime), velocity, spin);
+            // The vertical speed too: on a sinking support the player would fall off it every frame.
+            Player.groundSpin = {0, spin, 0};
             Player.groundVelocity = ToFloat3(velocity);
         }
     }
@@ -135,7 +194,7 @@ void MovePlayer(Float3 direction, float speed)
 
     btScalar gain;
     if (!Player.airborne) {
-        // Standing cancels any vertical speed: the ground's velocity has no y.
+        // Standing moves with the ground, vertically too, and cancels any speed of the player's own.
         body->setLinearVelocity(speed * d + ToBt(Player.groundVelocity));
         gain = 10;
     } else {
@@ -207,7 +266,8 @@ void UpdateCamera(double frameTime)
 
     SmoothCamera(frameTime);
 
-    // The ray starts just outside the head so that it does not hit the player's own body.
+    // The ray starts at the head, on the target's axis, and passes through the target's own body: a
+    // start further out could lie inside an obstacle the target touches, which the ray would not see.
     const btVector3 eye = ToBt(Camera.eye);
     btVector3 viewEye = eye;
     if (!entities.empty()) {
@@ -215,10 +275,9 @@ void UpdateCamera(double frameTime)
                                     static_cast<std::uint32_t>(entities.size());
         const btVector3 head = EntityOrigin(entities[index]) + btVector3(0, 0.26f, 0);
         const btVector3 n = Normalized(eye - head);
-        const btVector3 from = head + 0.1f * n;
-        if (IsFinite(from) && IsFinite(eye)) {
-            btCollisionWorld::ClosestRayResultCallback hit(from, eye);
-            dynamicsWorld->rayTest(from, eye, hit);
+        if (IsFinite(head) && IsFinite(eye)) {
+            RayPastTarget hit(head, eye, entities[index]->body);
+            dynamicsWorld->rayTest(head, eye, hit);
             if (hit.hasHit()) viewEye = hit.m_hitPointWorld - 0.1f * n;
         }
     }

@@ -128,8 +128,11 @@ TEST_F(Devices, KeyboardPressAndReleaseRules)
         {Released, WM_KEYDOWN, Pressed, true},   {Disabled, WM_KEYUP, Disabled, false},
         {Up, WM_KEYUP, Released, false},         {Pressed, WM_KEYUP, Released, false},
         {Held, WM_KEYUP, Released, false},       {Released, WM_KEYUP, Released, false},
-        {Up, WM_SYSKEYDOWN, Up, false},          {Held, WM_SYSKEYUP, Held, false},
-        {Pressed, WM_SYSKEYUP, Pressed, false},  {Up, WM_CHAR, Up, false},
+        {Up, WM_SYSKEYDOWN, Up, false},          {Held, WM_SYSKEYDOWN, Held, false},
+        {Held, WM_SYSKEYUP, Released, false},    {Pressed, WM_SYSKEYUP, Released, false},
+        {Released, WM_SYSKEYUP, Released, false}, {Disabled, WM_SYSKEYUP, Disabled, false},
+        // A key that was never seen going down (it went down with Alt held) is not pressed by its release.
+        {Up, WM_SYSKEYUP, Up, false},            {Up, WM_CHAR, Up, false},
     };
     for (const Transition& row : rows) {
         keyboard.enter.state = row.from;
@@ -139,6 +142,22 @@ TEST_F(Devices, KeyboardPressAndReleaseRules)
             << StateName(row.from) << " + message 0x" << std::hex << row.message;
         EXPECT_EQ(keyboard.enter.pressTime, row.stamped ? 1234 : -5) << StateName(row.from);
     }
+}
+
+TEST_F(Devices, KeyReleasedWhileAltIsHeldIsReleased)
+{
+    const std::uint16_t bound = keyboard.kForward.code;
+    keyboard.kForward.code = 'W';
+    OnRawKeyboard(Key('W', WM_KEYDOWN));
+    keyboard.kForward.state = Held; // the frame ended
+    OnRawKeyboard(Key(0xA4, WM_SYSKEYDOWN));
+    OnRawKeyboard(Key('W', WM_SYSKEYUP));
+    EXPECT_EQ(keyboard.kForward.state, Released);
+    EXPECT_EQ(keyboard.leftAlt.state, Up); // Alt itself went down as a system key
+    OnRawKeyboard(Key(0xA4, WM_KEYUP));
+    EXPECT_EQ(keyboard.kForward.state, Released);
+    EXPECT_EQ(keyboard.leftAlt.state, Released);
+    keyboard.kForward.code = bound;
 }
 
 TEST_F(Devices, KeyReportsMatchEveryRecordWithTheExactCode)

@@ -239,27 +239,49 @@ TEST_F(PlayerTest, NoContactAtAllIsAirborne)
     EXPECT_EQ(Player.groundSpin.y, 0);
 }
 
-TEST_F(PlayerTest, SpinningSupportGivesTheVelocityAtThePlayersPlace)
+// A support turning at 2 rad/s about its axis, 1 m from the player: a platform turned by its transform
+// (Bullet learns its speed only in the step), or a body turning at that speed.
+class TurningSupportTest : public WorldTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TurningSupportTest, CarriesThePlayerAlongTheChordOfTheComingStep)
 {
-    // A slab above the ground plane, its centre 1 m from the player along -x.
-    Entity* slab = CreateEntityWithInertia(Kinematic, Box, 0, {2, 0.5f, 2},
-                                           new btDefaultMotionState(btTransform(btQuaternion::getIdentity(), {0, 5, -1})),
-                                           {0, 0, 0}, dynamicsWorld);
+    const bool kinematic = GetParam();
+    const btTransform start(btQuaternion::getIdentity(), {0, 5, -1});
+    Entity* slab = kinematic ? CreateEntityWithInertia(Kinematic, Box, 0, {2, 0.5f, 2}, new btDefaultMotionState(start),
+                                                       {0, 0, 0}, dynamicsWorld)
+                             : CreateEntity(Dynamic, Box, 1000, {2, 0.5f, 2}, new btDefaultMotionState(start),
+                                            dynamicsWorld);
     entities.push_back(slab);
     SetEntityTransform(Player.entity, TranslationMatrix(1, 5.79f, -1));
     StepPhysics(kFrame);
-    slab->body->setLinearVelocity({0, 0, 0});
-    slab->body->setAngularVelocity({0, 2, 0});
+    const double step = NextStepTime(kFrame);
+    ASSERT_NEAR(step, kFrame, 1.0 / 240 + 1e-6);
+    const double angle = 2 * step;
+    if (kinematic) {
+        Matrix turned = TranslationMatrix(0, 5, -1);
+        turned.m[0][0] = turned.m[2][2] = static_cast<float>(std::cos(angle));
+        turned.m[0][2] = -static_cast<float>(std::sin(angle));
+        turned.m[2][0] = static_cast<float>(std::sin(angle));
+        SetEntityTransform(slab, turned);
+    } else {
+        slab->body->setWorldTransform(start);
+        slab->body->setLinearVelocity({0, 0, 0});
+        slab->body->setAngularVelocity({0, 2, 0});
+    }
     Player.entity->body->setAngularVelocity({0, 7, 0});
 
     CheckGround();
     EXPECT_FALSE(Player.airborne);
-    EXPECT_NEAR(Player.groundVelocity.x, 0, 1e-5);
-    EXPECT_EQ(Player.groundVelocity.y, 0);
-    EXPECT_NEAR(Player.groundVelocity.z, -2, 1e-5);
-    EXPECT_EQ(Player.groundSpin.y, 2);
+    // Along the tangent this would be (0, 0, -2).
+    EXPECT_NEAR(Player.groundVelocity.x, (std::cos(angle) - 1) / step, 1e-3);
+    EXPECT_NEAR(Player.groundVelocity.y, 0, 1e-3);
+    EXPECT_NEAR(Player.groundVelocity.z, -std::sin(angle) / step, 1e-3);
+    EXPECT_NEAR(Player.groundSpin.y, 2, 1e-3);
     EXPECT_EQ(Player.entity->body->getAngularVelocity(), btVector3(0, 0, 0));
 }
+
+INSTANTIATE_TEST_SUITE_P(Supports, TurningSupportTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "kinematic" : "dynamic"); });
 
 TEST_F(PlayerTest, StandingOnTheSpinningPlatformCarriesThePlayerRound)
 {

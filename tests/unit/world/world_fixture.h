@@ -42,6 +42,14 @@ inline bool IsFinite(const Matrix& m)
     return true;
 }
 
+// The eye position a view matrix was built from: -(row 3) times the transposed rotation.
+inline btVector3 ViewEye(const Matrix& v)
+{
+    const btVector3 t(v.m[3][0], v.m[3][1], v.m[3][2]);
+    return -btVector3(t.dot({v.m[0][0], v.m[0][1], v.m[0][2]}), t.dot({v.m[1][0], v.m[1][1], v.m[1][2]}),
+                      t.dot({v.m[2][0], v.m[2][1], v.m[2][2]}));
+}
+
 // Every button and axis the player and the camera read, back to rest.
 inline void ReleaseInputs()
 {
