@@ -276,24 +276,30 @@ bool FbxImporter::Initialize(const char* fileName, int, FbxIOSettings* settings)
         status_.SetCode(FbxStatus::eInvalidFile, std::string("Cannot read ") + fileName);
         return false;
     }
-    return Read(std::move(data), settings);
+    auto source = std::make_shared<FbxSourceFile>();
+    source->bytes = std::move(data);
+    return Read(source, source->bytes.data(), source->bytes.size(), settings);
 }
 
 bool FbxImporter::InitializeFromMemory(const std::uint8_t* data, std::size_t size, FbxIOSettings* settings)
 {
-    return Read(std::vector<std::uint8_t>(data, data + size), settings);
+    auto file = std::make_shared<FbxSourceFile>();
+    // Only a binary file's packed arrays point into its bytes: text is read where it lies.
+    if (size >= kFbxBinaryMagic.size() && std::memcmp(data, kFbxBinaryMagic.data(), kFbxBinaryMagic.size()) == 0) {
+        file->bytes.assign(data, data + size);
+        data = file->bytes.data();
+    }
+    return Read(std::move(file), data, size, settings);
 }
 
-bool FbxImporter::Read(std::vector<std::uint8_t> bytes, FbxIOSettings* settings)
+bool FbxImporter::Read(std::shared_ptr<FbxSourceFile> file, const std::uint8_t* data, std::size_t size,
+                       FbxIOSettings* settings)
 {
     ready_ = false;
     pending_ = FbxSceneContent{};
     status_.Clear();
-    auto file = std::make_shared<FbxSourceFile>();
-    file->bytes = std::move(bytes);
     std::string error;
-    const bool parsed =
-        ParseFbxDocument(file->bytes.data(), file->bytes.size(), file->document, error, FbxArrays::Defer);
+    const bool parsed = ParseFbxDocument(data, size, file->document, error, FbxArrays::Defer);
     version_ = file->document.version;
     if (!parsed) {
         status_.SetCode(error.rfind("Unsupported FBX version", 0) == 0 ? FbxStatus::eInvalidFileVersion
@@ -301,6 +307,8 @@ bool FbxImporter::Read(std::vector<std::uint8_t> bytes, FbxIOSettings* settings)
                         error);
         return false;
     }
+    if (!file->document.binary)
+        file->bytes = {};  // nothing points into text
     if (!BuildFbxScene(std::move(file), settings ? settings->GetReadLimits() : FbxReadLimits{}, pending_, error)) {
         pending_ = FbxSceneContent{};
         status_.SetCode(FbxStatus::eInvalidFile, "File is corrupted: " + error);

@@ -284,7 +284,7 @@ public:
     // fileFormat -1 detects the encoding from the file; the settings are accepted and not needed.
     // Read limits come from the settings (defaults without).
     bool Initialize(const char* fileName, int fileFormat = -1, FbxIOSettings* settings = nullptr);
-    // Memory instead of a file (tests and fuzzing); the bytes are copied.
+    // Memory instead of a file (tests and fuzzing); a binary file's bytes are copied.
     bool InitializeFromMemory(const std::uint8_t* data, std::size_t size, FbxIOSettings* settings = nullptr);
     bool Import(FbxScene* scene, bool nonBlocking = false);
     FbxStatus& GetStatus() { return status_; }
@@ -301,7 +301,8 @@ private:
     bool ready_ = false;
     FbxSceneContent pending_;
 
-    bool Read(std::vector<std::uint8_t> bytes, FbxIOSettings* settings);
+    bool Read(std::shared_ptr<FbxSourceFile> file, const std::uint8_t* data, std::size_t size,
+              FbxIOSettings* settings);
 };
 
 // Builds the scene of a parsed file: objects by id, connections from child to parent (root 0),
