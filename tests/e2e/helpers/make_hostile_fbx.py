@@ -6,6 +6,7 @@
   make_hostile_fbx.py many OUT      ~132 KB: one triangle plus 16 zlib arrays of 8,388,608 elements
   make_hostile_fbx.py indices OUT   ~400 KB: one mesh of 3 control points whose zlib PolygonVertexIndex
                                     declares 100,000,002 corners
+  make_hostile_fbx.py nonfinite OUT one triangle whose corners lie at NaN, +inf and -inf on x
 
 Each is a well-formed file: only the sizes it declares are hostile.
 """
@@ -15,17 +16,20 @@ import zlib
 
 
 def deflate_zeros(count):
-    """zlib stream of `count` zero bytes, built in chunks so it never holds them all."""
+    """zlib stream of `count` zero bytes without compressing them all: after a full flush deflate
+    starts afresh, so every further MiB of zeros gives the same bytes, and the checksum of zeros
+    is known (a = 1, b = count)."""
+    chunk = 1 << 20
     z = zlib.compressobj(9)
-    chunk = bytes(1 << 20)
-    parts = []
-    left = count
-    while left:
-        take = min(left, len(chunk))
-        parts.append(z.compress(chunk[:take]))
-        left -= take
-    parts.append(z.flush())
-    return b"".join(parts)
+    if count <= 2 * chunk:
+        return z.compress(bytes(count)) + z.flush()
+    first = z.compress(bytes(chunk)) + z.flush(zlib.Z_FULL_FLUSH)
+    again = z.compress(bytes(chunk)) + z.flush(zlib.Z_FULL_FLUSH)
+    whole, rest = divmod(count, chunk)
+    tail = zlib.compressobj(9, zlib.DEFLATED, -15)  # raw deflate for the last piece and the end block
+    end = tail.compress(bytes(rest)) + tail.flush()
+    checksum = ((count % 65521) << 16) | 1
+    return first + again * (whole - 1) + end + struct.pack(">I", checksum)
 
 
 def prop_string(text):
@@ -97,7 +101,7 @@ def scene(geometry_children):
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("inflate", "many", "indices"):
+    if len(sys.argv) != 3 or sys.argv[1] not in ("inflate", "many", "indices", "nonfinite"):
         sys.exit(__doc__)
     kind, path = sys.argv[1], sys.argv[2]
     triangle = prop_array("d", [0, 0, 0, 1, 0, 0, 0, 1, 0], 9)
@@ -111,8 +115,11 @@ def main():
                 Record("MappingInformationType", [prop_string("ByPolygon")]),
                 Record("Smoothing", [prop_zeros("b", 1 << 23)]),
             ]))
-    else:
+    elif kind == "indices":
         children = [Record("Vertices", [triangle]), Record("PolygonVertexIndex", [prop_zeros("i", 100000002)])]
+    else:
+        odd = prop_array("d", [float("nan"), 0, 0, float("inf"), 0, 0, float("-inf"), 1, 0], 9)
+        children = [Record("Vertices", [odd]), Record("PolygonVertexIndex", [corners])]
     with open(path, "wb") as f:
         f.write(scene(children))
 
