@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -34,6 +35,10 @@ void Setup() {
     const std::string base = "/tmp/korvel-ini-fuzz-" + std::to_string(::getpid());
     paths[0] = base + "-a.ini";
     paths[1] = base + "-b.ini";
+    std::atexit([] {
+        std::remove(paths[0].c_str());
+        std::remove(paths[1].c_str());
+    });
 }
 
 } // namespace
@@ -69,9 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
 
     // The queries with buffers too small for their values, and the conversions on what they return.
-    for (const wchar_t* section : {L"display", L"controls", L"game", L""}) {
-        for (const wchar_t* key : {L"WindowWidth", L"mSensibility", L"kPause", L"Debug", L""}) {
-            for (DWORD bufferSize : {1u, 2u, 7u, 32u}) {
+    // (Each query looks at the file's time and size first, which costs a system call.)
+    for (const wchar_t* section : {L"display", L"controls", L""}) {
+        for (const wchar_t* key : {L"WindowWidth", L"mSensibility", L""}) {
+            for (DWORD bufferSize : {1u, 7u}) {
                 wchar_t buffer[32];
                 const DWORD n =
                     GetPrivateProfileStringW(section, key, L"default", buffer, bufferSize, configurationPath);

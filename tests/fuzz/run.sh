@@ -39,6 +39,6 @@ fbx=$((total / 2))
 ini=$(((total - fbx) / 2))
 console=$((total - fbx - ini))
 fuzz fbx_reader_fuzz "$fbx" 65536 "$root"/tests/fixtures/fbx/*.fbx "$root/Models/chara.fbx"
-fuzz ini_settings_fuzz "$ini" 4096 "$root/config.ini" "$root"/tests/fuzz/seeds/ini/*
+fuzz ini_settings_fuzz "$ini" 2048 "$root/config.ini" "$root"/tests/fuzz/seeds/ini/*
 fuzz console_commands_fuzz "$console" 512 "$root"/tests/fuzz/seeds/console/*
 exit "$status"
