@@ -62,23 +62,18 @@ clean_exit() {
     [ "$EXIT_CODE" -lt 124 ] || fail "$1: exit status $EXIT_CODE"
 }
 
-# Polls screenshots of the window's corner until the scene shows (a NaN camera leaves one colour).
+# Polls screenshots until the window's corner shows the scene: the sky, white objects and black grid
+# lines. A NaN camera leaves the whole frame one colour.
 wait_scene() {
-    local i colours
-    for ((i = 0; i < 100; i++)); do
-        screenshot "$WORK/shot.png"
-        colours=$(convert "$WORK/shot.png" -crop 640x360+0+0 -format %k info:)
-        [ "$colours" -ge 3 ] && return 0
-        sleep 0.3
-    done
-    fail "$1: the scene was never drawn ($colours colours)"
+    scene() { [ "$(convert "$WORK/shot.png" -crop 640x360+0+0 -format %k info:)" -ge 3 ]; }
+    wait_screen_condition 60 "$WORK/shot.png" scene || fail "$1: the scene was never drawn"
 }
 
 for row in "${rows[@]}"; do
     IFS='|' read -r name setup display controls warnings first second <<<"$row"
     fresh_folder "$display" "$controls"
     (cd "$WORK" && "$setup")
-    start_game 60
+    start_game
     case "$first" in
     drawn)
         wait_log "Entering main loop..." 30
@@ -110,7 +105,7 @@ done
 
 # Debug mode with standard output closed: log.txt must not take its place and get every line twice.
 fresh_folder '' '' 1
-(cd "$WORK" && exec timeout -s KILL 60 "$KORVEL_BIN" >&- 2>"$WORK/stderr.txt") &
+(cd "$WORK" && exec timeout -s KILL 180 "$KORVEL_BIN" >&- 2>"$WORK/stderr.txt") &
 GAME_PID=$!
 wait_log "Entering main loop..." 30
 window=$(wait_window) || fail "stdout closed: no window"
@@ -125,16 +120,13 @@ echo "ok: standard output closed"
 # Two games in one folder: the second finds log.txt in use, says so and logs beside it; the
 # first's log stays whole, even when something else empties it meanwhile.
 fresh_folder '' ''
-start_game 60
+start_game
 first=$GAME_PID
 wait_log "Entering main loop..." 30
-(cd "$WORK" && exec timeout -s KILL 60 "$KORVEL_BIN" >/dev/null 2>"$WORK/second.txt") &
+(cd "$WORK" && exec timeout -s KILL 180 "$KORVEL_BIN" >/dev/null 2>"$WORK/second.txt") &
 second=$!
-for ((i = 0; i < 300; i++)); do
-    grep -q "Entering main loop" "$WORK"/log.[0-9]*.txt 2>/dev/null && break
-    kill -0 "$second" 2>/dev/null || break
-    sleep 0.1
-done
+second_started() { grep -q "Entering main loop" "$WORK"/log.[0-9]*.txt 2>/dev/null || ! kill -0 "$second" 2>/dev/null; }
+wait_until 60 second_started || true
 own=$(ls "$WORK"/log.[0-9]*.txt 2>/dev/null) || fail "two games: the second wrote no log of its own"
 grep -q "^log.txt is in use by another game in this folder: this one logs to $(basename "$own")$" "$WORK/second.txt" ||
     fail "two games: the second did not say where it logs: $(cat "$WORK/second.txt")"
