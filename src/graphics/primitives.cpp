@@ -6,6 +6,7 @@
 
 #include "graphics/buffers.h"
 #include "graphics/device.h"
+#include "diagnostics/failure.h"
 
 namespace {
 
@@ -111,13 +112,66 @@ void DrawBox(Float3 halfExtents, Float4 vertexColor, Float4 constantColor) {
 }
 
 void DrawMesh(Mesh& mesh, Float4 constantColor) {
+    ID3D11DeviceContext* context = GraphicsContext.context;
+    ShaderProgram* program = currentProgram;
+    if (!context || !program || !program->vertexBuffer) return;
     const Vertex* vertices = BuildMeshVertices(mesh);
     const std::uint32_t* indexData = BuildMeshIndices(mesh);
+    if ((!mesh.vertexBuffer || !mesh.indexBuffer) && !CreateMeshBuffers(mesh)) return;
+    if (!mesh.gpuBuffersFilled) {
+        // One upload serves every later draw; a failed one (reported) is tried again next time.
+        const HRESULT vertexResult = UpdateBuffer(context, mesh.vertexBuffer.get(), vertices,
+                                                  static_cast<std::uint32_t>(mesh.gpuVertexCount * sizeof(Vertex)));
+        const HRESULT indexResult =
+            UpdateBuffer(context, mesh.indexBuffer.get(), indexData,
+                         static_cast<std::uint32_t>(mesh.gpuIndexCount * sizeof(std::uint32_t)));
+        mesh.gpuBuffersFilled = SUCCEEDED(vertexResult) && SUCCEEDED(indexResult);
+    }
     // The counts are read afresh, but never beyond what the cached arrays hold.
-    const auto n = static_cast<std::uint32_t>(std::min(mesh.positions.size(), mesh.gpuVertexCount));
     const auto m = static_cast<std::uint32_t>(std::min(mesh.indices.size(), mesh.gpuIndexCount));
-    Submit(GraphicsContext.context, currentProgram, indexBuffer, constantBuffer, vertices, n, indexData, m,
-           objectWorld, sceneView, sceneProjection, constantColor);
+    ID3D11Buffer* meshVertices = mesh.vertexBuffer.get();
+    const UINT stride = sizeof(Vertex), offset = 0;
+    context->IASetVertexBuffers(0, 1, &meshVertices, &stride, &offset);
+    context->IASetIndexBuffer(mesh.indexBuffer.get(), DXGI_FORMAT_R32_UINT, 0);
+    SetTransforms(objectWorld, sceneView, sceneProjection, context, constantBuffer, constantColor);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->DrawIndexed(m, 0, 0);
+    context->IASetVertexBuffers(0, 1, &program->vertexBuffer, &program->stride, &program->offset);
+    context->IASetIndexBuffer(indexBuffer, DXGI_FORMAT_R32_UINT, 0);
+}
+
+bool CreateMeshBuffers(Mesh& mesh) {
+    mesh.vertexBuffer.reset();
+    mesh.indexBuffer.reset();
+    mesh.gpuBuffersFilled = false;
+    ID3D11Device* device = GraphicsContext.device;
+    if (!device) return false;
+    // An empty mesh still gets a buffer: a width of 0 is not a buffer.
+    const std::size_t vertexBytes = std::max<std::size_t>(mesh.positions.size(), 1) * sizeof(Vertex);
+    const std::size_t indexBytes = std::max<std::size_t>(mesh.indices.size(), 1) * sizeof(std::uint32_t);
+    D3D11_BUFFER_DESC desc{};
+    desc.ByteWidth = static_cast<UINT>(vertexBytes);
+    desc.Usage = D3D11_USAGE_DYNAMIC;
+    desc.BindFlags = D3D11_BIND_VERTEX_BUFFER;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+    ID3D11Buffer* vertices = nullptr;
+    HRESULT hr = device->CreateBuffer(&desc, nullptr, &vertices);
+    if (FAILED(hr)) {
+        ReportFailure(L"Unable to create model vertex buffer.\nError code: %s (0x%X)", hr);
+        return false;
+    }
+    mesh.vertexBuffer.reset(vertices);
+    desc.ByteWidth = static_cast<UINT>(indexBytes);
+    desc.BindFlags = D3D11_BIND_INDEX_BUFFER;
+    ID3D11Buffer* indices = nullptr;
+    hr = device->CreateBuffer(&desc, nullptr, &indices);
+    if (FAILED(hr)) {
+        mesh.vertexBuffer.reset();
+        ReportFailure(L"Unable to create model index buffer.\nError code: %s (0x%X)", hr);
+        return false;
+    }
+    mesh.indexBuffer.reset(indices);
+    return true;
 }
 
 std::uint32_t* BuildMeshIndices(Mesh& mesh) {
@@ -143,4 +197,11 @@ void ReleaseMeshArrays(Mesh& mesh) {
     mesh.gpuVertices.reset();
     mesh.gpuIndexCount = 0;
     mesh.gpuVertexCount = 0;
+    mesh.gpuBuffersFilled = false;
+}
+
+void ReleaseMeshGpuData(Mesh& mesh) {
+    ReleaseMeshArrays(mesh);
+    mesh.vertexBuffer.reset();
+    mesh.indexBuffer.reset();
 }

@@ -23,9 +23,16 @@ void DrawEllipse(ID3D11DeviceContext* context, ShaderProgram* program, ID3D11Buf
                  Float4 constantColor);
 // 3D, with objectWorld, sceneView and sceneProjection, into currentProgram.
 void DrawBox(Float3 halfExtents, Float4 vertexColor, Float4 constantColor);
+// Through the mesh's own buffers (made here if the load could not make them); the program's vertex
+// buffer and the shared index buffer are bound again afterwards.
 void DrawMesh(Mesh& mesh, Float4 constantColor);
+// (Re)creates the mesh's own buffers for its current positions and indices; they are filled at the
+// next draw. False without a device (nothing made) or after a reported failure.
+bool CreateMeshBuffers(Mesh& mesh);
 
 // The mesh's cached GPU arrays, built on first use (vertices white).
 std::uint32_t* BuildMeshIndices(Mesh& mesh);
 Vertex* BuildMeshVertices(Mesh& mesh);
 void ReleaseMeshArrays(Mesh& mesh);
+// ReleaseMeshArrays and the mesh's own buffers.
+void ReleaseMeshGpuData(Mesh& mesh);
