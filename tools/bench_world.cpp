@@ -22,6 +22,15 @@
 #include "world/scene.h"
 #include "world/spawn_registry.h"
 
+// The model rows.
+#include <filesystem>
+#include <string>
+
+#include "dense_figure.h"
+#include "graphics/device.h"
+#include "world/model_import.h"
+#include "world/player.h"
+
 
 namespace {
 
@@ -101,6 +110,47 @@ void SpawnCubesUpTo(std::size_t cubes)
     }
 }
 
+// Model rows: load time and frame time of the shipped character beside a figure of 20,000
+// triangles (written into Models/ for the run and removed), and what the snapshot key costs the
+// frame (the copy of the back buffer; encoding and writing happen on a worker thread).
+void MeasureModels(int frames)
+{
+    const std::string dense = "bench-dense-figure.fbx";
+    if (!dense_figure::WriteDenseFigure(ModelPath(dense))) return;
+    std::printf("%-26s %9s %9s | %10s %10s\n", "model", "positions", "indices", "load ms", "frame ms");
+    for (const std::string& file : {std::string("chara.fbx"), dense}) {
+        Mesh loaded;
+        const auto l0 = Clock::now();
+        LoadModel(loaded, file);
+        const auto l1 = Clock::now();
+        std::swap(Player.model, loaded);
+        for (int i = 0; i < 30; ++i) GameFrame(); // the first draw uploads the model
+        Samples frame;
+        for (int i = 0; i < frames; ++i) {
+            const auto t0 = Clock::now();
+            GameFrame();
+            frame.values.push_back(Milliseconds(t0, Clock::now()));
+        }
+        std::printf("%-26s %9zu %9zu | %10.3f %10.3f   (median %.3f)\n", file.c_str(), Player.model.positions.size(),
+                    Player.model.indices.size(), Milliseconds(l0, l1), frame.Mean(), frame.Median());
+        std::swap(Player.model, loaded);
+    }
+    std::filesystem::remove(ModelPath(dense));
+
+    Samples copy;
+    std::vector<std::uint8_t> pixels;
+    UINT width = 0, height = 0;
+    for (int i = 0; i < std::min(frames, 50); ++i) {
+        GameFrame();
+        const auto t0 = Clock::now();
+        CopyBackBufferBottomUp(GraphicsContext.swapChain, &pixels, &width, &height);
+        copy.values.push_back(Milliseconds(t0, Clock::now()));
+    }
+    std::printf("snapshot copy of the %ux%u back buffer: %.3f ms (median %.3f)\n\n", width, height, copy.Mean(),
+                copy.Median());
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -114,6 +164,7 @@ int main(int argc, char** argv)
         return 1;
     }
     BuildStartingScene();
+    if (!largestOnly) MeasureModels(frames);
 
     std::printf("%8s %9s | %10s %10s %10s | %12s %8s | %14s\n", "cubes", "entities", "frame ms", "bullet ms",
                 "empty ms", "engine ms", "engine %", "tick ms/substep");

@@ -117,7 +117,9 @@ void DrawMesh(Mesh& mesh, Float4 constantColor) {
     if (!context || !program || !program->vertexBuffer) return;
     const Vertex* vertices = BuildMeshVertices(mesh);
     const std::uint32_t* indexData = BuildMeshIndices(mesh);
-    if ((!mesh.vertexBuffer || !mesh.indexBuffer) && !CreateMeshBuffers(mesh)) return;
+    if (!mesh.vertexBuffer || !mesh.indexBuffer) {
+        if (mesh.gpuBuffersRefused || !CreateMeshBuffers(mesh)) return;
+    }
     if (!mesh.gpuBuffersFilled) {
         // One upload serves every later draw; a failed one (reported) is tried again next time.
         const HRESULT vertexResult = UpdateBuffer(context, mesh.vertexBuffer.get(), vertices,
@@ -144,6 +146,7 @@ bool CreateMeshBuffers(Mesh& mesh) {
     mesh.vertexBuffer.reset();
     mesh.indexBuffer.reset();
     mesh.gpuBuffersFilled = false;
+    mesh.gpuBuffersRefused = false;
     ID3D11Device* device = GraphicsContext.device;
     if (!device) return false;
     // An empty mesh still gets a buffer: a width of 0 is not a buffer.
@@ -158,6 +161,7 @@ bool CreateMeshBuffers(Mesh& mesh) {
     HRESULT hr = device->CreateBuffer(&desc, nullptr, &vertices);
     if (FAILED(hr)) {
         ReportFailure(L"Unable to create model vertex buffer.\nError code: %s (0x%X)", hr);
+        mesh.gpuBuffersRefused = true;
         return false;
     }
     mesh.vertexBuffer.reset(vertices);
@@ -168,6 +172,7 @@ bool CreateMeshBuffers(Mesh& mesh) {
     if (FAILED(hr)) {
         mesh.vertexBuffer.reset();
         ReportFailure(L"Unable to create model index buffer.\nError code: %s (0x%X)", hr);
+        mesh.gpuBuffersRefused = true;
         return false;
     }
     mesh.indexBuffer.reset(indices);
@@ -200,8 +205,3 @@ void ReleaseMeshArrays(Mesh& mesh) {
     mesh.gpuBuffersFilled = false;
 }
 
-void ReleaseMeshGpuData(Mesh& mesh) {
-    ReleaseMeshArrays(mesh);
-    mesh.vertexBuffer.reset();
-    mesh.indexBuffer.reset();
-}

@@ -34,5 +34,3 @@ bool CreateMeshBuffers(Mesh& mesh);
 std::uint32_t* BuildMeshIndices(Mesh& mesh);
 Vertex* BuildMeshVertices(Mesh& mesh);
 void ReleaseMeshArrays(Mesh& mesh);
-// ReleaseMeshArrays and the mesh's own buffers.
-void ReleaseMeshGpuData(Mesh& mesh);

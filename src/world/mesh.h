@@ -27,6 +27,7 @@ struct Mesh {
     OwnedGpuBuffer vertexBuffer;
     OwnedGpuBuffer indexBuffer;
     bool gpuBuffersFilled = false;
+    bool gpuBuffersRefused = false; // creating them failed (reported once): the mesh is not drawn
     // Control-point indices, three per triangle, clockwise.
     std::vector<std::uint32_t> indices;
     std::vector<Float3> positions;
