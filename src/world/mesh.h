@@ -21,13 +21,12 @@ struct Mesh {
     // How many entries the cached arrays hold: a draw never reads past them.
     std::size_t gpuIndexCount = 0;
     std::size_t gpuVertexCount = 0;
-    // The model's own vertex and index buffers, sized to it when it loads (any size up to the
-    // import limit; the shared 512-entry buffers serve every other primitive). They receive the
-    // cached arrays once: those never change after the first draw.
+    // The model's own vertex and index buffers: immutable copies of the cached arrays, made when
+    // the model loads (any size up to the import limit; the shared 512-entry buffers serve every
+    // other primitive).
     OwnedGpuBuffer vertexBuffer;
     OwnedGpuBuffer indexBuffer;
-    bool gpuBuffersFilled = false;
-    bool gpuBuffersRefused = false; // creating them failed (reported once): the mesh is not drawn
+    bool gpuBuffersRefused = false; // making them failed (reported once): the mesh is not drawn
     // Control-point indices, three per triangle, clockwise.
     std::vector<std::uint32_t> indices;
     std::vector<Float3> positions;

@@ -180,5 +180,5 @@ void LoadModel(Mesh& mesh, std::string fileName)
     mesh.texCoords = std::move(extracted->texCoords);
     mesh.colors = std::move(extracted->colors);
     ReleaseMeshArrays(mesh);
-    CreateMeshBuffers(mesh); // sized to this model; filled at its first draw
+    CreateMeshBuffers(mesh); // sized to this model and filled once
 }

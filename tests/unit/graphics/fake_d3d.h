@@ -161,9 +161,11 @@ struct FakeDevice : FakeObject<ID3D11Device> {
     std::vector<std::unique_ptr<FakeBuffer>> buffers;
     HRESULT createResult = S_OK;
 
-    HRESULT CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA*, ID3D11Buffer** out) override {
+    HRESULT CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* data, ID3D11Buffer** out) override {
         if (FAILED(createResult)) return createResult;
         buffers.push_back(std::make_unique<FakeBuffer>(desc->ByteWidth, desc->BindFlags));
+        buffers.back()->desc.Usage = desc->Usage;
+        if (data && data->pSysMem) std::memcpy(buffers.back()->bytes.data(), data->pSysMem, desc->ByteWidth);
         *out = buffers.back().get();
         return S_OK;
     }

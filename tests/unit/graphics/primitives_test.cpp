@@ -192,6 +192,9 @@ TEST_F(PrimitivesTest, MeshesDrawThroughTheirOwnBuffersWhateverTheirSize) {
     EXPECT_EQ(vertices.desc.BindFlags, D3D11_BIND_VERTEX_BUFFER);
     EXPECT_EQ(indices.desc.ByteWidth, 6000u * 4);
     EXPECT_EQ(indices.desc.BindFlags, D3D11_BIND_INDEX_BUFFER);
+    // Made once from the cached arrays: nothing is uploaded per draw.
+    EXPECT_EQ(vertices.desc.Usage, D3D11_USAGE_IMMUTABLE);
+    EXPECT_EQ(indices.desc.Usage, D3D11_USAGE_IMMUTABLE);
 
     ::testing::internal::CaptureStderr();
     DrawMesh(mesh, kTint);
@@ -207,9 +210,7 @@ TEST_F(PrimitivesTest, MeshesDrawThroughTheirOwnBuffersWhateverTheirSize) {
         EXPECT_EQ(draw.vertices[1999].color.w, 1.0f);
         EXPECT_EQ(draw.constants.color.x, kTint.x);
     }
-    // The arrays never change once built: one upload serves both draws.
-    EXPECT_EQ(vertices.maps, 1);
-    EXPECT_EQ(indices.maps, 1);
+    EXPECT_EQ(vertices.maps + indices.maps, 0);
     // The shared buffers are left as they were and bound again for the next primitive.
     EXPECT_EQ(g.indices.bytes, std::vector<unsigned char>(2048, 0xAB));
     EXPECT_EQ(g.context.indexBuffer, &g.indices);
@@ -218,10 +219,14 @@ TEST_F(PrimitivesTest, MeshesDrawThroughTheirOwnBuffersWhateverTheirSize) {
     EXPECT_EQ(g.context.draws.back().vertices.size(), 512u);
     EXPECT_EQ(g.context.draws.back().vertices[0].color.x, kRed.x);
 
-    // Built afresh (a new model): the next draw uploads again.
+    // Released with the arrays (a new model): the next draw makes new buffers from the new arrays.
     ReleaseMeshArrays(mesh);
+    EXPECT_FALSE(mesh.vertexBuffer);
+    mesh.indices.resize(3);
     DrawMesh(mesh, kTint);
-    EXPECT_EQ(indices.maps, 2);
+    ASSERT_EQ(g.device.buffers.size(), 4u);
+    EXPECT_EQ(g.device.buffers[3]->desc.ByteWidth, 12u);
+    EXPECT_EQ(g.context.draws.back().count, 3u);
 }
 
 TEST_F(PrimitivesTest, AMeshWhoseBuffersCannotBeMadeIsReportedAndNotDrawn) {
