@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "diagnostics/log.h"
+#include "graphics/primitives.h"
 
 FbxManager* fbxManager = nullptr;
 FbxImporter* fbxImporter = nullptr;
@@ -197,6 +198,6 @@ void LoadModel(Mesh& mesh, std::string fileName)
     mesh.normals = std::move(extracted->normals);
     mesh.texCoords = std::move(extracted->texCoords);
     mesh.colors = std::move(extracted->colors);
-    mesh.gpuIndices.reset();
-    mesh.gpuVertices.reset();
+    ReleaseMeshArrays(mesh);
+    CreateMeshBuffers(mesh); // sized to this model and filled once
 }
