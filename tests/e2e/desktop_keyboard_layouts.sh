@@ -58,10 +58,13 @@ wait_screen 30 matches at || fail "x, AltGr+q, y did not type 'x@y'"
 type_line "help"
 submit not_red || fail "no answer to 'help'"
 
-reference circumflex "ê"
+# (xdotool types "ê" on a US layout through a spare key it maps for a moment: a character after it
+# keeps the mapping until the game has read it.)
+reference circumflex "ê."
 # On the German layout the dead circumflex also sits on AltGr+ä; xdotool presses AltGr for it.
 xdotool key dead_circumflex
 xdotool key e
+xdotool key period
 xdotool key Return
 wait_screen 30 matches circumflex || fail "dead circumflex then e did not type 'ê'"
 
