@@ -1,19 +1,34 @@
-// Frame times of the real game loop with 10, 1,000 and 5,000 cubes, beside Bullet stepping the same
-// world alone and an empty frame, measured in turn in one run. The engine's own share is the frame
-// minus the Bullet step minus the empty frame.
+// Frame times of the real game loop with 10, 1,000 and 5,000 awake cubes and 5,000 settled
+// (sleeping) ones, beside Bullet stepping the same world alone and an empty frame, measured in turn
+// in one run. The engine's own share is the frame minus the Bullet step minus the empty frame. For
+// each case it also prints the main thread's CPU time per frame (the rest of the process's time is
+// the GL driver's rasterizer threads) and how many seconds the world would advance per second of
+// wall time in the game, whose step covers at most ten 1/240 s substeps a frame.
+//
+// First it counts the heap allocations of steady frames of the starting scene (operator new and
+// malloc on the main thread, through the counting allocator below), plain and with the console,
+// the statistics panel and the physics view showing.
 //
 // Run from a folder holding config.ini, Shaders/ and Models/ (the project folder), with a display:
-//   bench_world [frames per case] [largest case only: 1]
-// Deactivation is switched off for the run so that every cube stays awake: the worst case, and the
-// same work from the first measured frame to the last.
+//   bench_world [frames per case] [only the 5,000-cube cases: 1; only the settled one: 2]
+// For the awake cases deactivation is switched off for every cube so that it stays awake: the worst case,
+// and the same work from the first measured frame to the last. The cubes stand in rows in front of
+// the camera, as cubes spawned at the player end up, many of them in view.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <new>
 #include <vector>
+
+#include <malloc.h>
 
 #include "app/application.h"
 #include "app/game_state.h"
+#include "app/window.h"
+#include "console/console_buffer.h"
 #include "graphics/entity_pass.h"
 #include "graphics/frame.h"
 #include "platform/windows/win32.h"
@@ -22,6 +37,88 @@
 #include "world/scene.h"
 #include "world/spawn_registry.h"
 
+// ---- Counting allocator: every allocation of the main thread while counting is on ----------------
+namespace {
+std::atomic<bool> counting{false};
+thread_local bool mainThread = false;
+std::atomic<long> newCount{0};
+std::atomic<long> mallocCount{0};
+
+inline void CountNew()
+{
+    if (counting.load(std::memory_order_relaxed) && mainThread) newCount.fetch_add(1, std::memory_order_relaxed);
+}
+inline void CountMalloc()
+{
+    if (counting.load(std::memory_order_relaxed) && mainThread) mallocCount.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* pointer, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void __libc_free(void* pointer);
+
+void* malloc(std::size_t size)
+{
+    CountMalloc();
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size)
+{
+    CountMalloc();
+    return __libc_calloc(count, size);
+}
+void* realloc(void* pointer, std::size_t size)
+{
+    CountMalloc();
+    return __libc_realloc(pointer, size);
+}
+void free(void* pointer)
+{
+    __libc_free(pointer);
+}
+}
+
+namespace {
+void* AllocateCounted(std::size_t size)
+{
+    CountNew();
+    if (void* p = __libc_malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void* AllocateAligned(std::size_t size, std::align_val_t alignment)
+{
+    CountNew();
+    if (void* p = __libc_memalign(static_cast<std::size_t>(alignment), size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new(std::size_t size) { return AllocateCounted(size); }
+void* operator new[](std::size_t size) { return AllocateCounted(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    CountNew();
+    return __libc_malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    CountNew();
+    return __libc_malloc(size == 0 ? 1 : size);
+}
+void* operator new(std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
+void* operator new[](std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
+void operator delete(void* p) noexcept { __libc_free(p); }
+void operator delete[](void* p) noexcept { __libc_free(p); }
+void operator delete(void* p, std::size_t) noexcept { __libc_free(p); }
+void operator delete[](void* p, std::size_t) noexcept { __libc_free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { __libc_free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { __libc_free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { __libc_free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { __libc_free(p); }
 
 namespace {
 
@@ -47,6 +144,20 @@ struct Samples {
         return sorted.empty() ? 0 : sorted[sorted.size() / 2];
     }
 };
+
+double ThreadCpuMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+double ProcessCpuMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 long simulatedMs = 0;
 int simulatedFrames = 0;
@@ -88,7 +199,7 @@ void EmptyFrame()
     EndFrame();
 }
 
-// Cubes resting on the ground in rows beside the starting scene, 0.7 m apart.
+// Cubes resting on the ground in rows of 70, 0.7 m apart, in front of the camera.
 void SpawnCubesUpTo(std::size_t cubes)
 {
     std::size_t have = 0;
@@ -96,18 +207,40 @@ void SpawnCubesUpTo(std::size_t cubes)
         if (e->kind == Dynamic) ++have;
     for (std::size_t i = have; i < cubes; ++i) {
         const std::size_t k = i - 4;
-        SpawnObject(1, 4.0f + static_cast<float>(k % 70) * 0.7f, 0.3f, -25.0f + static_cast<float>(k / 70) * 0.7f,
+        SpawnObject(1, -24.0f + static_cast<float>(k % 70) * 0.7f, 0.3f, 5.0f + static_cast<float>(k / 70) * 0.7f,
                     L"cube");
     }
+}
+
+std::size_t AwakeCubes()
+{
+    std::size_t awake = 0;
+    for (const Entity* e : entities)
+        if (e->kind == Dynamic && e->body && e->body->isActive()) ++awake;
+    return awake;
+}
+
+// Allocations per frame over a run of steady frames, after a few frames to settle caches.
+void CountAllocations(const char* what)
+{
+    for (int i = 0; i < 30; ++i) GameFrame();
+    constexpr int kFrames = 60;
+    newCount = 0;
+    mallocCount = 0;
+    counting = true;
+    for (int i = 0; i < kFrames; ++i) GameFrame();
+    counting = false;
+    std::printf("heap allocations per steady frame, %-44s operator new %7.2f   malloc %7.2f\n", what,
+                static_cast<double>(newCount.load()) / kFrames, static_cast<double>(mallocCount.load()) / kFrames);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    mainThread = true;
     const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
-    const bool largestOnly = argc > 2 && std::atoi(argv[2]) == 1;
-    gDisableDeactivation = true; // Bullet's own switch (btRigidBody.h)
+    const int only = argc > 2 ? std::atoi(argv[2]) : 0;
     SetClockOverride(0);
     if (!InitializeApplication(nullptr, SW_SHOW)) {
         std::fprintf(stderr, "bench_world: start-up failed (see log.txt)\n");
@@ -115,38 +248,91 @@ int main(int argc, char** argv)
     }
     BuildStartingScene();
 
-    std::printf("%8s %9s | %10s %10s %10s | %12s %8s | %14s\n", "cubes", "entities", "frame ms", "bullet ms",
-                "empty ms", "engine ms", "engine %", "tick ms/substep");
-    for (std::size_t cubes : {std::size_t{10}, std::size_t{1000}, std::size_t{5000}}) {
-        if (largestOnly && cubes != 5000) continue;
-        SpawnCubesUpTo(cubes);
-        for (int i = 0; i < 60; ++i) GameFrame(); // settle, and let Mesa compile what it needs
+    CountAllocations("starting scene:");
+    DebugToggles.showPanel = true;
+    DebugToggles.showPhysics = true;
+    DevConsole.open = true;
+    CountAllocations("console, statistics panel and physics view:");
+    DebugToggles.showPanel = false;
+    DebugToggles.showPhysics = false;
+    DevConsole.open = false;
+    for (int i = 0; i < 30; ++i) GameFrame(); // the console slides out
 
-        Samples frame, bullet, empty, tick;
+    std::printf("\nWall-clock times, then the main thread's CPU times (frame, Bullet alone, empty frame, the engine's\n"
+                "share of the frame in CPU time) and the whole process's CPU time per frame (the driver's threads).\n");
+    std::printf("%-14s %8s | %10s %10s %10s | %9s %8s | %10s | %9s %9s %9s %8s | %9s | %8s\n", "case", "entities",
+                "frame ms", "bullet ms", "empty ms", "engine ms", "engine %", "world/wall", "main cpu", "bullet", "empty",
+                "engine %", "proc cpu", "tick ms");
+    struct Case {
+        const char* name;
+        std::size_t cubes;
+        bool awake;
+    };
+    for (const Case c : {Case{"10 awake", 10, true}, Case{"1000 awake", 1000, true}, Case{"5000 awake", 5000, true},
+                         Case{"5000 settled", 5000, false}}) {
+        if ((only == 1 && c.cubes != 5000) || (only == 2 && c.awake)) continue;
+        SpawnCubesUpTo(c.cubes);
+        // Bullet's global switch (gDisableDeactivation) does not reach the shared library's copy from
+        // here: each cube is kept awake, or let go to sleep, on its own.
+        for (auto* e : entities) {
+            if (e->kind != Dynamic || !e->body) continue;
+            e->body->forceActivationState(c.awake ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+            e->body->setDeactivationTime(0);
+        }
+        if (c.awake) {
+            for (int i = 0; i < 60; ++i) GameFrame(); // settle, and let Mesa compile what it needs
+        } else {
+            // Resting cubes fall asleep after two seconds of world time without motion.
+            for (int i = 0; i < 600 && AwakeCubes() > 4; ++i) GameFrame();
+            for (int i = 0; i < 30; ++i) GameFrame();
+        }
+
+        Samples frame, bullet, empty, tick, mainCpu, processCpu, bulletCpu, emptyCpu;
+        double wall = 0, world = 0;
         for (int i = 0; i < frames; ++i) {
+            const double c0 = ThreadCpuMilliseconds(), p0 = ProcessCpuMilliseconds();
             auto t0 = Clock::now();
             GameFrame();
             auto t1 = Clock::now();
+            const double c1 = ThreadCpuMilliseconds(), p1 = ProcessCpuMilliseconds();
             // Bullet alone: the same step without the engine's tick callback.
             dynamicsWorld->setInternalTickCallback(nullptr, nullptr, false);
             StepPhysics(1.0 / 60.0);
             dynamicsWorld->setInternalTickCallback(PhysicsTick, nullptr, false);
             auto t2 = Clock::now();
+            const double c2 = ThreadCpuMilliseconds();
             EmptyFrame();
             auto t3 = Clock::now();
+            const double c3 = ThreadCpuMilliseconds();
             // The engine's part inside every substep: the contact maps rebuilt from the same manifolds.
             PhysicsTick(dynamicsWorld, physicsSubstep);
             auto t4 = Clock::now();
-            frame.values.push_back(Milliseconds(t0, t1));
+            const double ms = Milliseconds(t0, t1);
+            frame.values.push_back(ms);
             bullet.values.push_back(Milliseconds(t1, t2));
             empty.values.push_back(Milliseconds(t2, t3));
             tick.values.push_back(Milliseconds(t3, t4));
+            mainCpu.values.push_back(c1 - c0);
+            bulletCpu.values.push_back(c2 - c1);
+            emptyCpu.values.push_back(c3 - c2);
+            processCpu.values.push_back(p1 - p0);
+            // In the game a frame of f seconds advances the world by f, at most 10/240 s.
+            wall += ms;
+            world += std::min(ms, 10000.0 / 240.0);
         }
         const double engine = frame.Mean() - bullet.Mean() - empty.Mean();
-        std::printf("%8zu %9zu | %10.3f %10.3f %10.3f | %12.3f %7.1f%% | %14.3f\n", cubes, entities.size(),
-                    frame.Mean(), bullet.Mean(), empty.Mean(), engine, 100.0 * engine / frame.Mean(), tick.Mean());
-        std::printf("%8s %9s | %10.3f %10.3f %10.3f   (medians)\n", "", "", frame.Median(), bullet.Median(),
-                    empty.Median());
+        const double engineCpu = mainCpu.Mean() - bulletCpu.Mean() - emptyCpu.Mean();
+        std::printf("%-14s %8zu | %10.3f %10.3f %10.3f | %9.3f %7.1f%% | %10.2f | %9.3f %9.3f %9.3f %7.1f%% | %9.3f | %8.3f\n",
+                    c.name, entities.size(), frame.Mean(), bullet.Mean(), empty.Mean(), engine,
+                    100.0 * engine / frame.Mean(), world / wall, mainCpu.Mean(), bulletCpu.Mean(), emptyCpu.Mean(),
+                    100.0 * engineCpu / mainCpu.Mean(), processCpu.Mean(), tick.Mean());
+        const double engineMedian = frame.Median() - bullet.Median() - empty.Median();
+        const double engineCpuMedian = mainCpu.Median() - bulletCpu.Median() - emptyCpu.Median();
+        std::printf("%-14s %8s | %10.3f %10.3f %10.3f | %9.3f %7.1f%% | %10s | %9.3f %9.3f %9.3f %7.1f%% | %9.3f |"
+                    " medians, %zu awake\n",
+                    "", "", frame.Median(), bullet.Median(), empty.Median(), engineMedian,
+                    100.0 * engineMedian / frame.Median(), "", mainCpu.Median(), bulletCpu.Median(),
+                    emptyCpu.Median(), 100.0 * engineCpuMedian / mainCpu.Median(), processCpu.Median(), AwakeCubes());
         std::fflush(stdout);
     }
     ShutdownApplication();

@@ -14,6 +14,23 @@ answer_is() {
     [ "$(field "$1" "$newest")" -gt 40 ] && [ "$(field "$1" "$newest")" -gt $(($(field 6 "$newest") / 3)) ] &&
         [ "$(field 4 "$(second_line "$WORK/now.png")")" -gt 20 ] && [ "$(field 6 "$(typed_text "$WORK/now.png")")" = 0 ]
 }
+# Characters of other keyboard layouts are typed on their own keys; the layout is put back on exit.
+layout=$(setxkbmap -query | awk '/^layout:/ { print $2 }')
+trap 'setxkbmap "${layout:-us}" 2>/dev/null || true; cleanup' EXIT
+# The game reads the key with the layout its X connection knows when it takes the event: the layout
+# stays until the command is answered, or a slow frame would read the key in the restored layout.
+other_layout=
+key_in_layout() {
+    setxkbmap "$1"
+    other_layout=$1
+    xdotool key "$2"
+}
+restore_layout() {
+    if [ -n "$other_layout" ]; then
+        setxkbmap "${layout:-us}"
+        other_layout=
+    fi
+}
 # Each answer must differ from the screen before it, so that an old answer is not taken for it
 # (the fuzz ignores the scene moving behind the translucent panel).
 run_command() {
@@ -27,6 +44,7 @@ run_command() {
     }
     eval "$keys"
     submit changed_and || fail "$what: newest $(newest_line "$WORK/now.png"), echo $(second_line "$WORK/now.png")"
+    restore_layout
 }
 
 start_console_game 280
@@ -39,16 +57,6 @@ kill -0 "$GAME_PID" || fail "Esc with the console open ended the game"
 # Characters from other keyboard layouts, typed on their own keys: é (0xE9, French layout) is not
 # printable ASCII and is dropped, so "load" is answered (not implemented, white); ж (0x436, Russian
 # layout) is typed, so the command is unknown and answered in red. The layout is put back on exit.
-layout=$(setxkbmap -query | awk '/^layout:/ { print $2 }')
-trap 'setxkbmap "${layout:-us}" 2>/dev/null || true; cleanup' EXIT
-key_in_layout() {
-    setxkbmap "$1"
-    sleep 0.5
-    xdotool key "$2"
-    sleep 0.5
-    setxkbmap "${layout:-us}"
-    sleep 0.5
-}
 run_command 'type_line load; key_in_layout fr eacute' 1 "8-bit character"
 run_command 'type_line help; key_in_layout ru Cyrillic_zhe' 3 "character above 255"
 
@@ -63,16 +71,8 @@ long=$(printf 'abcdefghij%.0s' $(seq 1000))
 xdotool type --delay 0 -- "$long"
 full_line() { [ "$(field 6 "$(ink "$WORK/now.png" 1240 398 1270 418)")" -gt 10 ]; }
 wait_screen 120 full_line || fail "the long line was not shown"
-# Typing is finished when the line stops changing.
-for _ in $(seq 60); do
-    sleep 1
-    shot "$WORK/prev.png"
-    sleep 1
-    shot "$WORK/now.png"
-    convert "$WORK/now.png" -crop 1250x20+16+398 +repage "$WORK/a.png"
-    convert "$WORK/prev.png" -crop 1250x20+16+398 +repage "$WORK/b.png"
-    [ "$(compare -metric AE -fuzz 15% "$WORK/a.png" "$WORK/b.png" null: 2>&1)" = 0 ] && break
-done
+# Enter queues behind the last typed character, so the answer is to the whole line however far the
+# game still is behind with the typing.
 run_command ':' 3 "10,000 characters"
 [ "$(field 3 "$(ink "$WORK/now.png" 1200 375 1270 394)")" -gt 10 ] || fail "the long answer does not reach the right edge"
 run_command 'type_line help' 1 "help after the long line"

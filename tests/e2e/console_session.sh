@@ -56,8 +56,7 @@ same_input() {
 wait_screen 20 same_input || fail "Up did not recall 'spawn cube 3'"
 
 # The console key closes the console; it types nothing, and the recalled line is dropped.
-console_key
-wait_screen 20 console_closed || fail "the console did not close"
+console_key console_closed || fail "the console did not close"
 open_console
 [ "$(field 6 "$(typed_text "$WORK/now.png")")" = 0 ] || fail "input line not empty after reopening"
 # Nothing was submitted meanwhile: the same two newest lines.

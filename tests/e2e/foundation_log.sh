@@ -18,7 +18,7 @@ run_once() {
     window=$(wait_window) || fail "no window titled Korvel"
     [ -n "$window" ] || fail "no window titled Korvel"
     wait_log "Entering main loop..."
-    sleep 0.5
+    wait_drawn
     close_window "$window"
     wait_exit 30
     [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"

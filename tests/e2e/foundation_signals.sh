@@ -18,7 +18,7 @@ rm -f "$WORK/log.txt"
 mkdir "$WORK/log.txt"
 start_game 60
 window=$(wait_window) || fail "no window when log.txt cannot be opened"
-sleep 1
+wait_drawn
 kill -0 "$GAME_PID" 2>/dev/null || fail "the game died when log.txt cannot be opened"
 close_window "$window"
 wait_exit 30

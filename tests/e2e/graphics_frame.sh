@@ -17,15 +17,17 @@ prepare_game "$config"
 start_game 60
 window=$(wait_window) || fail "no window titled Korvel"
 wait_log "Entering main loop..."
-sleep 1
-screenshot "$WORK/frame.png"
+# A frame of the scene: the clear colour fills most of the window.
+main_colour() { convert "$WORK/frame.png" -crop 640x360+0+0 +repage -format %c histogram:info: | sort -rn | head -n 1; }
+scene_drawn() { grep -q "(0,51,102)" <<<"$(main_colour)"; }
+wait_screen_condition 60 "$WORK/frame.png" scene_drawn || true
 close_window "$window"
 # Generous: sanitizer builds on a loaded machine take a while to shut down.
 wait_exit 90
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 
 # The clear colour is what most of the window shows around the scene; nothing is drawn outside it.
-common=$(convert "$WORK/frame.png" -crop 640x360+0+0 +repage -format %c histogram:info: | sort -rn | head -n 1)
+common=$(main_colour)
 grep -q "(0,51,102)" <<<"$common" || fail "the clear colour is not the window's main colour: $common"
 [ "$(pixel "$WORK/frame.png" 700 100)" = "0,0,0" ] || fail "something drawn outside the window"
 # The grid: dark pixels (lines) inside the window, and only a few of them.

@@ -11,15 +11,17 @@ config() {
 }
 
 # A press that lasts a few frames: a press and release within one frame reads as Released, never
-# Pressed, and the game states act on fresh presses only.
+# Pressed, and the game states act on fresh presses only. Where the press has something to show,
+# the key is held until it shows (hold_key_until); tap is for the presses that must change nothing.
 tap() {
     xdotool keydown "$1"
-    sleep 0.15
+    sleep 0.5
     xdotool keyup "$1"
     sleep 0.15
 }
 
 running() { kill -0 "$GAME_PID" 2>/dev/null; }
+game_ended() { ! running; }
 
 start() {
     prepare_game "$(config "$1")"
@@ -30,8 +32,17 @@ start() {
     [ -n "$window" ] || fail "no window titled Korvel"
     wait_log "Entering main loop..."
     grep -q "Initializing RID objects\.\.\. done!" "$WORK/log.txt" || fail "the input stage did not log its line"
-    sleep 0.5
+    wait_drawn
 }
+
+# quit_with KEY: holds KEY until the game has ended.
+quit_with() { hold_key_until "$1" 60 game_ended || fail "$1 did not end the game"; wait_exit 60; }
+
+# The console's panel covers the top of the 640 x 360 view with its dark fill: nothing there is
+# brighter than the fill over white. Closed, the sky and the objects show.
+bright_top() { convert "$1" -crop 600x20+20+5 +repage -depth 8 txt:- | awk -F'[(),:]' 'NR > 1 && $6 > 70 { n++ } END { print n + 0 }'; }
+console_shown() { screenshot "$WORK/console.png"; [ "$(bright_top "$WORK/console.png")" -lt 100 ]; }
+console_hidden() { screenshot "$WORK/console.png"; [ "$(bright_top "$WORK/console.png")" -gt 5000 ]; }
 
 closing_lines_ok() {
     local stamp='\[[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\] '
@@ -43,49 +54,45 @@ closing_lines_ok() {
 
 brightness() { convert "$1" -crop 640x360+0+0 +repage -colorspace Gray -format "%[fx:mean]" info:; }
 
-# 1. Outside debug mode: the first Esc asks, the second quits.
+# 1. Outside debug mode: the first Esc asks (the screen darkens), the second quits.
 start 0
 screenshot "$WORK/playing.png"
-tap Escape
-sleep 1
+before=$(brightness "$WORK/playing.png")
+darkened() { after=$(brightness "$WORK/prompt.png"); awk -v b="$before" -v a="$after" 'BEGIN { exit !(b > 0.01 && a < b * 0.9) }'; }
+hold_key_until Escape 60 screen_shows "$WORK/prompt.png" darkened ||
+    fail "the quit prompt did not darken the screen ($before -> $after)"
+sleep 0.5
 running || fail "the first Esc outside debug mode ended the game"
-if grep -q "Loading shaders" "$WORK/log.txt"; then
-    screenshot "$WORK/prompt.png"
-    before=$(brightness "$WORK/playing.png")
-    after=$(brightness "$WORK/prompt.png")
-    awk -v b="$before" -v a="$after" 'BEGIN { exit !(b > 0.01 && a < b * 0.9) }' ||
-        fail "the quit prompt did not darken the screen ($before -> $after)"
-else
-    echo "input_game_states: no graphics yet, darkening not checked"
-fi
-tap Escape
-wait_exit 10
+quit_with Escape
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after the second Esc"
 closing_lines_ok
 
 # 2. A held Esc auto-repeats but is one press: the game stays at the prompt until Esc is pressed again.
 start 0
+screenshot "$WORK/playing.png"
+before=$(brightness "$WORK/playing.png")
+HELD_KEY=Escape
 xdotool keydown Escape
+wait_screen_condition 60 "$WORK/prompt.png" darkened || fail "a held Esc did not bring the quit prompt"
+# Past the X server's auto-repeat delay (660 ms): repeated key-downs arrive while it is held.
 sleep 2
 xdotool keyup Escape
+HELD_KEY=
 sleep 0.5
 running || fail "a held Esc counted as more than one press"
-tap Escape
-wait_exit 10
+quit_with Escape
 closing_lines_ok
 
 # 3. Debug mode: Esc quits at once.
 start 1
-tap Escape
-wait_exit 5
+quit_with Escape
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after Esc in debug mode"
 closing_lines_ok
 
 # 4. Debug mode with the console open: Esc does nothing there; typed "quit" ends the game.
 start 1
-tap grave
+hold_key_until grave 60 console_shown || fail "the console key did not open the console"
 tap Escape
-sleep 0.5
 running || fail "Esc with the console open ended the game"
 # Typed quickly (each key down and up at once): text entry works on key-downs, not on states.
 xdotool type --delay 30 "qiut"
@@ -94,16 +101,15 @@ xdotool type --delay 30 "uit"
 sleep 0.3
 running || fail "typing in the console ended the game early"
 xdotool key Return
-wait_exit 10
+wait_exit 60
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after the quit command"
 closing_lines_ok
 
 # 5. The console closed again: Esc quits (debug mode).
 start 1
-tap grave
-tap grave
-tap Escape
-wait_exit 5
+hold_key_until grave 60 console_shown || fail "the console key did not open the console"
+hold_key_until grave 60 console_hidden || fail "the console key did not close the console"
+quit_with Escape
 closing_lines_ok
 
 # 6. A burst of 10,000 input events (9,000 mouse motions, 1,000 wheel notches), then Esc still
@@ -115,8 +121,7 @@ xdotool "${args[@]}"
 xdotool click --repeat 1000 --delay 1 4
 running || fail "the game died during the burst"
 start_ms=$(date +%s%3N)
-tap Escape
-wait_exit 10
+quit_with Escape
 elapsed=$(( $(date +%s%3N) - start_ms ))
 echo "input_game_states: Esc after the burst ended the game in ${elapsed} ms"
 closing_lines_ok

@@ -9,11 +9,12 @@ start_game 180
 window=$(wait_window) || fail "no window titled Korvel"
 [ -n "$window" ] || fail "no window titled Korvel"
 wait_log "Entering main loop..."
-sleep 1
+wait_drawn
 send_key F6
 send_key F7
-sleep 0.5
-screenshot "$WORK/views.png"
+# The views are drawn once the W key's white rectangle shows.
+w_key_is() { [ "$(count_colour "$1" 962 310 5 6 "$2" "$3" "$4")" -ge 25 ]; }
+wait_screen_condition 60 "$WORK/views.png" w_key_is "$WORK/views.png" 255 255 255 || fail "F6 and F7 showed no input views"
 keep_screenshot "$WORK/views.png" overlay_views.png
 
 # Screen = (640 + x, 360 - y) for overlay x, y upwards. W: layout (0.1475, -0.115) from (0, -300).
@@ -29,21 +30,17 @@ expect_colour "$WORK/views.png" 1139 175 2 5 102 102 102 8 "left stick well"
 expect_colour "$WORK/views.png" 900 180 80 12 235 235 235 10 "mouse x axis text"
 expect_colour "$WORK/views.png" 960 210 80 12 235 235 235 10 "mouse y axis text"
 
-xdotool keydown w
-sleep 0.6
-screenshot "$WORK/held.png"
-xdotool keyup w
+# W is held until its rectangle turns blue.
+hold_key_until w 60 screen_shows "$WORK/held.png" w_key_is "$WORK/held.png" 0 0 255 ||
+    fail "W key, held: $(count_colour "$WORK/held.png" 962 310 5 6 0 0 255) blue pixels"
 keep_screenshot "$WORK/held.png" overlay_input.png
-expect_colour "$WORK/held.png" 962 310 5 6 0 0 255 25 "W key, held"
 expect_no_colour "$WORK/held.png" 962 310 5 6 255 255 255 "W key while held"
-sleep 0.5
-screenshot "$WORK/released.png"
-expect_colour "$WORK/released.png" 962 310 5 6 255 255 255 25 "W key, up again"
+wait_screen_condition 60 "$WORK/released.png" w_key_is "$WORK/released.png" 255 255 255 || fail "W key, not up again"
 
 # F7 again: back to the statistics panel, the views are gone.
 send_key F7
-sleep 0.5
-screenshot "$WORK/panel.png"
+panel_back() { [ "$(count_colour "$WORK/panel.png" 1018 570 5 30 0 186 186)" -ge 20 ]; }
+wait_screen_condition 60 "$WORK/panel.png" panel_back || fail "no statistics panel after the second F7"
 expect_no_colour "$WORK/panel.png" 962 310 5 6 255 255 255 "W key after F7"
 expect_colour "$WORK/panel.png" 1018 570 5 30 0 186 186 20 "statistics panel after the second F7"
 close_window "$window"

@@ -8,24 +8,30 @@ red_pixels() { count_colour "$1" 0 0 1280 720 255 0 0 8; }
 # Bullet draws the static ground plane's wireframe in green across the whole view.
 green_pixels() { count_colour "$1" 0 0 1280 720 0 255 0 8; }
 
+# run DEBUG CONDITION: the game until a frame is drawn (off-DEBUG.png), then F6 and F8 until the
+# screen meets CONDITION (on-DEBUG.png).
 run() {
     prepare_game "$(debug_config "$1")"
     start_game 180
     window=$(wait_window) || fail "no window titled Korvel"
     [ -n "$window" ] || fail "no window titled Korvel"
     wait_log "Entering main loop..."
-    sleep 1.5
-    screenshot "$WORK/off-$1.png"
-    send_key F8
+    wait_drawn
+    cp "$WORK/drawn.png" "$WORK/off-$1.png"
     send_key F6
-    sleep 0.5
-    screenshot "$WORK/on-$1.png"
+    send_key F8
+    wait_screen_condition 60 "$WORK/on-$1.png" "$2" || true
     close_window "$window"
     wait_exit 30
     [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 }
 
-run 1
+# Debug mode: the markers (at least three 10 x 10) and the wireframe are drawn.
+overlay_drawn() {
+    [ "$(red_pixels "$WORK/on-1.png")" -ge $(($(red_pixels "$WORK/off-1.png") + 300)) ] &&
+        [ "$(green_pixels "$WORK/on-1.png")" -ge 1500 ]
+}
+run 1 overlay_drawn
 keep_screenshot "$WORK/on-1.png" overlay_physics.png
 before=$(red_pixels "$WORK/off-1.png")
 after=$(red_pixels "$WORK/on-1.png")
@@ -42,7 +48,10 @@ echo "pure green pixels with F8: $green"
 
 # Without debug mode the overlay draws nothing; F8 still has the entity pass mark the model's
 # vertices (small red numbers and one green square), which is not the overlay's.
-run 0
+# The entity pass's red numbers show that F8 was taken, and F6 before it.
+entity_marks() { [ "$(red_pixels "$WORK/on-0.png")" -ge $(($(red_pixels "$WORK/off-0.png") + 20)) ]; }
+run 0 entity_marks
+[ "$(red_pixels "$WORK/on-0.png")" -ge $(($(red_pixels "$WORK/off-0.png") + 20)) ] || fail "Debug=0: F8 marked no vertices"
 green=$(green_pixels "$WORK/on-0.png")
 echo "Debug=0: pure green pixels after F8: $green"
 [ "$green" -le 200 ] || fail "Debug=0: F8 drew $green green pixels"

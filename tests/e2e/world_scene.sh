@@ -43,53 +43,43 @@ wait_log "Entering main loop..." 60
 wait_log "Loaded FBX scene from file 'chara.fbx'" 60
 
 # The cube from 6 m lands on the spinning platform in front of the camera.
-for ((i = 0; i < 60; i++)); do
-    screenshot "$WORK/scene.png"
-    [ "$(cubes_in_view "$WORK/scene.png")" -gt 5000 ] && break
-    sleep 1
-done
+cubes_landed() { [ "$(cubes_in_view "$WORK/scene.png")" -gt 5000 ]; }
+wait_screen_condition 90 "$WORK/scene.png" cubes_landed || fail "no cubes in view ($(cubes_in_view "$WORK/scene.png") pixels)"
 kill -0 "$GAME_PID" || fail "the game ended"
 [ "$(count "$WORK/scene.png" $full "$SKY")" -gt 200000 ] || fail "no clear colour"
 [ "$(count "$WORK/scene.png" $full "$GRID")" -gt 2000 ] || fail "no grid lines"
-[ "$(cubes_in_view "$WORK/scene.png")" -gt 5000 ] || fail "no cubes in view"
 # The wall stands at the left edge, across the view.
 [ "$(count "$WORK/scene.png" 150x300+0+150 "$WHITE")" -gt 20000 ] || fail "no wall at the left"
 [ "$(count "$WORK/scene.png" $full "$WHITE")" -gt 60000 ] || fail "too little of wall and platforms"
 # The model below the centre, where the player stands.
 [ "$(count "$WORK/scene.png" 400x370+440+330 "$WHITE")" -gt 3000 ] || fail "no character model"
 
-# Holding the forward key for a second walks the player, and the camera behind it, toward +z.
+# Holding the forward key walks the player, and the camera behind it, toward +z: the key stays down
+# until the far edge of the grid has come down the screen.
 before=$(far_line "$WORK/scene.png")
 [ -n "$before" ] || fail "no far edge of the grid"
-xdotool keydown w
-sleep 1
-xdotool keyup w
-sleep 2 # the camera catches up
-screenshot "$WORK/walked.png"
-after=$(far_line "$WORK/walked.png")
-[ -n "$after" ] || fail "no far edge of the grid after walking"
-[ $((after - before)) -ge 3 ] || fail "walking forward did not move the view (far edge at row $before, then $after)"
+walked() { after=$(far_line "$WORK/walked.png"); [ -n "$after" ] && [ $((after - before)) -ge 3 ]; }
+hold_key_until w 90 screen_shows "$WORK/walked.png" walked ||
+    fail "walking forward did not move the view (far edge at row $before, then ${after:-none})"
 
-# R: the player back at its start (the far edge of the grid where it was at first) and every cube back
-# at its spawn height, above the view; then they fall into view again.
+# R while the game is paused: the world does not step, so the cubes stay where R put them (above
+# the view) however long the screenshots take; the player is back at its start. P is held until the
+# pause text shows, and R goes through window messages, which reach the game even between frames.
+# The pulsing pause text, centred on row 200, is left out of the counts.
+paused_text() { [ "$(pause_text_pixels "$WORK/paused.png" 520x40+380+180)" -gt 150 ]; }
+hold_key_until p 90 screen_shows "$WORK/paused.png" paused_text || fail "P did not pause the game"
 xdotool key r
-for ((i = 0; i < 60; i++)); do
-    screenshot "$WORK/reset.png"
-    back=$(far_line "$WORK/reset.png")
-    [ -n "$back" ] && [ "$back" -le $((before + 2)) ] && break
-    sleep 0.2
-done
-[ -n "$back" ] && [ "$back" -le $((before + 2)) ] || fail "R did not put the player back (far edge at row $back)"
-reset=$(cubes_in_view "$WORK/reset.png")
-# The cube reset to 4 m may already be falling back into view; the others start far above it.
-[ "$reset" -lt "$(cubes_in_view "$WORK/scene.png")" ] || fail "R left cubes in view ($reset pixels)"
-for ((i = 0; i < 60; i++)); do
-    sleep 1
-    screenshot "$WORK/fallen.png"
-    fallen=$(cubes_in_view "$WORK/fallen.png")
-    [ "$fallen" -gt 5000 ] && break
-done
-[ "$fallen" -gt 5000 ] || fail "the cubes did not fall back into view ($fallen pixels)"
+without_text() { convert "$1" -fill black -draw 'rectangle 0,160 1279,240' "$2"; }
+player_back() { back=$(far_line "$WORK/reset.png"); [ -n "$back" ] && [ "$back" -le $((before + 2)) ]; }
+wait_screen_condition 90 "$WORK/reset.png" player_back || fail "R did not put the player back (far edge at row ${back:-none})"
+without_text "$WORK/reset.png" "$WORK/reset-scene.png"
+reset=$(cubes_in_view "$WORK/reset-scene.png")
+[ "$reset" -lt 2000 ] || fail "R left cubes in view ($reset pixels)"
+
+# P again: the cubes fall back into view.
+fallen_into_view() { fallen=$(cubes_in_view "$WORK/fallen.png"); [ "$fallen" -gt 5000 ]; }
+hold_key_until p 90 screen_shows "$WORK/fallen.png" fallen_into_view ||
+    fail "the cubes did not fall back into view (${fallen:-0} pixels)"
 kill -0 "$GAME_PID" || fail "the game ended"
 
 [ -n "${KORVEL_E2E_KEEP:-}" ] && cp "$WORK"/*.png "$KORVEL_E2E_KEEP"/

@@ -89,8 +89,10 @@ protected:
     {
         window_ = OpenWindow();
         ASSERT_NE(window_, nullptr);
-        // Under Xvfb without a window manager SDL gives the window the focus itself.
-        for (int i = 0; i < 200 && GetFocus() != window_; ++i) {
+        // Under Xvfb without a window manager SDL gives the window the focus itself; a busy
+        // machine may take a while.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (GetFocus() != window_ && std::chrono::steady_clock::now() < deadline) {
             Drain();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -466,12 +468,13 @@ TEST_F(InputEvents, PadEventsBecomeHidReportsThatPollThePads)
 // Real X input through XTEST: the same road as the player's keyboard and mouse.
 class RealInput : public InputEvents {
 protected:
-    // Pumps until a message of the kind arrives or half a second has passed.
+    // Pumps until the expected number of reports has arrived; the limit is for a busy machine.
     static std::vector<MSG> Collect(int expectedReports)
     {
         std::vector<MSG> messages;
         int reports = 0;
-        for (int i = 0; i < 100 && reports < expectedReports; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (reports < expectedReports && std::chrono::steady_clock::now() < deadline) {
             for (const MSG& msg : Drain()) {
                 reports += msg.message == WM_INPUT ? 1 : 0;
                 messages.push_back(msg);

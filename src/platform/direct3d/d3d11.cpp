@@ -134,6 +134,11 @@ struct DeviceCore {
     GLuint vao = 0;
     GLuint drawFramebuffer = 0; // what the immediate context draws into
     std::uint64_t nextSerial = 1;
+    std::uint64_t frame = 0;        // presents so far
+    bool persistentMapping = false; // glBufferStorage with persistent, coherent maps
+    GLint uniformAlignment = 256;   // GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT
+    bool colorMaskAll = true;       // the colour write mask is all four channels
+    bool blendDirty = false;        // someone changed the blend/colour-mask state behind the context
 
     bool Alive() const { return gl != nullptr; }
     // Makes the context current; false once it is gone.
@@ -180,22 +185,120 @@ template <class T> void SetReference(T*& slot, T* value) {
     slot = value;
 }
 
+// A dynamic buffer lives in a ring of GL memory mapped once, persistently: each write-discard Map
+// hands out the next free region, so earlier draws keep theirs and no map call, orphaning or stall
+// happens per update. The region moves only past the bytes draws actually read (a box uses 224
+// bytes of a 14 KB vertex buffer), and the context passes its offset to the draw (base vertex,
+// index offset, uniform buffer range). The ring doubles when one frame fills it; fences at each
+// half keep the CPU from overwriting what the GPU has not read yet.
 class GlBuffer final : public Object<ID3D11Buffer> {
   public:
     GlBuffer(Core core, const D3D11_BUFFER_DESC& desc) : Object(std::move(core)), desc_(desc) {
         glGenBuffers(1, &name_);
     }
     ~GlBuffer() override {
-        if (core_->Use()) glDeleteBuffers(1, &name_);
+        if (core_->Use()) {
+            glDeleteBuffers(1, &name_);
+            for (GLsync& fence : fences_)
+                if (fence) glDeleteSync(fence);
+        }
     }
     void GetDesc(D3D11_BUFFER_DESC* desc) override { *desc = desc_; }
     GLuint name() const { return name_; }
     const D3D11_BUFFER_DESC& desc() const { return desc_; }
     bool mapped = false;
 
+    bool ring() const { return ring_ != nullptr; }
+    // Changes whenever the GL buffer behind the object is replaced (a grown ring).
+    std::uint64_t storage() const { return storage_; }
+    UINT vertexStride = 0; // as last bound for vertex input
+    // Byte offset of the current contents in the GL buffer (0 without a ring).
+    UINT offset() const { return offset_; }
+    std::uint8_t* contents() const { return ring_ ? ring_ + offset_ : nullptr; }
+    // A draw read the current contents up to this many bytes.
+    void Used(UINT bytes) { used_ = std::max(used_, std::min(bytes, desc_.ByteWidth)); }
+
+    // Gives the buffer its ring; false when the driver cannot map persistently (plain maps then).
+    bool MakeRing() {
+        alignment_ = (desc_.BindFlags & D3D11_BIND_CONSTANT_BUFFER)
+                         ? static_cast<UINT>(std::max(16, core_->uniformAlignment))
+                         : 16;
+        return Allocate(std::max<std::size_t>(kRingMinimum, 8 * Align(desc_.ByteWidth)));
+    }
+
+    // The region for the next write-discard map; null when the ring cannot grow.
+    void* Discard(UINT stride) {
+        std::size_t next = offset_;
+        if (used_ > 0) next = Align(offset_ + used_);
+        // Vertex regions start at a whole vertex, so draws reach them through the base vertex.
+        if (stride > 0 && next % stride != 0) next += stride - next % stride;
+        used_ = 0;
+        const std::size_t half = capacity_ / 2;
+        if (next + desc_.ByteWidth > capacity_) {
+            if (core_->frame - lapFrame_ < 2 && capacity_ < kRingMaximum) {
+                // A whole lap inside one frame: too small. GL keeps the old memory until drawn.
+                for (GLsync& fence : fences_)
+                    if (fence) glDeleteSync(fence), fence = nullptr;
+                const GLuint old = name_;
+                glGenBuffers(1, &name_);
+                glDeleteBuffers(1, &old);
+                if (!Allocate(capacity_ * 2)) return nullptr;
+                return ring_;
+            }
+            Enter(1, 0);
+            next = 0;
+            lapFrame_ = core_->frame;
+        } else if (offset_ < half && next + desc_.ByteWidth > half) {
+            Enter(0, 1);
+        }
+        offset_ = static_cast<UINT>(next);
+        return ring_ + offset_;
+    }
+
   private:
+    static constexpr std::size_t kRingMinimum = 64 * 1024;
+    static constexpr std::size_t kRingMaximum = 64 * 1024 * 1024;
+
+    std::size_t Align(std::size_t bytes) const { return (bytes + alignment_ - 1) / alignment_ * alignment_; }
+
+    bool Allocate(std::size_t capacity) {
+        constexpr GLbitfield kFlags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+        glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
+        glBufferStorage(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, kFlags);
+        ring_ = static_cast<std::uint8_t*>(
+            glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, static_cast<GLsizeiptr>(capacity), kFlags));
+        if (!ring_) return false;
+        capacity_ = capacity;
+        storage_ = core_->nextSerial++;
+        offset_ = 0;
+        used_ = 0;
+        lapFrame_ = core_->frame;
+        return true;
+    }
+
+    // Leaving half `done` for half `next`: fence what was drawn from `done`, wait until the GPU has
+    // read `next` from the previous lap.
+    void Enter(int done, int next) {
+        if (fences_[done]) glDeleteSync(fences_[done]);
+        fences_[done] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        if (GLsync fence = fences_[next]) {
+            while (glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000) == GL_TIMEOUT_EXPIRED) {
+            }
+            glDeleteSync(fence);
+            fences_[next] = nullptr;
+        }
+    }
+
     D3D11_BUFFER_DESC desc_;
     GLuint name_ = 0;
+    std::uint64_t storage_ = 0;
+    std::uint8_t* ring_ = nullptr;
+    std::size_t capacity_ = 0;
+    UINT offset_ = 0;
+    UINT used_ = 0;
+    UINT alignment_ = 16;
+    std::uint64_t lapFrame_ = 0;
+    GLsync fences_[2] = {};
 };
 
 class GlTexture final : public Object<ID3D11Texture2D> {
@@ -408,9 +511,17 @@ class GlDevice final : public Object<ID3D11Device> {
         if ((desc->BindFlags & D3D11_BIND_CONSTANT_BUFFER) && desc->ByteWidth % 16 != 0) return E_INVALIDARG;
         if (!core_->Use()) return DXGI_ERROR_INVALID_CALL;
         auto* object = new GlBuffer(core_, *desc);
-        glBindBuffer(GL_COPY_WRITE_BUFFER, object->name());
-        glBufferData(GL_COPY_WRITE_BUFFER, desc->ByteWidth, initialData ? initialData->pSysMem : nullptr,
-                     desc->Usage == D3D11_USAGE_DYNAMIC ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+        bool ring = false;
+        if (desc->Usage == D3D11_USAGE_DYNAMIC && core_->persistentMapping) {
+            ring = object->MakeRing();
+            if (ring && initialData && initialData->pSysMem)
+                std::memcpy(object->contents(), initialData->pSysMem, desc->ByteWidth);
+        }
+        if (!ring) {
+            glBindBuffer(GL_COPY_WRITE_BUFFER, object->name());
+            glBufferData(GL_COPY_WRITE_BUFFER, desc->ByteWidth, initialData ? initialData->pSysMem : nullptr,
+                         desc->Usage == D3D11_USAGE_DYNAMIC ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+        }
         if (CheckGlOutOfMemory()) {
             object->Release();
             return E_OUTOFMEMORY;
@@ -701,6 +812,7 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         if (startSlot != 0 || count == 0 || !buffers) return;
         SetReference(vertexBuffer_, static_cast<GlBuffer*>(buffers[0]));
         stride_ = strides ? strides[0] : 0;
+        if (vertexBuffer_) vertexBuffer_->vertexStride = stride_;
         vertexOffset_ = offsets ? offsets[0] : 0;
         vertexInputDirty_ = true;
     }
@@ -709,7 +821,6 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         SetReference(indexBuffer_, static_cast<GlBuffer*>(buffer));
         indexType_ = format == DXGI_FORMAT_R16_UINT ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
         indexOffset_ = offset;
-        indexDirty_ = true;
     }
 
     void IASetInputLayout(ID3D11InputLayout* layout) override {
@@ -766,14 +877,21 @@ class GlContext final : public Object<ID3D11DeviceContext> {
                 D3D11_MAPPED_SUBRESOURCE* mapped) override {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::Map, &fault)) return fault;
-        auto* buffer = dynamic_cast<GlBuffer*>(resource);
+        // Every ID3D11Resource this context meets was made by its device.
+        auto* buffer = static_cast<GlBuffer*>(resource);
         if (!buffer || !mapped || subresource != 0 || type != D3D11_MAP_WRITE_DISCARD ||
             buffer->desc().Usage != D3D11_USAGE_DYNAMIC || buffer->mapped)
             return E_INVALIDARG;
-        if (!core_->Use()) return DXGI_ERROR_INVALID_CALL;
-        glBindBuffer(GL_COPY_WRITE_BUFFER, buffer->name());
-        void* data = glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, buffer->desc().ByteWidth,
-                                      GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+        void* data = nullptr;
+        if (buffer->ring()) {
+            if (!core_->Use()) return DXGI_ERROR_INVALID_CALL;
+            data = buffer->Discard(buffer->vertexStride);
+        } else {
+            if (!core_->Use()) return DXGI_ERROR_INVALID_CALL;
+            glBindBuffer(GL_COPY_WRITE_BUFFER, buffer->name());
+            data = glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, buffer->desc().ByteWidth,
+                                    GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+        }
         if (!data) return E_OUTOFMEMORY;
         buffer->mapped = true;
         mapped->pData = data;
@@ -783,31 +901,61 @@ class GlContext final : public Object<ID3D11DeviceContext> {
     }
 
     void Unmap(ID3D11Resource* resource, UINT) override {
-        auto* buffer = dynamic_cast<GlBuffer*>(resource);
-        if (!buffer || !buffer->mapped || !core_->Use()) return;
+        auto* buffer = static_cast<GlBuffer*>(resource);
+        if (!buffer || !buffer->mapped) return;
+        buffer->mapped = false;
+        if (buffer->ring() || !core_->Use()) return; // coherent: the writes are already visible
         glBindBuffer(GL_COPY_WRITE_BUFFER, buffer->name());
         glUnmapBuffer(GL_COPY_WRITE_BUFFER);
-        buffer->mapped = false;
     }
 
     void Draw(UINT vertexCount, UINT startVertex) override {
         if (vertexCount == 0 || !Prepare()) return;
-        glDrawArrays(mode_, static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
+        const GLint first = static_cast<GLint>(startVertex) + vertexBase_;
+        if (vertexBuffer_) vertexBuffer_->Used(vertexOffset_ + (startVertex + vertexCount) * stride_);
+        glDrawArrays(mode_, first, static_cast<GLsizei>(vertexCount));
     }
 
     void DrawIndexed(UINT indexCount, UINT startIndex, INT baseVertex) override {
         if (indexCount == 0 || !indexBuffer_ || !Prepare()) return;
-        if (indexDirty_) {
+        if (boundIndexStorage_ != indexBuffer_->storage() || boundIndexName_ != indexBuffer_->name()) {
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_->name());
-            indexDirty_ = false;
+            boundIndexStorage_ = indexBuffer_->storage();
+            boundIndexName_ = indexBuffer_->name();
         }
-        const std::uintptr_t offset = indexOffset_ + startIndex * (indexType_ == GL_UNSIGNED_SHORT ? 2u : 4u);
-        const auto* pointer = reinterpret_cast<const void*>(offset);
-        if (baseVertex == 0)
+        const UINT indexSize = indexType_ == GL_UNSIGNED_SHORT ? 2u : 4u;
+        const UINT firstByte = indexOffset_ + startIndex * indexSize;
+        indexBuffer_->Used(firstByte + indexCount * indexSize);
+        if (vertexBuffer_) {
+            // The next discard of the vertex buffer starts past the last vertex these indices reach.
+            UINT extent = vertexBuffer_->desc().ByteWidth;
+            if (const std::uint8_t* indices = indexBuffer_->contents()) {
+                UINT highest = 0;
+                if (indexSize == 4) {
+                    std::uint32_t index;
+                    for (UINT i = 0; i < indexCount; ++i) {
+                        std::memcpy(&index, indices + firstByte + i * 4, 4);
+                        highest = std::max(highest, index);
+                    }
+                } else {
+                    std::uint16_t index;
+                    for (UINT i = 0; i < indexCount; ++i) {
+                        std::memcpy(&index, indices + firstByte + i * 2, 2);
+                        highest = std::max<UINT>(highest, index);
+                    }
+                }
+                const std::int64_t last = static_cast<std::int64_t>(highest) + baseVertex + 1;
+                extent = last <= 0 ? 0 : static_cast<UINT>(std::min<std::int64_t>(
+                                             vertexOffset_ + last * stride_, vertexBuffer_->desc().ByteWidth));
+            }
+            vertexBuffer_->Used(extent);
+        }
+        const auto* pointer = reinterpret_cast<const void*>(std::uintptr_t{indexBuffer_->offset()} + firstByte);
+        const GLint base = baseVertex + vertexBase_;
+        if (base == 0)
             glDrawElements(mode_, static_cast<GLsizei>(indexCount), indexType_, pointer);
         else
-            glDrawElementsBaseVertex(mode_, static_cast<GLsizei>(indexCount), indexType_, pointer,
-                                     baseVertex);
+            glDrawElementsBaseVertex(mode_, static_cast<GLsizei>(indexCount), indexType_, pointer, base);
     }
 
     void ClearRenderTargetView(ID3D11RenderTargetView* view, const FLOAT color[4]) override {
@@ -831,18 +979,17 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         ApplyDepthState();
     }
 
-    // After foreign GL calls: bind everything again.
+    // After foreign GL calls (which leave the framebuffer and viewport alone): everything else is
+    // bound again before the next draw.
     void Forget() {
-        if (!core_->Use()) return;
-        ApplyFixedState();
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, core_->drawFramebuffer);
-        ApplyViewport();
-        ApplyDepthState();
-        ApplyBlendState();
-        ApplyRasterizerState();
-        programDirty_ = vertexInputDirty_ = indexDirty_ = true;
+        forgotten_ = true;
+        programDirty_ = vertexInputDirty_ = true;
+        boundIndexStorage_ = 0;
         constantsDirty_ = (1u << kConstantSlots) - 1;
     }
+
+    // The GL viewport as last set: x, y from the bottom-left corner, width, height.
+    const GLint* viewportRect() const { return glViewport_; }
 
   private:
     static constexpr GLenum kNoMode = 0xFFFFFFFFu;
@@ -874,8 +1021,11 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         // Direct3D counts rows from the top, GL from the bottom.
         const auto top = static_cast<GLint>(viewport_.TopLeftY);
         const auto h = static_cast<GLint>(viewport_.Height);
-        glViewport(static_cast<GLint>(viewport_.TopLeftX), height - top - h,
-                   static_cast<GLint>(viewport_.Width), h);
+        glViewport_[0] = static_cast<GLint>(viewport_.TopLeftX);
+        glViewport_[1] = height - top - h;
+        glViewport_[2] = static_cast<GLint>(viewport_.Width);
+        glViewport_[3] = h;
+        glViewport(glViewport_[0], glViewport_[1], glViewport_[2], glViewport_[3]);
         glDepthRange(viewport_.MinDepth, viewport_.MaxDepth);
     }
 
@@ -905,6 +1055,8 @@ class GlContext final : public Object<ID3D11DeviceContext> {
             glDisable(GL_BLEND);
         }
         const BYTE m = b.RenderTargetWriteMask;
+        core_->colorMaskAll = (m & 0x0F) == 0x0F;
+        core_->blendDirty = false;
         glColorMask(m & 1 ? GL_TRUE : GL_FALSE, m & 2 ? GL_TRUE : GL_FALSE, m & 4 ? GL_TRUE : GL_FALSE,
                     m & 8 ? GL_TRUE : GL_FALSE);
     }
@@ -963,12 +1115,36 @@ class GlContext final : public Object<ID3D11DeviceContext> {
     // Binds what changed since the last draw; false when nothing can be drawn.
     bool Prepare() {
         if (mode_ == kNoMode || !vertexShader_ || !pixelShader_ || !layout_ || !core_->Use()) return false;
+        if (forgotten_) {
+            ApplyFixedState();
+            forgotten_ = false;
+        } else if (core_->blendDirty) {
+            ApplyBlendState();
+        }
         if (programDirty_) {
             program_ = LinkProgram();
             glUseProgram(program_);
             programDirty_ = false;
         }
         if (!program_) return false;
+        // Vertices are reached through the base vertex while the contents stay a whole number of
+        // vertices past where the attributes point; otherwise the attributes are pointed again.
+        vertexBase_ = 0;
+        if (vertexBuffer_) {
+            const std::uint64_t start = std::uint64_t{vertexBuffer_->offset()} + vertexOffset_;
+            const bool reachable = !vertexInputDirty_ && attributeStorage_ == vertexBuffer_->storage() &&
+                                   attributeName_ == vertexBuffer_->name() && start >= attributeBase_ &&
+                                   stride_ > 0 && (start - attributeBase_) % stride_ == 0 &&
+                                   (start - attributeBase_) / stride_ < (1u << 30);
+            if (reachable) {
+                vertexBase_ = static_cast<GLint>((start - attributeBase_) / stride_);
+            } else {
+                vertexInputDirty_ = true;
+                attributeBase_ = start;
+                attributeStorage_ = vertexBuffer_->storage();
+                attributeName_ = vertexBuffer_->name();
+            }
+        }
         if (vertexInputDirty_) {
             GLuint enabled = 0;
             if (vertexBuffer_) {
@@ -976,9 +1152,8 @@ class GlContext final : public Object<ID3D11DeviceContext> {
                 for (const Attribute& a : layout_->attributes) {
                     if (a.location >= 32) continue;
                     glEnableVertexAttribArray(a.location);
-                    glVertexAttribPointer(
-                        a.location, a.components, a.type, GL_FALSE, static_cast<GLsizei>(stride_),
-                        reinterpret_cast<const void*>(std::uintptr_t{vertexOffset_} + a.offset));
+                    glVertexAttribPointer(a.location, a.components, a.type, GL_FALSE, static_cast<GLsizei>(stride_),
+                                          reinterpret_cast<const void*>(attributeBase_ + a.offset));
                     enabled |= 1u << a.location;
                 }
             }
@@ -987,13 +1162,34 @@ class GlContext final : public Object<ID3D11DeviceContext> {
             enabledAttributes_ = enabled;
             vertexInputDirty_ = false;
         }
-        for (UINT slot = 0; constantsDirty_ != 0 && slot < kConstantSlots; ++slot) {
-            if (!(constantsDirty_ & (1u << slot))) continue;
-            glBindBufferBase(GL_UNIFORM_BUFFER, slot, constants_[slot] ? constants_[slot]->name() : 0);
+        for (UINT slot = 0; slot < kConstantSlots; ++slot) {
+            GlBuffer* buffer = constants_[slot];
+            if (!buffer) {
+                if (constantsDirty_ & (1u << slot)) glBindBufferBase(GL_UNIFORM_BUFFER, slot, 0);
+                constantsDirty_ &= ~(1u << slot);
+                continue;
+            }
+            buffer->Used(buffer->desc().ByteWidth);
+            BoundRange& bound = boundConstants_[slot];
+            if (!(constantsDirty_ & (1u << slot)) && bound.storage == buffer->storage() &&
+                bound.name == buffer->name() && bound.offset == buffer->offset())
+                continue;
+            if (buffer->ring())
+                glBindBufferRange(GL_UNIFORM_BUFFER, slot, buffer->name(), buffer->offset(),
+                                  buffer->desc().ByteWidth);
+            else
+                glBindBufferBase(GL_UNIFORM_BUFFER, slot, buffer->name());
+            bound = {buffer->storage(), buffer->name(), buffer->offset()};
             constantsDirty_ &= ~(1u << slot);
         }
         return true;
     }
+
+    struct BoundRange {
+        std::uint64_t storage = 0;
+        GLuint name = 0;
+        UINT offset = 0;
+    };
 
     GlRenderTargetView* renderTarget_ = nullptr;
     GlDepthStencilView* depthView_ = nullptr;
@@ -1016,7 +1212,15 @@ class GlContext final : public Object<ID3D11DeviceContext> {
     GLuint enabledAttributes_ = 0;
     bool programDirty_ = true;
     bool vertexInputDirty_ = true;
-    bool indexDirty_ = true;
+    bool forgotten_ = false;
+    std::uint64_t attributeBase_ = 0; // byte offset the attributes point at
+    std::uint64_t attributeStorage_ = 0;
+    GLuint attributeName_ = 0;
+    GLint vertexBase_ = 0; // added to every draw's first or base vertex
+    std::uint64_t boundIndexStorage_ = 0;
+    GLuint boundIndexName_ = 0;
+    BoundRange boundConstants_[kConstantSlots] = {};
+    GLint glViewport_[4] = {};
     std::uint32_t constantsDirty_ = 0;
     std::map<std::pair<std::uint64_t, std::uint64_t>, GLuint> programs_;
     std::map<std::pair<std::uint64_t, std::uint64_t>, GLuint> framebuffers_;
@@ -1061,14 +1265,16 @@ class GlSwapChain final : public Object<IDXGISwapChain> {
                    h = static_cast<GLint>(desc_.BufferDesc.Height);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        GLboolean mask[4];
-        glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        // The blit obeys the colour write mask; the context knows whether its own mask needs lifting.
+        if (!core_->colorMaskAll) {
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            core_->blendDirty = true;
+        }
         glBlitFramebuffer(0, 0, w, h, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                           w == width && h == height ? GL_NEAREST : GL_LINEAR);
         SDL_GL_SwapWindow(core_->window);
-        glColorMask(mask[0], mask[1], mask[2], mask[3]);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, core_->drawFramebuffer);
+        ++core_->frame;
         return S_OK;
     }
 
@@ -1151,6 +1357,9 @@ HRESULT D3D11CreateDeviceAndSwapChain(IDXGIAdapter* adapter, UINT driverType, vo
     core->clipControl = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
     if (core->clipControl) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
     glGenVertexArrays(1, &core->vao);
+    core->persistentMapping = (epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_buffer_storage")) &&
+                              !std::getenv("KORVEL_GL_PLAIN_MAPS");
+    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &core->uniformAlignment);
 
     // The DXGI rule: a size of 0 takes the window's.
     DXGI_SWAP_CHAIN_DESC chainDesc = *desc;
@@ -1201,4 +1410,11 @@ bool ReadBackBuffer(IDXGISwapChain* swapChain, std::vector<std::uint8_t>* rgba, 
 
 void ForgetGlState(ID3D11DeviceContext* context) {
     if (auto* glContext = dynamic_cast<GlContext*>(context)) glContext->Forget();
+}
+
+bool ContextViewport(ID3D11DeviceContext* context, int viewport[4]) {
+    auto* glContext = dynamic_cast<GlContext*>(context);
+    if (!glContext) return false;
+    std::copy_n(glContext->viewportRect(), 4, viewport);
+    return true;
 }

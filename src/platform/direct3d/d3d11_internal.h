@@ -43,3 +43,7 @@ HRESULT TranslateShader(const void* bytecode, std::size_t length, ShaderStage st
 
 // "COLOR" -> "COLOR0", "texcoord1" -> "TEXCOORD1".
 std::string NormalizeSemantic(const std::string& semantic);
+
+// The GL viewport (x, y from the bottom-left corner, width, height) the context last set, without
+// asking GL; false for a context of another kind.
+bool ContextViewport(ID3D11DeviceContext* context, int viewport[4]);

@@ -11,6 +11,7 @@
 
 #include "platform/fonts/font_wrapper.h"
 #include "platform/fonts/font_wrapper_internal.h"
+#include "platform/direct3d/d3d11_internal.h"
 
 struct FontWrapperGl {
     SDL_GLContext owner = nullptr; // the context the names below belong to
@@ -153,14 +154,9 @@ void FontWrapper::Flush(ID3D11DeviceContext* context) {
     bool whole = gl->texture == 0 || gl->textureHeight != atlas.Height() || atlas.Resized();
     if (!whole && atlas.FirstDirtyRow() == atlas.LastDirtyRow()) return;
 
-    GLint previousTexture = 0, previousActive = 0, previousAlignment = 0, previousRowLength = 0,
-          previousUnpackBuffer = 0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &previousActive);
+    // The graphics layer sets its own unpack state for every upload and binds no texture for its
+    // draws: nothing here needs to be read back and restored.
     glActiveTexture(GL_TEXTURE0);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
-    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &previousRowLength);
-    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &previousUnpackBuffer);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -189,17 +185,14 @@ void FontWrapper::Flush(ID3D11DeviceContext* context) {
     }
     atlas.MarkUploaded();
 
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
-    glActiveTexture(static_cast<GLenum>(previousActive));
-    glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, previousRowLength);
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(previousUnpackBuffer));
+    glBindTexture(GL_TEXTURE_2D, 0);
     if (context) ForgetGlState(context);
 }
 
 namespace {
 
-// The GL state a draw changes, read before and written back after it.
+// The GL state a draw changes, read before and written back after it. Only for draws without a
+// device context: one that has a context tells it to bind its own state again, which it knows.
 struct SavedState {
     GLint program, vao, arrayBuffer, activeTexture, texture, sampler;
     GLboolean blend, depthTest, stencilTest, cullFace, scissorTest, depthMask;
@@ -269,10 +262,10 @@ void FontWrapper::DrawGeometry(ID3D11DeviceContext* context, TextGeometry* geome
     if (!gl) return;
 
     GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (!context || !ContextViewport(context, viewport)) glGetIntegerv(GL_VIEWPORT, viewport);
     if (viewport[2] <= 0 || viewport[3] <= 0) return;
 
-    bool restore = (flags & FW1_RESTORESTATE) != 0;
+    bool restore = (flags & FW1_RESTORESTATE) != 0 && !context;
     SavedState saved = {};
     if (restore) saved.Save();
 

@@ -21,7 +21,7 @@ start_console_game() {
     WINDOW=$(wait_window) || fail "no window titled Korvel"
     [ -n "$WINDOW" ] || fail "no window titled Korvel"
     wait_log "Entering main loop..." 60
-    sleep 1
+    wait_drawn
 }
 
 # shot FILE: the game's 1280 x 720 image.
@@ -57,16 +57,13 @@ typed_text() { ink "$1" 34 398 1270 418; }
 # field N "white green red grey blue lit": one count.
 field() { echo "$2" | cut -d' ' -f"$1"; }
 
-# wait_screen SECONDS TEST...: takes screenshots into $WORK/now.png until TEST succeeds.
+# wait_screen SECONDS TEST...: takes screenshots into $WORK/now.png until TEST succeeds; 1 if it
+# has not within SECONDS (at least the generous minimum of lib.sh).
 wait_screen() {
-    local limit=$1 i
+    local _ws_limit=$1
     shift
-    for ((i = 0; i < limit * 2; i++)); do
-        shot "$WORK/now.png"
-        if "$@"; then return 0; fi
-        sleep 0.5
-    done
-    return 1
+    _ws_shot_and() { shot "$WORK/now.png" && "$@"; }
+    wait_until "$_ws_limit" _ws_shot_and "$@"
 }
 
 # Pixels of the panels (see the GPU test for the colours): fill a quarter of the sky behind it.
@@ -79,19 +76,25 @@ is_fill() {
 console_open() { is_fill "$WORK/now.png" 1000 200 && is_fill "$WORK/now.png" 1000 410; }
 console_closed() { ! is_fill "$WORK/now.png" 1000 200 && ! is_fill "$WORK/now.png" 1000 410; }
 
-# The console key, held for a moment so that one frame sees it pressed.
+# console_key [TEST...]: the console key, held until TEST holds for the screen (so that a frame
+# sees it pressed however slow frames are), or for a moment without TEST; 1 if TEST never held.
 console_key() {
-    xdotool keydown grave
-    sleep 0.15
-    xdotool keyup grave
+    if [ $# -gt 0 ]; then
+        hold_key_until grave 60 _ws_shot_and "$@"
+    else
+        xdotool keydown grave
+        sleep 0.15
+        xdotool keyup grave
+    fi
 }
+_ws_shot_and() { shot "$WORK/now.png" && "$@"; }
+
+# Fully slid down: the input box's lower border at 420.
+console_down() { case "$(pixel "$WORK/now.png" 1000 421)" in 76,2[56],2[56]) return 0 ;; esac; return 1; }
 
 open_console() {
-    console_key
-    wait_screen 20 console_open || fail "the console did not open"
-    # Fully slid down: the input box's lower border at 420.
-    wait_screen 10 test "$(pixel "$WORK/now.png" 1000 421)" = "76,25,25" -o "$(pixel "$WORK/now.png" 1000 421)" = "76,26,26" ||
-        fail "the console did not slide fully down: $(pixel "$WORK/now.png" 1000 421)"
+    console_key console_open || fail "the console did not open"
+    wait_screen 60 console_down || fail "the console did not slide fully down: $(pixel "$WORK/now.png" 1000 421)"
 }
 
 # type_line TEXT: types into the console at a pace the game keeps up with.

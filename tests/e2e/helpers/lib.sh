@@ -8,7 +8,10 @@ BIN_DIR=$(dirname "$KORVEL_BIN")
 export KORVEL_MESSAGE_BOXES=stderr
 WORK=$(mktemp -d /tmp/korvel-e2e.XXXXXX)
 GAME_PID=
+HELD_KEY=
 cleanup() {
+    # A key held when the script failed would stay down for the tests after it.
+    if [ -n "$HELD_KEY" ]; then xdotool keyup "$HELD_KEY" 2>/dev/null || true; fi
     # The game runs under timeout: end the game itself too, or it outlives a failed script.
     if [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; then
         pkill -KILL -P "$GAME_PID" 2>/dev/null || true
@@ -18,7 +21,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; [ -f "$WORK/log.txt" ] && { echo "--- log.txt" >&2; cat "$WORK/log.txt" >&2; }; exit 1; }
+# fail MESSAGE: ends the script; with KORVEL_E2E_KEEP set, its screenshots are kept there.
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$WORK/log.txt" ] && { echo "--- log.txt" >&2; cat "$WORK/log.txt" >&2; }
+    if [ -n "${KORVEL_E2E_KEEP:-}" ]; then
+        mkdir -p "$KORVEL_E2E_KEEP" && cp "$WORK"/*.png "$KORVEL_E2E_KEEP"/ 2>/dev/null || true
+    fi
+    exit 1
+}
 
 # prepare_game [config.ini contents]: scratch folder with the shaders, models and a config.
 prepare_game() {
@@ -29,42 +40,116 @@ prepare_game() {
     if [ $# -gt 0 ]; then printf '%s\n' "$1" > "$WORK/config.ini"; else cp "$KORVEL_SRC/config.ini" "$WORK/"; fi
 }
 
-# start_game [seconds]: starts the game in the background under timeout.
+# start_game [seconds]: starts the game in the background under timeout (at least three minutes:
+# the limit only guards against a hang, and a busy machine runs a sanitizer build slowly).
 start_game() {
-    local limit=${1:-60}
+    local limit=${1:-180}
+    [ "$limit" -ge 180 ] || limit=180
     (cd "$WORK" && exec timeout -s KILL "$limit" "$KORVEL_BIN" >"$WORK/stdout.txt" 2>"$WORK/stderr.txt") &
     GAME_PID=$!
 }
 
+# Every wait below polls for its condition. A busy machine (a sanitizer build, other jobs on the
+# same cores) can be many times slower than an idle one, so no limit is shorter than this.
+E2E_MIN_WAIT=${KORVEL_E2E_MIN_WAIT:-60}
+generous() { if [ "${1%.*}" -lt "$E2E_MIN_WAIT" ]; then echo "$E2E_MIN_WAIT"; else echo "${1%.*}"; fi; }
+
+# wait_until SECONDS COMMAND...: runs COMMAND until it succeeds; returns 1 if it has not within
+# SECONDS (at least the generous minimum). The time COMMAND itself takes counts.
+wait_until() {
+    local _wu_end
+    _wu_end=$((SECONDS + $(generous "$1")))
+    shift
+    while :; do
+        "$@" && return 0
+        [ "$SECONDS" -lt "$_wu_end" ] || return 1
+        sleep 0.2
+    done
+}
+
+# screen_shows FILE COMMAND...: one screenshot into FILE, then COMMAND (which reads FILE).
+screen_shows() {
+    screenshot "$1" || return 1
+    shift
+    "$@"
+}
+
+# wait_screen_condition SECONDS FILE COMMAND...: takes screenshots into FILE until COMMAND (which
+# reads FILE) succeeds; returns 1 if it has not within SECONDS. FILE holds the last screenshot.
+wait_screen_condition() {
+    local _wsc_limit=$1
+    shift
+    wait_until "$_wsc_limit" screen_shows "$@"
+}
+
+# wait_pixel FILE X Y PATTERN [SECONDS]: screenshots into FILE until pixel X, Y reads as PATTERN
+# ("r,g,b", or a shell pattern such as "76,2[56],2[56]"); fails the test if it never does.
+wait_pixel() {
+    _wp_match() { case "$(pixel "$1" "$2" "$3")" in $4) return 0 ;; esac; return 1; }
+    wait_screen_condition "${5:-60}" "$1" _wp_match "$1" "$2" "$3" "$4" ||
+        fail "pixel $2,$3 never read $4 (last $(pixel "$1" "$2" "$3"))"
+}
+
+# hold_key_until KEY SECONDS COMMAND...: holds KEY down until COMMAND succeeds, then lets it go.
+# The game reads keys once a frame: a press and release between two frames is no press at all, and
+# on a busy machine a frame can take far longer than any fixed hold. Returns 1 if COMMAND never did.
+hold_key_until() {
+    local _hk_key=$1 _hk_limit=$2 _hk_status=0
+    shift 2
+    HELD_KEY=$_hk_key
+    xdotool keydown "$_hk_key"
+    sleep 0.15
+    wait_until "$_hk_limit" "$@" || _hk_status=1
+    xdotool keyup "$_hk_key"
+    HELD_KEY=
+    return "$_hk_status"
+}
+
 # wait_window: prints the game's window id once it is visible.
 wait_window() {
-    timeout 60 xdotool search --sync --onlyvisible --name '^Korvel$' 2>/dev/null | head -n 1
+    timeout "$(generous 60)" xdotool search --sync --onlyvisible --name '^Korvel$' 2>/dev/null | head -n 1
 }
 
 # wait_log PATTERN [seconds]: waits until log.txt holds a line matching the pattern.
 wait_log() {
-    local pattern=$1 limit=${2:-60} i
-    for ((i = 0; i < limit * 10; i++)); do
-        grep -q -- "$pattern" "$WORK/log.txt" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    fail "log.txt never showed '$pattern'"
+    local pattern=$1 limit
+    limit=$(generous "${2:-60}")
+    log_has() { grep -q -- "$1" "$WORK/log.txt" 2>/dev/null; }
+    wait_until "$limit" log_has "$pattern" || fail "log.txt never showed '$pattern' within $limit s"
 }
 
 # wait_exit [seconds]: waits for the game to end; its exit code is left in EXIT_CODE.
 EXIT_CODE=
 wait_exit() {
-    local limit=${1:-30} i
-    for ((i = 0; i < limit * 10; i++)); do
-        if ! kill -0 "$GAME_PID" 2>/dev/null; then
-            EXIT_CODE=0
-            wait "$GAME_PID" || EXIT_CODE=$?
-            GAME_PID=
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "the game did not end within $limit s"
+    local limit
+    limit=$(generous "${1:-60}")
+    game_ended() { ! kill -0 "$GAME_PID" 2>/dev/null; }
+    wait_until "$limit" game_ended || fail "the game did not end within $limit s"
+    EXIT_CODE=0
+    wait "$GAME_PID" || EXIT_CODE=$?
+    GAME_PID=
+}
+
+# sky_pixels FILE: pixels of the clear colour, which the game's frames show around the scene.
+sky_pixels() {
+    convert "$1" -fill black +opaque 'rgb(0,51,102)' -fill white -opaque 'rgb(0,51,102)' \
+        -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+# pause_text_pixels FILE WxH+X+Y: pixels of the region where white text is blended over the sky, as
+# the pulsing "GAME PAUSED" is (white objects, cubes and the sky itself do not count).
+pause_text_pixels() {
+    convert "$1" -crop "$2" +repage -depth 8 txt:- | awk -F'[(),:]' '
+        NR > 1 { r = $4; g = $5; b = $6; d = (b - r) - 2 * (g - r); if (d < 0) d = -d
+                 if (r > 60 && r < 250 && d <= 8) n++ }
+        END { print n + 0 }'
+}
+
+# wait_drawn [seconds]: waits until the game has put a frame on the screen (until then the window
+# is black, and checks for what is absent would pass on a frame not yet drawn).
+wait_drawn() {
+    drawn() { [ "$(sky_pixels "$WORK/drawn.png")" -gt 1000 ]; }
+    wait_screen_condition "${1:-60}" "$WORK/drawn.png" drawn || fail "no frame of the game on the screen"
 }
 
 close_window() { "$BIN_DIR/close_window" "$1"; }

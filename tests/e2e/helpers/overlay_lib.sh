@@ -1,14 +1,17 @@
 # Helpers of the overlay scripts: reading regions of screenshots, and the game's own process.
 
 # count_colour FILE X Y W H R G B [TOL]: pixels of the region within TOL of the colour on every channel.
+# Each channel is thresholded at both ends and the six masks are combined: far faster than reading
+# the pixels as text, which matters when a busy machine polls whole screens.
 count_colour() {
-    local file=$1 x=$2 y=$3 w=$4 h=$5 r=$6 g=$7 b=$8 tol=${9:-24}
-    convert "$file" -crop "${w}x${h}+${x}+${y}" +repage -depth 8 txt:- |
-        awk -v r="$r" -v g="$g" -v b="$b" -v t="$tol" -F'[(),:]' '
-            NR > 1 { dr = $4 - r; dg = $5 - g; db = $6 - b
-                     if (dr < 0) dr = -dr; if (dg < 0) dg = -dg; if (db < 0) db = -db
-                     if (dr <= t && dg <= t && db <= t) n++ }
-            END { print n + 0 }'
+    local file=$1 x=$2 y=$3 w=$4 h=$5 tol=${9:-24} i=0 v masks=()
+    for v in "$6" "$7" "$8"; do
+        masks+=(\( -clone "$i" -threshold $(((v - tol) * 257 - 1)) \)
+            \( -clone "$i" -threshold $(((v + tol) * 257)) -negate \))
+        i=$((i + 1))
+    done
+    convert "$file" -crop "${w}x${h}+${x}+${y}" +repage -alpha off -depth 16 -separate "${masks[@]}" \
+        -delete 0-2 -evaluate-sequence Min -format '%[fx:int(mean*w*h+0.5)]\n' info:
 }
 
 # expect_colour FILE X Y W H R G B MIN WHAT: at least MIN such pixels, else fail.
