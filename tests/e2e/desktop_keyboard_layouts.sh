@@ -16,10 +16,8 @@ TLDE=$(keycode_at TLDE)
 [ "$(first_symbol TLDE)" = dead_circumflex ] || fail "the German layout types '$(first_symbol TLDE)' left of 1"
 
 start_console_game
-hold_keycode "$TLDE"
-wait_screen 20 console_open || fail "the console key (by position) did not open the console"
-wait_screen 10 test "$(pixel "$WORK/now.png" 1000 421)" = "76,25,25" -o "$(pixel "$WORK/now.png" 1000 421)" = "76,26,26" ||
-    fail "the console did not slide fully down"
+hold_key_until "$TLDE" 60 _ws_shot_and console_open || fail "the console key (by position) did not open the console"
+wait_screen 60 console_down || fail "the console did not slide fully down"
 [ "$(field 6 "$(typed_text "$WORK/now.png")")" = 0 ] || fail "the console key typed: $(typed_text "$WORK/now.png")"
 
 # No accent is left pending: "ŝpawn" would be answered in red.

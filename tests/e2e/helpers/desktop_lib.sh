@@ -39,9 +39,3 @@ first_symbol() {
         found && /\[/ { sub(/.*\[[[:space:]]*/, ""); sub(/[,[:space:]\]].*/, ""); print; exit }' "$WORK/keymap.xkb"
 }
 
-# hold_keycode CODE: presses a key by position, held long enough for a frame to see it.
-hold_keycode() {
-    xdotool keydown "$1"
-    sleep 0.15
-    xdotool keyup "$1"
-}
