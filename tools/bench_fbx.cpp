@@ -1,5 +1,6 @@
 // Measures the FBX reader: a generated grid of about 200,000 triangles with normals and UVs, read
 // from memory in each encoding (binary 7.4 raw and zlib, binary 7.5, ASCII) and from a file.
+// Each run reads the file and decodes the mesh's geometry (arrays are decoded on first query).
 // Prints MB/s of file bytes and million triangles per second. Usage: bench_fbx [TRIANGLES]
 #include <chrono>
 #include <cstdio>
@@ -32,6 +33,16 @@ FbxMeshSpec Grid(int side)
     return meshDesc;
 }
 
+// Initialize + Import + the first geometry query, which decodes the mesh.
+bool ReadAll(FbxImporter* importer, FbxScene* scene)
+{
+    if (!importer->Import(scene))
+        return false;
+    FbxNode* root = scene->GetRootNode();
+    FbxMesh* mesh = root->GetChildCount() > 0 ? root->GetChild(0)->GetMesh() : nullptr;
+    return mesh && mesh->GetPolygonCount() > 0;
+}
+
 double Seconds(std::chrono::steady_clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
@@ -45,7 +56,7 @@ void Measure(const char* label, const std::vector<std::uint8_t>& bytes, int tria
     for (int run = 0; run < 5; ++run) {
         FbxScene* scene = FbxScene::Create(manager, "bench");
         const auto start = std::chrono::steady_clock::now();
-        const bool ok = importer->InitializeFromMemory(bytes.data(), bytes.size()) && importer->Import(scene);
+        const bool ok = importer->InitializeFromMemory(bytes.data(), bytes.size()) && ReadAll(importer, scene);
         const double took = Seconds(std::chrono::steady_clock::now() - start);
         if (!ok) {
             std::printf("%-22s failed: %s\n", label, importer->GetStatus().GetErrorString());
@@ -71,7 +82,7 @@ int main(int argc, char** argv)
         ++side;
     const int triangles = 2 * side * side;
     const FbxDocument document = MakeFbxMeshScene({Grid(side)}, 7400, "bench_fbx");
-    std::printf("grid %dx%d: %d triangles, %d control points (best of 5 runs, Initialize + Import)\n", side, side,
+    std::printf("grid %dx%d: %d triangles, %d control points (best of 5 runs, Initialize + Import + mesh decode)\n", side, side,
                 triangles, (side + 1) * (side + 1));
     Measure("binary 7.4 raw", WriteFbxBinary(document, {7400, false}), triangles);
     Measure("binary 7.4 zlib", WriteFbxBinary(document, {7400, true}), triangles);
@@ -91,7 +102,7 @@ int main(int argc, char** argv)
     FbxManager* manager = FbxManager::Create();
     FbxImporter* importer = FbxImporter::Create(manager, "");
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = importer->Initialize(path.c_str()) && importer->Import(FbxScene::Create(manager, "file"));
+    const bool ok = importer->Initialize(path.c_str()) && ReadAll(importer, FbxScene::Create(manager, "file"));
     const double took = Seconds(std::chrono::steady_clock::now() - start);
     std::printf("%-22s %8.2f MB  %8.1f ms  %8.1f MB/s%s\n", "file, binary 7.4 zlib", bytes.size() / 1e6, took * 1e3,
                 bytes.size() / 1e6 / took, ok ? "" : "  (failed)");

@@ -1,5 +1,12 @@
 // korvel-fbx-info FILE: prints as JSON the file's FBX version and what the game makes of the first
 // mesh directly under the root (positions, indices, normals, texture coordinates), or an error.
+// It reads with the game's limits: a mesh the game would refuse as too large is an error, found
+// from the counts the file declares before anything is decoded.
+//
+// JSON has no NaN or infinity: such a coordinate is printed as null and counted in
+// "nonFiniteValues". The game loads such a mesh as it is (the GPU drops the triangles it cannot
+// place), so it is reported, not refused.
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -26,8 +33,14 @@ std::string Quote(const std::string& text)
     return out + "\"";
 }
 
+int nonFinite = 0;
+
 std::string Number(float v)
 {
+    if (!std::isfinite(v)) {
+        ++nonFinite;
+        return "null";
+    }
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.9g", v);
     return buffer;
@@ -59,7 +72,9 @@ int main(int argc, char** argv)
     FbxManager* manager = FbxManager::Create();
     FbxImporter* importer = FbxImporter::Create(manager, "");
     FbxScene* scene = FbxScene::Create(manager, "info");
-    const bool opened = importer->Initialize(argv[1], -1, nullptr);
+    FbxIOSettings* settings = FbxIOSettings::Create(manager, "IOSRoot");
+    settings->SetReadLimits({kMaxModelPositions, kMaxModelIndices});
+    const bool opened = importer->Initialize(argv[1], -1, settings);
     std::string version;
     int major = 0, minor = 0, revision = 0;
     importer->GetFileVersion(major, minor, revision);
@@ -73,8 +88,20 @@ int main(int argc, char** argv)
     } else if (std::vector<FbxMesh*> meshes = CollectMeshes(scene); meshes.empty()) {
         body = "  \"error\": \"no mesh directly under the root node\"";
         code = 1;
+    } else if (const FbxMesh* first = meshes.front();
+               static_cast<std::size_t>(first->GetControlPointsCount()) > kMaxModelPositions ||
+               static_cast<std::size_t>(first->GetPolygonVertexCount()) > kMaxModelIndices) {
+        body = "  \"error\": " + Quote("the first mesh is too large to draw: " +
+                                        std::to_string(first->GetControlPointsCount()) + " control points and " +
+                                        std::to_string(first->GetPolygonVertexCount()) + " polygon vertices (at most " +
+                                        std::to_string(kMaxModelPositions) + " and " +
+                                        std::to_string(kMaxModelIndices) + ")");
+        code = 1;
     } else if (std::optional<Mesh> mesh = ExtractMesh(meshes.front()); !mesh) {
-        body = "  \"error\": \"the first mesh has a corner whose control point lies outside its polygon-vertex count\"";
+        const std::string why = meshes.front()->GetDecodeError();
+        body = "  \"error\": " +
+               Quote(why.empty() ? "the first mesh has a corner whose control point lies outside its polygon-vertex count"
+                                 : "the first mesh cannot be read: " + why);
         code = 1;
     } else {
         const bool fits = mesh->positions.size() <= kMaxModelPositions && mesh->indices.size() <= kMaxModelIndices;
@@ -85,6 +112,7 @@ int main(int argc, char** argv)
                ",\n  \"normals\": " +
                List(mesh->normals, [](Float3 p) { return "[" + Number(p.x) + ", " + Number(p.y) + ", " + Number(p.z) + "]"; }) +
                ",\n  \"texCoords\": " + List(mesh->texCoords, [](Float2 p) { return "[" + Number(p.x) + ", " + Number(p.y) + "]"; });
+        body += ",\n  \"nonFiniteValues\": " + std::to_string(nonFinite);
     }
     manager->Destroy();
     return Finish(version, body, code);

@@ -1,6 +1,10 @@
 #include "app/settings.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <string>
 
 #include "diagnostics/log.h"
 
@@ -24,11 +28,46 @@ bool ReadFlag(const wchar_t* section, const wchar_t* key, int defaultValue)
     return ReadInt(section, key, defaultValue) != 0;
 }
 
-float ReadFloat(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue)
-{
+// A float setting outside [-limit, limit], or inf and nan, takes its default with a warning: one
+// such value makes every camera matrix NaN (0 x inf) and the scene is never drawn.
+float ReadFloat(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
+                double limit = FLT_MAX) {
     wchar_t buffer[32];
     GetPrivateProfileStringW(section, key, defaultValue, buffer, 32, configurationPath);
-    return static_cast<float>(_wtof(buffer));
+    double value = _wtof(buffer);
+    if (!std::isfinite(value) || std::fabs(value) > limit) {
+        const std::wstring range = limit == FLT_MAX
+                                       ? L"a finite number"
+                                       : L"-" + std::to_wstring(static_cast<long long>(limit)) + L" to " +
+                                             std::to_wstring(static_cast<long long>(limit));
+        WriteLog(std::wstring(key) + L"=" + buffer + L" is out of range (" + range + L")! defaulting to " +
+                     defaultValue + L"... ",
+                 3, false);
+        value = _wtof(defaultValue);
+    }
+    return static_cast<float>(value);
+}
+
+// Far beyond any usable turn rate (0.5 rad per mouse count), still finite after any frame's scaling.
+constexpr double kMaxSensibility = 100.0;
+
+// Sizes the device can take: Direct3D 11's largest texture, which the back buffer is. The value is
+// kept (the device stage reports the failure); the warning names the setting to fix.
+constexpr std::int32_t kMaxDeviceSize = 16384;
+
+void WarnDeviceSize(const wchar_t* key, std::int32_t value) {
+    if (value >= 1 && value <= kMaxDeviceSize) return;
+    WriteLog(std::wstring(key) + L"=" + std::to_wstring(value) + L" is out of range! the device takes 1 to " +
+                 std::to_wstring(kMaxDeviceSize) + L"... ",
+             3, false);
+}
+
+// Position plus size, saturated to the 32-bit range instead of overflowing.
+LONG RectEdge(std::int32_t position, std::int32_t size) {
+    const std::int64_t edge = static_cast<std::int64_t>(position) + size;
+    if (edge > std::numeric_limits<LONG>::max()) return std::numeric_limits<LONG>::max();
+    if (edge < std::numeric_limits<LONG>::min()) return std::numeric_limits<LONG>::min();
+    return static_cast<LONG>(edge);
 }
 
 std::int32_t ReadBinding(const wchar_t* key, const wchar_t* defaultValue)
@@ -76,8 +115,11 @@ void LoadConfiguration()
         s.WindowHeight = desktopHeight;
         WriteLog(L"window height cannot be 0! defaulting to desktop resolution... ", 3, false);
     }
+    WarnDeviceSize(L"WindowWidth", s.WindowWidth);
+    WarnDeviceSize(L"WindowHeight", s.WindowHeight);
     s.aspectRatio = static_cast<float>(s.WindowWidth) / static_cast<float>(s.WindowHeight);
-    s.windowRect = RECT{s.WindowX, s.WindowY, s.WindowX + s.WindowWidth, s.WindowY + s.WindowHeight};
+    s.windowRect =
+        RECT{s.WindowX, s.WindowY, RectEdge(s.WindowX, s.WindowWidth), RectEdge(s.WindowY, s.WindowHeight)};
 
     s.VSync = ReadFlag(display, L"VSync", 0);
     s.TripleBuffering = ReadFlag(display, L"TripleBuffering", 0);
@@ -91,6 +133,9 @@ void LoadConfiguration()
         s.ResolutionY = s.WindowHeight;
         WriteLog(L"device height cannot be 0! defaulting to window size... ", 3, false);
     }
+    // A device size taken over from the window was judged with the window's.
+    if (s.ResolutionX != s.WindowWidth) WarnDeviceSize(L"ResolutionX", s.ResolutionX);
+    if (s.ResolutionY != s.WindowHeight) WarnDeviceSize(L"ResolutionY", s.ResolutionY);
     s.screenLeft = static_cast<float>(-static_cast<double>(s.ResolutionX) * 0.5);
     s.screenRight = static_cast<float>(static_cast<double>(s.ResolutionX) * 0.5);
     s.screenTop = static_cast<float>(-static_cast<double>(s.ResolutionY) * 0.5);
@@ -128,8 +173,8 @@ void LoadConfiguration()
     s.LanguageSub = ReadByte(game, L"LanguageSub", 1);
 
     const wchar_t* controls = L"controls";
-    s.mSensibility = ReadFloat(controls, L"mSensibility", L".5");
-    s.xSensibility = ReadFloat(controls, L"xSensibility", L".5");
+    s.mSensibility = ReadFloat(controls, L"mSensibility", L".5", kMaxSensibility);
+    s.xSensibility = ReadFloat(controls, L"xSensibility", L".5", kMaxSensibility);
     s.InvertMouseXAxis = ReadFlag(controls, L"InvertMouseXAxis", 0);
     s.InvertMouseYAxis = ReadFlag(controls, L"InvertMouseYAxis", 0);
     s.InvertControllerXAxis = ReadFlag(controls, L"InvertControllerXAxis", 0);

@@ -1,7 +1,11 @@
 #include "diagnostics/log.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <ctime>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "app/settings.h"
 #include "console/console_buffer.h"
@@ -9,18 +13,82 @@
 #include "platform/windows/win32.h"
 
 namespace {
-// Not open before start-up; a failed open leaves it failed and every write is dropped.
-std::ofstream Logger;
+// The log file's descriptor: -1 before start-up, and after a failed open, when every write is dropped.
+int Logger = -1;
+
+// With a standard stream closed at start (`korvel >&-`) the next open would take its number and the
+// terminal copy of every line would land in that file (or in the display's socket): give each closed
+// one /dev/null first.
+void FillClosedStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
+
+// Opens without emptying; the caller empties the file once it holds the lock. Never one of 0 to 2.
+int OpenForLog(const char* path) {
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd >= 0 && fd <= 2) {
+        const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        ::close(fd);
+        fd = high;
+    }
+    return fd;
+}
+
+// True unless another process holds the file's lock. A file system without locks counts as free.
+bool LockLog(int fd) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        return errno != EWOULDBLOCK;
+    }
+    return true;
+}
+
+void WriteToLog(const std::string& bytes) {
+    std::size_t done = 0;
+    while (Logger >= 0 && done < bytes.size()) {
+        const ssize_t n = ::write(Logger, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
 } // namespace
 
 void OpenLogFile()
 {
-    if (Logger.is_open()) Logger.close();
-    Logger.clear();
-    Logger.open("log.txt", std::ios::out | std::ios::trunc | std::ios::binary);
+    CloseLogFile();
+    FillClosedStandardStreams();
+    // Another game running in this folder holds log.txt: its log stays whole and this one writes
+    // log.<pid>.txt beside it. The file is emptied only under the lock.
+    const char* path = "log.txt";
+    std::string ownPath;
+    int fd = OpenForLog(path);
+    if (fd >= 0 && !LockLog(fd)) {
+        ::close(fd);
+        ownPath = "log." + std::to_string(::getpid()) + ".txt";
+        path = ownPath.c_str();
+        fd = OpenForLog(path);
+        if (fd >= 0) LockLog(fd);
+        std::fprintf(stderr, "log.txt is in use by another game in this folder: this one logs to %s\n", path);
+    }
+    if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    Logger = fd;
 }
 
-void CloseLogFile() { Logger.close(); }
+void CloseLogFile() {
+    if (Logger >= 0) ::close(Logger);
+    Logger = -1;
+}
 
 std::string FormatTimeStamp()
 {
@@ -36,12 +104,9 @@ std::int32_t WriteLog(std::wstring text, LogLevel level, bool timeStamped)
 {
     const std::string stamp = FormatTimeStamp();
     PrintStandardOutput(stamp.c_str());
-    if (timeStamped) {
-        Logger << stamp;
-        Logger.flush();
-    }
-    Logger << WideToUtf8(text);
-    Logger.flush();
+    // Straight to the file: every write reaches it at once.
+    if (timeStamped) WriteToLog(stamp);
+    WriteToLog(WideToUtf8(text));
     AddConsoleText(level, text);
     return WriteDebugConsole(std::move(text));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "diagnostics/log.h"
+#include "graphics/primitives.h"
 
 FbxManager* fbxManager = nullptr;
 FbxImporter* fbxImporter = nullptr;
@@ -19,12 +20,26 @@ std::wstring Widen(const std::string& text)
     return wide;
 }
 
+// Drawing it would fail every frame: keep the mesh as it was and say why once.
+bool TooLargeToDraw(const std::string& fileName, std::size_t positions, std::size_t indices)
+{
+    if (positions <= kMaxModelPositions && indices <= kMaxModelIndices)
+        return false;
+    WriteLog(L"Model '" + Widen(fileName) + L"' is too large to draw: " + std::to_wstring(positions) +
+                 L" positions and " + std::to_wstring(indices) + L" indices (at most " +
+                 std::to_wstring(kMaxModelPositions) + L" and " + std::to_wstring(kMaxModelIndices) + L"); not loaded\n",
+             3, true);
+    return true;
+}
+
 }  // namespace
 
 std::int32_t InitializeModelImport()
 {
     fbxManager = FbxManager::Create();
     FbxIOSettings* settings = FbxIOSettings::Create(fbxManager, "IOSRoot");
+    // The reader decodes no mesh larger than the renderer can draw.
+    settings->SetReadLimits({kMaxModelPositions, kMaxModelIndices});
     fbxManager->SetIOSettings(settings);
     fbxImporter = FbxImporter::Create(fbxManager, "");
     return 0;
@@ -83,6 +98,9 @@ std::optional<Mesh> ExtractMesh(FbxMesh* m)
         return std::nullopt;
     Mesh result;
     const int n = m->GetPolygonVertexCount();
+    // Declared corners but no polygons: the geometry could not be decoded.
+    if (n > 0 && m->GetPolygonCount() == 0)
+        return std::nullopt;
     result.positions.assign(static_cast<std::size_t>(std::max(n, 0)), Float3{0, 0, 0});
     result.normals.assign(result.positions.size(), Float3{0, 0, 0});
     result.texCoords.assign(result.positions.size(), Float2{0, 0});
@@ -161,24 +179,26 @@ void LoadModel(Mesh& mesh, std::string fileName)
     const std::vector<FbxMesh*> meshes = CollectMeshes(scene);
     if (meshes.empty())
         return;
-    std::optional<Mesh> extracted = ExtractMesh(meshes.front());
-    if (!extracted)
+    // Refused on the counts the file declares, before any of its arrays is decoded.
+    FbxMesh* first = meshes.front();
+    if (TooLargeToDraw(fileName, static_cast<std::size_t>(first->GetControlPointsCount()),
+                       static_cast<std::size_t>(first->GetPolygonVertexCount())))
         return;
-    if (extracted->positions.size() > kMaxModelPositions || extracted->indices.size() > kMaxModelIndices) {
-        // Drawing it would fail every frame: keep the mesh as it was and say why once.
-        WriteLog(L"Model '" + Widen(fileName) + L"' is too large to draw: " +
-                     std::to_wstring(extracted->positions.size()) + L" positions and " +
-                     std::to_wstring(extracted->indices.size()) + L" indices (at most " +
-                     std::to_wstring(kMaxModelPositions) + L" and " + std::to_wstring(kMaxModelIndices) +
-                     L"); not loaded\n",
-                 3, true);
+    std::optional<Mesh> extracted = ExtractMesh(first);
+    if (!extracted) {
+        if (!first->GetDecodeError().empty())
+            WriteLog(L"Model '" + Widen(fileName) + L"' could not be read: " + Widen(first->GetDecodeError()) +
+                         L"; not loaded\n",
+                     3, true);
         return;
     }
+    if (TooLargeToDraw(fileName, extracted->positions.size(), extracted->indices.size()))
+        return;
     mesh.indices = std::move(extracted->indices);
     mesh.positions = std::move(extracted->positions);
     mesh.normals = std::move(extracted->normals);
     mesh.texCoords = std::move(extracted->texCoords);
     mesh.colors = std::move(extracted->colors);
-    mesh.gpuIndices.reset();
-    mesh.gpuVertices.reset();
+    ReleaseMeshArrays(mesh);
+    CreateMeshBuffers(mesh); // sized to this model and filled once
 }

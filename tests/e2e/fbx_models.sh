@@ -29,4 +29,13 @@ grep -q '"fitsRenderer": true' <<<"$json" || fail "chara.fbx does not fit the re
 echo "just some notes" > "$work/notes.fbx"
 if json=$(timeout 60 "$bin_dir/korvel-fbx-info" "$work/notes.fbx"); then fail "a text file was accepted"; fi
 grep -q '"error": "Unexpected file type: not an FBX file' <<<"$json" || fail "error text: $json"
+# Coordinates JSON cannot write (NaN, infinities) come out as null, and the output stays JSON.
+python3 "$src/tests/e2e/helpers/make_hostile_fbx.py" nonfinite "$work/nonfinite.fbx"
+json=$(timeout 60 "$bin_dir/korvel-fbx-info" "$work/nonfinite.fbx") || fail "korvel-fbx-info failed on non-finite values"
+python3 -c 'import json, sys; d = json.loads(sys.argv[1]); assert d["positions"] == [[None, 0, 0], [None, 0, 0], [None, 1, 0]], d; assert d["nonFiniteValues"] == 3, d' "$json" ||
+    fail "non-finite values: $json"
+# A file that inflates to 1 GiB is refused from what it declares, at once.
+python3 "$src/tests/e2e/helpers/make_hostile_fbx.py" inflate "$work/inflate.fbx"
+if json=$(timeout 10 "$bin_dir/korvel-fbx-info" "$work/inflate.fbx"); then fail "a 1 GiB mesh was accepted"; fi
+grep -q '"error": "the first mesh is too large to draw: 44739242 control points' <<<"$json" || fail "inflate: $json"
 echo "fbx_models: ok"

@@ -13,8 +13,9 @@ void Walk(FbxNode* node, int depth)
     for (int i = 0; i < node->GetChildCount(false); ++i) {
         FbxNode* child = node->GetChild(i);
         if (FbxMesh* mesh = child->GetMesh()) {
+            volatile double sink = mesh->GetControlPointsCount() + mesh->GetPolygonVertexCount();
             FbxGeometryElementUV* uv = mesh->GetElementUV(0);
-            volatile double sink = 0;
+            sink = sink + static_cast<double>(mesh->GetDecodeError().size());
             for (int p = 0; p < mesh->GetPolygonCount() && p < 4096; ++p) {
                 for (int c = 0; c < mesh->GetPolygonSize(p); ++c) {
                     const int cp = mesh->GetPolygonVertex(p, c);
@@ -39,9 +40,15 @@ void Walk(FbxNode* node, int depth)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static FbxManager* manager = FbxManager::Create();
+    // Half the inputs read with tight limits, so that refusals are fuzzed as well as decoding.
+    static FbxIOSettings* tight = [] {
+        FbxIOSettings* settings = FbxIOSettings::Create(manager, "tight");
+        settings->SetReadLimits({64, 64});
+        return settings;
+    }();
     FbxImporter* importer = FbxImporter::Create(manager, "");
     FbxScene* scene = FbxScene::Create(manager, "fuzz");
-    if (importer->InitializeFromMemory(data, size) && importer->Import(scene, false)) {
+    if (importer->InitializeFromMemory(data, size, size % 2 ? tight : nullptr) && importer->Import(scene, false)) {
         int major, minor, revision;
         importer->GetFileVersion(major, minor, revision);
         Walk(scene->GetRootNode(), 0);

@@ -1,21 +1,44 @@
 #!/usr/bin/env bash
-# Builds the FBX reader's libFuzzer target with clang in build/fuzz and runs it for a bounded time
-# (FUZZ_SECONDS, default 60) over a seed corpus made of the FBX fixtures and Models/chara.fbx.
-# Exits non-zero when the fuzzer finds a crash, a leak or undefined behaviour.
+# Builds the libFuzzer targets with clang in build/fuzz and runs each for a bounded time: FUZZ_SECONDS
+# (default 75) in all, half for the FBX reader, a quarter each for the INI reader with the
+# configuration load and for the console's command interpreter. Seeds: the FBX fixtures and
+# Models/chara.fbx; config.ini and tests/fuzz/seeds/ini; tests/fuzz/seeds/console.
+# Exits non-zero when a fuzzer finds a crash, a leak or undefined behaviour.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$root/build/fuzz"
-seconds="${FUZZ_SECONDS:-60}"
+total="${FUZZ_SECONDS:-75}"
 cmake -S "$root/tests/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
-corpus="$build/corpus"
-mkdir -p "$corpus"
-cp "$root"/tests/fixtures/fbx/*.fbx "$root/Models/chara.fbx" "$corpus/"
-cd "$build"
-# New inputs the fuzzer finds stay in build/fuzz/corpus for the next run; findings go to build/fuzz.
-set +e
-"$build/fbx_reader_fuzz" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
-    -print_final_stats=1 -artifact_prefix="$build/" "$corpus" 2>&1 | tail -n 15
-status=${PIPESTATUS[0]}
-[ "$status" -eq 0 ] && echo "fuzz: no findings in ${seconds}s" || echo "fuzz: FAILED (see $build for the crashing input)"
+
+# New inputs a fuzzer finds stay in build/fuzz/corpus-<target> for the next run; findings go to build/fuzz.
+status=0
+fuzz() {
+    local target=$1 seconds=$2 max_len=$3
+    shift 3
+    local corpus="$build/corpus-$target"
+    mkdir -p "$corpus"
+    [ $# -gt 0 ] && cp "$@" "$corpus/"
+    local dict=()
+    [ -f "$root/tests/fuzz/$target.dict" ] && dict=(-dict="$root/tests/fuzz/$target.dict")
+    echo "--- $target (${seconds}s)"
+    set +e
+    (cd "$build" && "$build/$target" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 \
+        -timeout=10 -print_final_stats=1 -artifact_prefix="$build/$target-" "${dict[@]}" "$corpus" 2>&1 | tail -n 12)
+    local result=${PIPESTATUS[0]}
+    set -e
+    if [ "$result" -eq 0 ]; then
+        echo "fuzz: $target: no findings in ${seconds}s"
+    else
+        echo "fuzz: $target: FAILED (see $build for the crashing input)"
+        status=1
+    fi
+}
+
+fbx=$((total / 2))
+ini=$(((total - fbx) / 2))
+console=$((total - fbx - ini))
+fuzz fbx_reader_fuzz "$fbx" 65536 "$root"/tests/fixtures/fbx/*.fbx "$root/Models/chara.fbx"
+fuzz ini_settings_fuzz "$ini" 2048 "$root/config.ini" "$root"/tests/fuzz/seeds/ini/*
+fuzz console_commands_fuzz "$console" 512 "$root"/tests/fuzz/seeds/console/*
 exit "$status"

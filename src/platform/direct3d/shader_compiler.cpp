@@ -3,9 +3,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <shaderc/shaderc.h>
 #include <spirv_cross_c.h>
@@ -35,6 +36,46 @@ ID3DBlob* MakeTextBlob(const std::string& text) {
     std::vector<std::uint8_t> bytes(text.begin(), text.end());
     bytes.push_back(0);
     return new Blob(std::move(bytes));
+}
+
+// Far above any real shader source; what is larger is refused before it is read.
+constexpr off_t kMaxSourceSize = 1 << 20;
+
+// Reads a shader source file. Only a regular file is read: a folder, a FIFO (whose open would wait
+// for a writer) or a device such as /dev/zero (endless) counts as no file. Never blocks.
+HRESULT ReadSourceFile(const std::string& path, std::string* source) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == EACCES || errno == EPERM) return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    }
+    HRESULT hr = S_OK;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        hr = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    } else if (st.st_size > kMaxSourceSize) {
+        hr = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+    } else {
+        // Bounded even if the file grows while it is read.
+        source->resize(static_cast<std::size_t>(kMaxSourceSize) + 1);
+        std::size_t used = 0;
+        while (used < source->size()) {
+            const ssize_t n = ::read(fd, source->data() + used, source->size() - used);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                hr = HRESULT_FROM_WIN32(ERROR_READ_FAULT);
+                break;
+            }
+            if (n == 0) break;
+            used += static_cast<std::size_t>(n);
+        }
+        if (SUCCEEDED(hr) && used > static_cast<std::size_t>(kMaxSourceSize))
+            hr = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+        source->resize(SUCCEEDED(hr) ? used : 0);
+        source->shrink_to_fit();
+    }
+    ::close(fd);
+    return hr;
 }
 
 shaderc_compiler_t Compiler() {
@@ -77,13 +118,8 @@ HRESULT D3DCompileFromFile(const wchar_t* fileName, const D3D_SHADER_MACRO* defi
     }
 
     const std::string path = NarrowText(fileName);
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        const int error = errno;
-        if (error == EACCES) return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    }
-    const std::string source((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string source;
+    if (const HRESULT read = ReadSourceFile(path, &source); FAILED(read)) return read;
 
     shaderc_compile_options_t options = shaderc_compile_options_initialize();
     shaderc_compile_options_set_source_language(options, shaderc_source_language_hlsl);

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -40,6 +41,8 @@ double FbxValue::AsReal() const
 
 std::size_t FbxValue::ArraySize() const
 {
+    if (packed)
+        return length;
     return type == 'f' || type == 'd' ? reals.size() : integers.size();
 }
 
@@ -53,6 +56,8 @@ const FbxRecord* FbxRecord::Find(std::string_view childName) const
 
 namespace {
 
+std::atomic<std::uint64_t> bytesDecoded{0};
+
 constexpr std::uint32_t kMinVersion = 7000;
 constexpr std::uint32_t kMaxVersion = 7999;
 
@@ -63,9 +68,111 @@ std::string VersionError(std::uint32_t version)
 
 // ---- Binary -----------------------------------------------------------------------------------
 
+std::size_t ElementBytes(char type)
+{
+    return type == 'd' || type == 'l' ? 8 : type == 'b' ? 1 : 4;
+}
+
+bool Inflate(const std::uint8_t* in, std::size_t inBytes, std::uint8_t* out, std::size_t outBytes, std::string& why)
+{
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) {
+        why = "could not start zlib";
+        return false;
+    }
+    stream.next_in = const_cast<Bytef*>(in);
+    stream.avail_in = static_cast<uInt>(inBytes);
+    std::uint8_t empty;  // zlib refuses a null output pointer even for zero bytes
+    stream.next_out = outBytes ? out : &empty;
+    stream.avail_out = static_cast<uInt>(outBytes);
+    int result = inflate(&stream, Z_FINISH);
+    if (result != Z_STREAM_END && stream.avail_out == 0) {
+        // Output is full but the stream goes on: see whether it really has more to give.
+        std::uint8_t spare;
+        stream.next_out = &spare;
+        stream.avail_out = 1;
+        result = inflate(&stream, Z_FINISH);
+        if (stream.avail_out == 0) {
+            inflateEnd(&stream);
+            why = "inflates beyond its declared " + std::to_string(outBytes) + " bytes";
+            return false;
+        }
+    }
+    const std::size_t produced = stream.total_out;
+    const std::string message = stream.msg ? stream.msg : "";
+    inflateEnd(&stream);
+    if (result == Z_STREAM_END && produced == outBytes)
+        return true;
+    if (result == Z_STREAM_END)
+        why = "inflates to " + std::to_string(produced) + " bytes instead of the declared " + std::to_string(outBytes);
+    else
+        why = "is not a valid zlib stream" + (message.empty() ? std::string() : " (" + message + ")");
+    return false;
+}
+
+// The array's elements from its stored bytes; sizes were checked against the header already.
+bool DecodeArrayBytes(char type, const std::uint8_t* source, std::uint32_t stored, bool compressed,
+                      std::uint32_t length, FbxValue& value, std::string& why)
+{
+    value.type = type;
+    value.packed = nullptr;
+    value.packedBytes = 0;
+    value.length = 0;
+    value.compressed = false;
+    value.reals.clear();
+    value.integers.clear();
+    const std::size_t bytes = std::size_t{length} * ElementBytes(type);
+    bytesDecoded.fetch_add((compressed ? bytes : 0) + std::uint64_t{length} * 8, std::memory_order_relaxed);
+    std::vector<std::uint8_t> inflated;
+    if (compressed) {
+        inflated.resize(bytes);
+        if (!Inflate(source, stored, inflated.data(), inflated.size(), why))
+            return false;
+        source = inflated.data();
+    }
+    if (length == 0)
+        return true;
+    switch (type) {
+    case 'd':
+        value.reals.resize(length);
+        std::memcpy(value.reals.data(), source, bytes);
+        break;
+    case 'f':
+        value.reals.resize(length);
+        for (std::uint32_t i = 0; i < length; ++i) {
+            float v;
+            std::memcpy(&v, source + std::size_t{i} * 4, 4);
+            value.reals[i] = v;
+        }
+        break;
+    case 'l':
+        value.integers.resize(length);
+        std::memcpy(value.integers.data(), source, bytes);
+        break;
+    case 'i':
+        value.integers.resize(length);
+        for (std::uint32_t i = 0; i < length; ++i) {
+            std::int32_t v;
+            std::memcpy(&v, source + std::size_t{i} * 4, 4);
+            value.integers[i] = v;
+        }
+        break;
+    default:  // 'b'
+        value.integers.resize(length);
+        for (std::uint32_t i = 0; i < length; ++i)
+            value.integers[i] = source[i] != 0;
+        break;
+    }
+    return true;
+}
+
+
 class BinaryReader {
 public:
-    BinaryReader(const std::uint8_t* data, std::size_t size, bool wide) : data_(data), size_(size), wide_(wide) {}
+    BinaryReader(const std::uint8_t* data, std::size_t size, bool wide, FbxArrays arrays)
+        : data_(data), size_(size), wide_(wide), arrays_(arrays)
+    {
+    }
 
     bool ReadRecords(FbxRecord& root, std::string& error)
     {
@@ -272,7 +379,7 @@ private:
         if (stored > listEnd - pos)
             return Fail(error, start,
                         "array of '" + owner + "' stores " + std::to_string(stored) + " bytes, more than its record holds");
-        const std::size_t element = value.type == 'd' || value.type == 'l' ? 8 : value.type == 'b' ? 1 : 4;
+        const std::size_t element = ElementBytes(value.type);
         const std::uint64_t bytes = std::uint64_t{length} * element;
         // Decoded arrays are kept as 8-byte values: count them at that size against the budget.
         const std::uint64_t kept = std::uint64_t{length} * 8;
@@ -288,99 +395,28 @@ private:
                             std::to_string(stored) + ", more than zlib can expand");
         if (encoding > 1)
             return Fail(error, start, "array of '" + owner + "' has unknown encoding " + std::to_string(encoding));
+        if (arrays_ == FbxArrays::Defer) {
+            value.packed = data_ + pos;
+            value.packedBytes = stored;
+            value.length = length;
+            value.compressed = encoding == 1;
+            pos += stored;
+            return true;
+        }
         if (kept > kFbxMaxDecodedBytes - decoded_)
             return Fail(error, start, "arrays decode to more than " + std::to_string(kFbxMaxDecodedBytes) + " bytes");
-        const std::uint8_t* source = data_ + pos;
-        std::vector<std::uint8_t> inflated;
-        if (encoding == 1) {
-            inflated.resize(static_cast<std::size_t>(bytes));
-            std::string why;
-            if (!Inflate(source, stored, inflated.data(), inflated.size(), why))
-                return Fail(error, start, "compressed array of '" + owner + "' " + why);
-            source = inflated.data();
-        }
+        std::string why;
+        if (!DecodeArrayBytes(value.type, data_ + pos, stored, encoding == 1, length, value, why))
+            return Fail(error, start, "compressed array of '" + owner + "' " + why);
         pos += stored;
         decoded_ += kept;
-        if (length == 0) {
-            if (value.type == 'f' || value.type == 'd')
-                value.reals.clear();
-            return true;
-        }
-        switch (value.type) {
-        case 'd':
-            value.reals.resize(length);
-            std::memcpy(value.reals.data(), source, static_cast<std::size_t>(bytes));
-            break;
-        case 'f':
-            value.reals.resize(length);
-            for (std::uint32_t i = 0; i < length; ++i) {
-                float v;
-                std::memcpy(&v, source + std::size_t{i} * 4, 4);
-                value.reals[i] = v;
-            }
-            break;
-        case 'l':
-            value.integers.resize(length);
-            std::memcpy(value.integers.data(), source, static_cast<std::size_t>(bytes));
-            break;
-        case 'i':
-            value.integers.resize(length);
-            for (std::uint32_t i = 0; i < length; ++i) {
-                std::int32_t v;
-                std::memcpy(&v, source + std::size_t{i} * 4, 4);
-                value.integers[i] = v;
-            }
-            break;
-        default:  // 'b'
-            value.integers.resize(length);
-            for (std::uint32_t i = 0; i < length; ++i)
-                value.integers[i] = source[i] != 0;
-            break;
-        }
         return true;
-    }
-
-    static bool Inflate(const std::uint8_t* in, std::size_t inBytes, std::uint8_t* out, std::size_t outBytes,
-                        std::string& why)
-    {
-        z_stream stream{};
-        if (inflateInit(&stream) != Z_OK) {
-            why = "could not start zlib";
-            return false;
-        }
-        stream.next_in = const_cast<Bytef*>(in);
-        stream.avail_in = static_cast<uInt>(inBytes);
-        std::uint8_t empty;  // zlib refuses a null output pointer even for zero bytes
-        stream.next_out = outBytes ? out : &empty;
-        stream.avail_out = static_cast<uInt>(outBytes);
-        int result = inflate(&stream, Z_FINISH);
-        if (result != Z_STREAM_END && stream.avail_out == 0) {
-            // Output is full but the stream goes on: see whether it really has more to give.
-            std::uint8_t spare;
-            stream.next_out = &spare;
-            stream.avail_out = 1;
-            result = inflate(&stream, Z_FINISH);
-            if (stream.avail_out == 0) {
-                inflateEnd(&stream);
-                why = "inflates beyond its declared " + std::to_string(outBytes) + " bytes";
-                return false;
-            }
-        }
-        const std::size_t produced = stream.total_out;
-        const std::string message = stream.msg ? stream.msg : "";
-        inflateEnd(&stream);
-        if (result == Z_STREAM_END && produced == outBytes)
-            return true;
-        if (result == Z_STREAM_END)
-            why = "inflates to " + std::to_string(produced) + " bytes instead of the declared " + std::to_string(outBytes);
-        else
-            why = "is not a valid zlib stream" + (message.empty() ? std::string() : " (" + message + ")");
-        return false;
     }
 
     const std::uint8_t* data_;
     std::size_t size_;
     bool wide_;
+    FbxArrays arrays_;
     std::uint64_t decoded_ = 0;
 };
 
@@ -433,6 +469,18 @@ private:
         }
     }
 
+    // When the next line goes on with ",", moves to that comma; otherwise stays.
+    void SkipToLeadingComma()
+    {
+        const char* at = p_;
+        const int line = line_;
+        SkipSpace(true);
+        if (p_ < end_ && *p_ == ',')
+            return;
+        p_ = at;
+        line_ = line;
+    }
+
     static bool NameChar(char c)
     {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
@@ -454,13 +502,30 @@ private:
             return Fail(error, "expected ':' after '" + record.name + "'");
         ++p_;
         SkipSpace(false);
+        // Embedded media are written "Content: ," and then base64 strings, one per line, with the
+        // commas at either end of a line: the bytes are not needed, so they are read and dropped.
+        const bool media = record.name == "Content";
+        if (media && p_ < end_ && *p_ == ',') {
+            ++p_;
+            const char* at = p_;
+            const int line = line_;
+            SkipSpace(true);
+            if (p_ >= end_ || *p_ != '"') {  // no media at all
+                p_ = at;
+                line_ = line;
+                SkipSpace(false);
+            }
+        }
         if (p_ < end_ && *p_ != '{' && *p_ != '\n') {
             for (;;) {
                 FbxValue value;
                 if (!ReadValue(value, error))
                     return false;
-                record.values.push_back(std::move(value));
+                if (!media)
+                    record.values.push_back(std::move(value));
                 SkipSpace(false);
+                if (media)
+                    SkipToLeadingComma();
                 if (p_ < end_ && *p_ == ',') {
                     ++p_;
                     SkipSpace(true);
@@ -625,7 +690,27 @@ private:
 
 }  // namespace
 
-bool ParseFbxBinary(const std::uint8_t* data, std::size_t size, FbxDocument& document, std::string& error)
+std::uint64_t FbxBytesDecoded()
+{
+    return bytesDecoded.load(std::memory_order_relaxed);
+}
+
+bool DecodeFbxArray(const FbxValue& packed, FbxValue& out, std::string& error)
+{
+    if (!packed.IsPacked()) {
+        out = packed;
+        return true;
+    }
+    std::string why;
+    if (!DecodeArrayBytes(packed.type, packed.packed, packed.packedBytes, packed.compressed, packed.length, out, why)) {
+        error = "compressed array " + why;
+        return false;
+    }
+    return true;
+}
+
+bool ParseFbxBinary(const std::uint8_t* data, std::size_t size, FbxDocument& document, std::string& error,
+                    FbxArrays arrays)
 {
     document = FbxDocument{};
     document.binary = true;
@@ -638,7 +723,7 @@ bool ParseFbxBinary(const std::uint8_t* data, std::size_t size, FbxDocument& doc
         error = VersionError(document.version);
         return false;
     }
-    BinaryReader reader(data, size, document.version >= 7500);
+    BinaryReader reader(data, size, document.version >= 7500, arrays);
     if (!reader.ReadRecords(document.root, error)) {
         document.root = FbxRecord{};
         return false;
@@ -684,11 +769,12 @@ bool ParseFbxAscii(const std::uint8_t* data, std::size_t size, FbxDocument& docu
     return true;
 }
 
-bool ParseFbxDocument(const std::uint8_t* data, std::size_t size, FbxDocument& document, std::string& error)
+bool ParseFbxDocument(const std::uint8_t* data, std::size_t size, FbxDocument& document, std::string& error,
+                      FbxArrays arrays)
 {
     if (size >= kFbxBinaryMagic.size() &&
         std::memcmp(data, kFbxBinaryMagic.data(), kFbxBinaryMagic.size()) == 0)
-        return ParseFbxBinary(data, size, document, error);
+        return ParseFbxBinary(data, size, document, error, arrays);
     if (size == 0) {
         document = FbxDocument{};
         error = "Unexpected file type: the file is empty";

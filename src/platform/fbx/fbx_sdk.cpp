@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -99,15 +100,18 @@ FbxMesh* FbxNode::GetMesh() const
 
 FbxVector4 FbxMesh::GetControlPointAt(int index) const
 {
-    return index >= 0 && index < GetControlPointsCount() ? controlPoints_[index] : FbxVector4{};
+    const Decoded& g = Geometry();
+    return index >= 0 && static_cast<std::size_t>(index) < g.controlPoints.size() ? g.controlPoints[index] : FbxVector4{};
 }
 
 int FbxMesh::GetPolygonSize(int polygon) const
 {
-    if (polygon < 0 || polygon >= GetPolygonCount())
+    const Decoded& g = Geometry();
+    const int count = static_cast<int>(g.polygonStarts.size());
+    if (polygon < 0 || polygon >= count)
         return -1;
-    const int next = polygon + 1 < GetPolygonCount() ? polygonStarts_[polygon + 1] : GetPolygonVertexCount();
-    return next - polygonStarts_[polygon];
+    const int next = polygon + 1 < count ? g.polygonStarts[polygon + 1] : static_cast<int>(g.polygonVertices.size());
+    return next - g.polygonStarts[polygon];
 }
 
 int FbxMesh::CornerIndex(int polygon, int corner) const
@@ -115,24 +119,25 @@ int FbxMesh::CornerIndex(int polygon, int corner) const
     const int size = GetPolygonSize(polygon);
     if (size < 0 || corner < 0 || corner >= size)
         return -1;
-    return polygonStarts_[polygon] + corner;
+    return Geometry().polygonStarts[polygon] + corner;
 }
 
 int FbxMesh::GetPolygonVertex(int polygon, int corner) const
 {
     const int k = CornerIndex(polygon, corner);
-    return k < 0 ? -1 : polygonVertices_[k];
+    return k < 0 ? -1 : Geometry().polygonVertices[k];
 }
 
 bool FbxMesh::GetPolygonVertexNormal(int polygon, int corner, FbxVector4& normal) const
 {
     const int k = CornerIndex(polygon, corner);
-    if (k < 0 || normals_.empty())
+    const Decoded& g = Geometry();
+    if (k < 0 || g.normals.empty())
         return false;
-    const FbxGeometryElementNormal& element = *normals_[0];
+    const FbxGeometryElementNormal& element = *g.normals[0];
     int index;
     switch (element.GetMappingMode()) {
-    case FbxLayerElement::eByControlPoint: index = polygonVertices_[k]; break;
+    case FbxLayerElement::eByControlPoint: index = g.polygonVertices[k]; break;
     case FbxLayerElement::eByPolygonVertex: index = k; break;
     case FbxLayerElement::eByPolygon: index = polygon; break;
     case FbxLayerElement::eAllSame: index = 0; break;
@@ -150,24 +155,60 @@ bool FbxMesh::GetPolygonVertexNormal(int polygon, int corner, FbxVector4& normal
 
 FbxGeometryElementUV* FbxMesh::GetElementUV(int index, FbxLayerElement::EType)
 {
-    return index >= 0 && index < GetElementUVCount() ? uvs_[index].get() : nullptr;
+    return index >= 0 && index < GetElementUVCount() ? Geometry().uvs[index].get() : nullptr;
 }
 
 FbxGeometryElementNormal* FbxMesh::GetElementNormal(int index)
 {
-    return index >= 0 && index < GetElementNormalCount() ? normals_[index].get() : nullptr;
+    return index >= 0 && index < GetElementNormalCount() ? Geometry().normals[index].get() : nullptr;
 }
 
 int FbxMesh::GetTextureUVIndex(int polygon, int corner, FbxLayerElement::EType) const
 {
     const int k = CornerIndex(polygon, corner);
-    if (k < 0 || uvs_.empty() || uvs_[0]->GetMappingMode() != FbxLayerElement::eByPolygonVertex)
+    const Decoded& g = Geometry();
+    if (k < 0 || g.uvs.empty() || g.uvs[0]->GetMappingMode() != FbxLayerElement::eByPolygonVertex)
         return -1;
-    switch (uvs_[0]->GetReferenceMode()) {
+    switch (g.uvs[0]->GetReferenceMode()) {
     case FbxLayerElement::eDirect: return k;
-    case FbxLayerElement::eIndexToDirect: return uvs_[0]->GetIndexArray().GetAt(k);
+    case FbxLayerElement::eIndexToDirect: return g.uvs[0]->GetIndexArray().GetAt(k);
     default: return -1;
     }
+}
+
+const std::string& FbxMesh::GetDecodeError() const
+{
+    Geometry();
+    return decodeError_;
+}
+
+void FbxMesh::SetSource(std::shared_ptr<const FbxSourceFile> file, const FbxRecord* geometry, int controlPoints,
+                        int polygonVertices, const FbxReadLimits& limits)
+{
+    file_ = std::move(file);
+    geometry_ = geometry;
+    declaredControlPoints_ = controlPoints;
+    declaredPolygonVertices_ = polygonVertices;
+    limits_ = limits;
+    decoded_ = false;
+    data_ = Decoded{};
+    decodeError_.clear();
+}
+
+const FbxMesh::Decoded& FbxMesh::Geometry() const
+{
+    if (!decoded_) {
+        decoded_ = true;
+        if (geometry_ && !Decode(data_, decodeError_)) {
+            data_ = Decoded{};
+            if (decodeError_.empty())
+                decodeError_ = "geometry cannot be decoded";
+        }
+        // The file stays alive only as long as something is left to decode.
+        file_.reset();
+        geometry_ = nullptr;
+    }
+    return data_;
 }
 
 // ---- Importer ---------------------------------------------------------------------------------
@@ -197,7 +238,7 @@ void FbxImporter::GetFileVersion(int& major, int& minor, int& revision) const
     revision = static_cast<int>(version_ % 100);
 }
 
-bool FbxImporter::Initialize(const char* fileName, int, FbxIOSettings*)
+bool FbxImporter::Initialize(const char* fileName, int, FbxIOSettings* settings)
 {
     ready_ = false;
     pending_ = FbxSceneContent{};
@@ -235,25 +276,40 @@ bool FbxImporter::Initialize(const char* fileName, int, FbxIOSettings*)
         status_.SetCode(FbxStatus::eInvalidFile, std::string("Cannot read ") + fileName);
         return false;
     }
-    return InitializeFromMemory(data.data(), data.size());
+    auto source = std::make_shared<FbxSourceFile>();
+    source->bytes = std::move(data);
+    return Read(source, source->bytes.data(), source->bytes.size(), settings);
 }
 
-bool FbxImporter::InitializeFromMemory(const std::uint8_t* data, std::size_t size)
+bool FbxImporter::InitializeFromMemory(const std::uint8_t* data, std::size_t size, FbxIOSettings* settings)
+{
+    auto file = std::make_shared<FbxSourceFile>();
+    // Only a binary file's packed arrays point into its bytes: text is read where it lies.
+    if (size >= kFbxBinaryMagic.size() && std::memcmp(data, kFbxBinaryMagic.data(), kFbxBinaryMagic.size()) == 0) {
+        file->bytes.assign(data, data + size);
+        data = file->bytes.data();
+    }
+    return Read(std::move(file), data, size, settings);
+}
+
+bool FbxImporter::Read(std::shared_ptr<FbxSourceFile> file, const std::uint8_t* data, std::size_t size,
+                       FbxIOSettings* settings)
 {
     ready_ = false;
     pending_ = FbxSceneContent{};
     status_.Clear();
-    FbxDocument document;
     std::string error;
-    const bool parsed = ParseFbxDocument(data, size, document, error);
-    version_ = document.version;
+    const bool parsed = ParseFbxDocument(data, size, file->document, error, FbxArrays::Defer);
+    version_ = file->document.version;
     if (!parsed) {
         status_.SetCode(error.rfind("Unsupported FBX version", 0) == 0 ? FbxStatus::eInvalidFileVersion
                                                                        : FbxStatus::eInvalidFile,
                         error);
         return false;
     }
-    if (!BuildFbxScene(document, pending_, error)) {
+    if (!file->document.binary)
+        file->bytes = {};  // nothing points into text
+    if (!BuildFbxScene(std::move(file), settings ? settings->GetReadLimits() : FbxReadLimits{}, pending_, error)) {
         pending_ = FbxSceneContent{};
         status_.SetCode(FbxStatus::eInvalidFile, "File is corrupted: " + error);
         return false;
@@ -347,111 +403,119 @@ FbxLayerElement::EReferenceMode ReferenceOf(const std::string& text)
     return FbxLayerElement::eIndex;  // unknown: read by nothing
 }
 
-// Index arrays as ints: entries that do not fit read as missing (-1).
-bool ReadIndices(const FbxValue* array, std::vector<int>& out, const std::string& what, std::string& error)
+// What a mesh needs of its file: every check that the declarations allow, before any decoding.
+bool IsIndexArray(const FbxValue* array)
 {
-    if (!array)
-        return true;
-    if (!array->reals.empty()) {
-        error = what + " holds real numbers, not indices";
+    return !array || !array->HoldsReals() || array->ArraySize() == 0;
+}
+
+bool CheckLayer(const FbxRecord& record, const char* directName, const char* indexName, std::size_t width,
+                const std::string& mesh, std::string& error)
+{
+    if (const FbxValue* direct = ArrayOf(record, directName); direct && direct->ArraySize() % width != 0) {
+        error = "geometry '" + mesh + "': " + directName + " holds " + std::to_string(direct->ArraySize()) +
+                " numbers, not a multiple of " + std::to_string(width);
         return false;
     }
-    out.resize(array->integers.size());
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const std::int64_t v = array->integers[i];
-        out[i] = v >= -1 && v <= std::numeric_limits<int>::max() ? static_cast<int>(v) : -1;
+    if (!IsIndexArray(ArrayOf(record, indexName))) {
+        error = "geometry '" + mesh + "': " + indexName + " holds real numbers, not indices";
+        return false;
     }
     return true;
 }
 
-template <typename Element, int Width>
-bool ReadLayer(const FbxRecord& record, const char* directName, const char* indexName, const std::string& mesh,
-               std::unique_ptr<Element>& out, std::string& error)
+bool CheckMesh(const FbxRecord& record, const std::string& name, int& controlPoints, int& polygonVertices,
+               std::string& error)
 {
-    auto element = std::make_unique<Element>();
-    element->SetMappingMode(MappingOf(TextOf(record, "MappingInformationType")));
-    element->SetReferenceMode(ReferenceOf(TextOf(record, "ReferenceInformationType")));
-    if (const FbxValue* direct = ArrayOf(record, directName)) {
-        const std::size_t count = direct->ArraySize();
-        if (count % Width != 0) {
-            error = "geometry '" + mesh + "': " + directName + " holds " + std::to_string(count) +
-                    " numbers, not a multiple of " + std::to_string(Width);
-            return false;
-        }
-        auto& items = element->GetDirectArray().Items();
-        items.resize(count / Width);
-        for (std::size_t i = 0; i < items.size(); ++i)
-            for (int c = 0; c < Width; ++c)
-                items[i][c] = RealAt(*direct, i * Width + c);
-    }
-    if (!ReadIndices(ArrayOf(record, indexName), element->GetIndexArray().Items(),
-                     "geometry '" + mesh + "': " + indexName, error))
-        return false;
-    out = std::move(element);
-    return true;
-}
-
-bool BuildMesh(const FbxRecord& record, FbxMesh& mesh, std::string& error)
-{
-    const std::string name = mesh.GetName();
+    constexpr std::size_t kMaxInt = std::numeric_limits<int>::max();
+    controlPoints = 0;
+    polygonVertices = 0;
     if (const FbxValue* vertices = ArrayOf(record, "Vertices")) {
         const std::size_t count = vertices->ArraySize();
         if (count % 3 != 0) {
             error = "geometry '" + name + "': Vertices holds " + std::to_string(count) + " numbers, not a multiple of 3";
             return false;
         }
-        if (count / 3 > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        if (count / 3 > kMaxInt) {
             error = "geometry '" + name + "' has too many control points";
             return false;
         }
-        mesh.controlPoints_.resize(count / 3);
-        for (std::size_t i = 0; i < mesh.controlPoints_.size(); ++i)
-            for (int c = 0; c < 3; ++c)
-                mesh.controlPoints_[i][c] = RealAt(*vertices, i * 3 + c);
+        controlPoints = static_cast<int>(count / 3);
     }
     if (const FbxValue* polygons = ArrayOf(record, "PolygonVertexIndex")) {
-        if (!polygons->reals.empty()) {
+        if (!IsIndexArray(polygons)) {
             error = "geometry '" + name + "': PolygonVertexIndex holds real numbers, not indices";
             return false;
         }
-        const std::size_t count = polygons->integers.size();
-        if (count > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        if (polygons->ArraySize() > kMaxInt) {
             error = "geometry '" + name + "' has too many polygon vertices";
             return false;
         }
-        mesh.polygonVertices_.resize(count);
-        bool open = false;
-        const std::int64_t points = mesh.GetControlPointsCount();
-        for (std::size_t i = 0; i < count; ++i) {
-            std::int64_t v = polygons->integers[i];
-            const bool last = v < 0;
-            if (last)
-                v = -(v + 1);  // the end marker is the bitwise complement of the index
-            if (v >= points) {
-                error = "geometry '" + name + "': polygon vertex " + std::to_string(i) + " refers to control point " +
-                        std::to_string(v) + " of " + std::to_string(points);
-                return false;
-            }
-            if (!open)
-                mesh.polygonStarts_.push_back(static_cast<int>(i));
-            open = !last;
-            mesh.polygonVertices_[i] = static_cast<int>(v);
-        }
-        // A list that does not close its last polygon still makes one: keep it.
+        polygonVertices = static_cast<int>(polygons->ArraySize());
     }
     for (const FbxRecord& child : record.children) {
-        if (child.name == "LayerElementNormal") {
-            std::unique_ptr<FbxGeometryElementNormal> element;
-            if (!ReadLayer<FbxGeometryElementNormal, 3>(child, "Normals", "NormalsIndex", name, element, error))
-                return false;
-            mesh.normals_.push_back(std::move(element));
-        } else if (child.name == "LayerElementUV") {
-            std::unique_ptr<FbxGeometryElementUV> element;
-            if (!ReadLayer<FbxGeometryElementUV, 2>(child, "UV", "UVIndex", name, element, error))
-                return false;
-            mesh.uvs_.push_back(std::move(element));
-        }
+        if (child.name == "LayerElementNormal" && !CheckLayer(child, "Normals", "NormalsIndex", 3, name, error))
+            return false;
+        if (child.name == "LayerElementUV" && !CheckLayer(child, "UV", "UVIndex", 2, name, error))
+            return false;
     }
+    return true;
+}
+
+// The array decoded (the value itself when it was never packed), or null with a reason when it
+// declares more than `most` elements or its bytes do not decode. Nothing is decoded past the limit.
+const FbxValue* Unpack(const FbxValue* array, std::uint64_t most, FbxValue& scratch, const std::string& what,
+                       std::string& error)
+{
+    if (array->ArraySize() > most) {
+        error = what + " holds " + std::to_string(array->ArraySize()) + " values, more than the " +
+                std::to_string(most) + " this mesh may decode";
+        return nullptr;
+    }
+    if (!array->IsPacked())
+        return array;
+    if (!DecodeFbxArray(*array, scratch, error)) {
+        error = what + ": " + error;
+        return nullptr;
+    }
+    return &scratch;
+}
+
+// Index arrays as ints: entries that do not fit read as missing (-1).
+void ReadIndices(const FbxValue& array, std::vector<int>& out)
+{
+    out.resize(array.integers.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const std::int64_t v = array.integers[i];
+        out[i] = v >= -1 && v <= std::numeric_limits<int>::max() ? static_cast<int>(v) : -1;
+    }
+}
+
+template <typename Element, int Width>
+bool ReadLayer(const FbxRecord& record, const char* directName, const char* indexName, std::uint64_t most,
+               const std::string& mesh, std::unique_ptr<Element>& out, std::string& error)
+{
+    auto element = std::make_unique<Element>();
+    element->SetMappingMode(MappingOf(TextOf(record, "MappingInformationType")));
+    element->SetReferenceMode(ReferenceOf(TextOf(record, "ReferenceInformationType")));
+    FbxValue scratch;
+    if (const FbxValue* packed = ArrayOf(record, directName)) {
+        const FbxValue* direct = Unpack(packed, most * Width, scratch, "geometry '" + mesh + "': " + directName, error);
+        if (!direct)
+            return false;
+        auto& items = element->GetDirectArray().Items();
+        items.resize(direct->ArraySize() / Width);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            for (int c = 0; c < Width; ++c)
+                items[i][c] = RealAt(*direct, i * Width + c);
+    }
+    if (const FbxValue* packed = ArrayOf(record, indexName)) {
+        const FbxValue* index = Unpack(packed, most, scratch, "geometry '" + mesh + "': " + indexName, error);
+        if (!index)
+            return false;
+        ReadIndices(*index, element->GetIndexArray().Items());
+    }
+    out = std::move(element);
     return true;
 }
 
@@ -476,8 +540,72 @@ FbxNodeAttribute::EType AttributeTypeOf(const std::string& subClass)
 
 }  // namespace
 
-bool BuildFbxScene(const FbxDocument& document, FbxSceneContent& content, std::string& error)
+bool FbxMesh::Decode(Decoded& out, std::string& error) const
 {
+    const FbxRecord& record = *geometry_;
+    const std::string name = GetName();
+    if (static_cast<std::uint64_t>(declaredControlPoints_) > limits_.maxControlPoints ||
+        static_cast<std::uint64_t>(declaredPolygonVertices_) > limits_.maxPolygonVertices) {
+        error = "geometry '" + name + "' has " + std::to_string(declaredControlPoints_) + " control points and " +
+                std::to_string(declaredPolygonVertices_) + " polygon vertices, more than the " +
+                std::to_string(limits_.maxControlPoints) + " and " + std::to_string(limits_.maxPolygonVertices) +
+                " a mesh may decode";
+        return false;
+    }
+    FbxValue scratch;
+    if (const FbxValue* packed = ArrayOf(record, "Vertices")) {
+        const FbxValue* vertices =
+            Unpack(packed, limits_.maxControlPoints * 3, scratch, "geometry '" + name + "': Vertices", error);
+        if (!vertices)
+            return false;
+        out.controlPoints.resize(vertices->ArraySize() / 3);
+        for (std::size_t i = 0; i < out.controlPoints.size(); ++i)
+            for (int c = 0; c < 3; ++c)
+                out.controlPoints[i][c] = RealAt(*vertices, i * 3 + c);
+    }
+    if (const FbxValue* packed = ArrayOf(record, "PolygonVertexIndex")) {
+        const FbxValue* polygons =
+            Unpack(packed, limits_.maxPolygonVertices, scratch, "geometry '" + name + "': PolygonVertexIndex", error);
+        if (!polygons)
+            return false;
+        const std::size_t count = polygons->integers.size();
+        out.polygonVertices.resize(count);
+        bool open = false;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::int64_t v = polygons->integers[i];
+            const bool last = v < 0;
+            if (last)
+                v = -(v + 1);  // the end marker is the bitwise complement of the index
+            if (!open)
+                out.polygonStarts.push_back(static_cast<int>(i));
+            open = !last;
+            // A corner past the control points is kept: what to make of it is the caller's choice.
+            out.polygonVertices[i] = static_cast<int>(std::min<std::int64_t>(v, std::numeric_limits<int>::max()));
+        }
+        // A list that does not close its last polygon still makes one: keep it.
+    }
+    const std::uint64_t layerEntries = std::max(limits_.maxControlPoints, limits_.maxPolygonVertices);
+    for (const FbxRecord& child : record.children) {
+        if (child.name == "LayerElementNormal") {
+            std::unique_ptr<FbxGeometryElementNormal> element;
+            if (!ReadLayer<FbxGeometryElementNormal, 3>(child, "Normals", "NormalsIndex", layerEntries, name, element,
+                                                        error))
+                return false;
+            out.normals.push_back(std::move(element));
+        } else if (child.name == "LayerElementUV") {
+            std::unique_ptr<FbxGeometryElementUV> element;
+            if (!ReadLayer<FbxGeometryElementUV, 2>(child, "UV", "UVIndex", layerEntries, name, element, error))
+                return false;
+            out.uvs.push_back(std::move(element));
+        }
+    }
+    return true;
+}
+
+bool BuildFbxScene(std::shared_ptr<const FbxSourceFile> file, const FbxReadLimits& limits, FbxSceneContent& content,
+                   std::string& error)
+{
+    const FbxDocument& document = file->document;
     content = FbxSceneContent{};
     content.root = std::make_unique<FbxNode>();
     content.root->SetName("RootNode");
@@ -499,8 +627,10 @@ bool BuildFbxScene(const FbxDocument& document, FbxSceneContent& content, std::s
             } else if (object.name == "Geometry" && SubClass(object) == "Mesh") {
                 auto mesh = std::make_unique<FbxMesh>();
                 mesh->SetName(ObjectName(object).c_str());
-                if (!BuildMesh(object, *mesh, error))
+                int controlPoints = 0, polygonVertices = 0;
+                if (!CheckMesh(object, mesh->GetName(), controlPoints, polygonVertices, error))
                     return false;
+                mesh->SetSource(file, &object, controlPoints, polygonVertices, limits);
                 attributes[id] = mesh.get();
                 content.attributes.push_back(std::move(mesh));
             } else if (object.name == "NodeAttribute" || object.name == "Geometry") {

@@ -10,8 +10,15 @@
 //   account for.
 // - `Import` hands the checked scene to the given `FbxScene`; it fails only when `Initialize` did
 //   not succeed first or the scene is null.
+// - Binary arrays stay packed until a mesh query needs them: a mesh decodes its geometry on its
+//   first geometry query, and only if the counts its file declares stay within the read limits
+//   of the IO settings given to `Initialize`. The two counts (`GetControlPointsCount`,
+//   `GetPolygonVertexCount`) come from the declarations and decode nothing, so a caller can refuse
+//   a mesh before paying for it. A mesh whose geometry cannot be decoded (over the limits, or a
+//   broken zlib stream) has no polygons and no control points to read; `GetDecodeError` says why.
 // - Mesh queries accept any argument: out-of-range polygons, corners or array positions give -1,
-//   false or a zero value, as stated beside each call.
+//   false or a zero value, as stated beside each call. A corner may name a control point the mesh
+//   does not have; its position reads as zero.
 // - Objects are owned by their manager (scenes, importers, IO settings) or their scene (nodes and
 //   their attributes); `Destroy` frees one early.
 #pragma once
@@ -26,6 +33,8 @@ class FbxManager;
 class FbxScene;
 class FbxNode;
 struct FbxSceneContent;
+struct FbxRecord;
+struct FbxSourceFile;
 
 struct FbxVector2 {
     double data[2] = {0.0, 0.0};
@@ -70,9 +79,21 @@ private:
     std::string text_;
 };
 
+// The most one mesh may decode. A mesh declaring more is never decoded; each of its normal and UV
+// arrays may hold as many entries as the larger of the two.
+struct FbxReadLimits {
+    std::uint64_t maxControlPoints = 1u << 24;
+    std::uint64_t maxPolygonVertices = 1u << 24;
+};
+
 class FbxIOSettings : public FbxObject {
 public:
     static FbxIOSettings* Create(FbxManager* manager, const char* name);
+    void SetReadLimits(const FbxReadLimits& limits) { limits_ = limits; }
+    const FbxReadLimits& GetReadLimits() const { return limits_; }
+
+private:
+    FbxReadLimits limits_;
 };
 
 class FbxManager {
@@ -168,12 +189,13 @@ class FbxMesh : public FbxNodeAttribute {
 public:
     FbxMesh() : FbxNodeAttribute(eMesh) {}
 
-    int GetControlPointsCount() const { return static_cast<int>(controlPoints_.size()); }
+    // As the file declares it, whether or not the geometry can be decoded.
+    int GetControlPointsCount() const { return declaredControlPoints_; }
     // (0, 0, 0, 0) for a control point that does not exist.
     FbxVector4 GetControlPointAt(int index) const;
-    // Length of the polygon-vertex index array.
-    int GetPolygonVertexCount() const { return static_cast<int>(polygonVertices_.size()); }
-    int GetPolygonCount() const { return static_cast<int>(polygonStarts_.size()); }
+    // Length of the polygon-vertex index array, as the file declares it.
+    int GetPolygonVertexCount() const { return declaredPolygonVertices_; }
+    int GetPolygonCount() const { return static_cast<int>(Geometry().polygonStarts.size()); }
     // -1 for a polygon that does not exist.
     int GetPolygonSize(int polygon) const;
     // The control point of a polygon's corner; -1 when the polygon or corner does not exist.
@@ -181,8 +203,8 @@ public:
     // The corner's normal from the first normal element (by control point or by polygon vertex,
     // direct or through its index array). False, normal untouched, when there is none to read.
     bool GetPolygonVertexNormal(int polygon, int corner, FbxVector4& normal) const;
-    int GetElementUVCount() const { return static_cast<int>(uvs_.size()); }
-    int GetElementNormalCount() const { return static_cast<int>(normals_.size()); }
+    int GetElementUVCount() const { return static_cast<int>(Geometry().uvs.size()); }
+    int GetElementNormalCount() const { return static_cast<int>(Geometry().normals.size()); }
     // The index-th UV element (any type is accepted as the second argument); null when absent.
     FbxGeometryElementUV* GetElementUV(int index = 0, FbxLayerElement::EType type = FbxLayerElement::eUnknown);
     FbxGeometryElementNormal* GetElementNormal(int index = 0);
@@ -191,16 +213,35 @@ public:
     // -1 when there is no such element, it is mapped otherwise, or the corner does not exist.
     int GetTextureUVIndex(int polygon, int corner,
                           FbxLayerElement::EType type = FbxLayerElement::eTextureDiffuse) const;
+    // Empty until a decode failed; then why the geometry could not be read. Decodes if needed.
+    const std::string& GetDecodeError() const;
 
-    // Filled by the reader.
-    std::vector<FbxVector4> controlPoints_;
-    std::vector<int> polygonVertices_;  // control-point numbers, end markers decoded
-    std::vector<int> polygonStarts_;    // first corner of each polygon in polygonVertices_
-    std::vector<std::unique_ptr<FbxGeometryElementNormal>> normals_;
-    std::vector<std::unique_ptr<FbxGeometryElementUV>> uvs_;
+    // Set by the reader: the checked geometry record, the file that holds it, the declared counts.
+    void SetSource(std::shared_ptr<const FbxSourceFile> file, const FbxRecord* geometry, int controlPoints,
+                   int polygonVertices, const FbxReadLimits& limits);
 
 private:
+    struct Decoded {
+        std::vector<FbxVector4> controlPoints;
+        std::vector<int> polygonVertices;  // control-point numbers, end markers decoded
+        std::vector<int> polygonStarts;    // first corner of each polygon in polygonVertices
+        std::vector<std::unique_ptr<FbxGeometryElementNormal>> normals;
+        std::vector<std::unique_ptr<FbxGeometryElementUV>> uvs;
+    };
+    // The geometry, decoded on first use (not thread-safe, like every query here).
+    const Decoded& Geometry() const;
+    bool Decode(Decoded& out, std::string& error) const;
     int CornerIndex(int polygon, int corner) const;
+
+    // Dropped once decoded: the meshes of a file share it until each has read what it needs.
+    mutable std::shared_ptr<const FbxSourceFile> file_;
+    mutable const FbxRecord* geometry_ = nullptr;
+    int declaredControlPoints_ = 0;
+    int declaredPolygonVertices_ = 0;
+    FbxReadLimits limits_;
+    mutable bool decoded_ = false;
+    mutable Decoded data_;
+    mutable std::string decodeError_;
 };
 
 class FbxNode : public FbxObject {
@@ -241,9 +282,10 @@ class FbxImporter : public FbxObject {
 public:
     static FbxImporter* Create(FbxManager* manager, const char* name);
     // fileFormat -1 detects the encoding from the file; the settings are accepted and not needed.
+    // Read limits come from the settings (defaults without).
     bool Initialize(const char* fileName, int fileFormat = -1, FbxIOSettings* settings = nullptr);
-    // Memory instead of a file (tests and fuzzing).
-    bool InitializeFromMemory(const std::uint8_t* data, std::size_t size);
+    // Memory instead of a file (tests and fuzzing); a binary file's bytes are copied.
+    bool InitializeFromMemory(const std::uint8_t* data, std::size_t size, FbxIOSettings* settings = nullptr);
     bool Import(FbxScene* scene, bool nonBlocking = false);
     FbxStatus& GetStatus() { return status_; }
     // 7400 gives 7, 4, 0. All zero before a file header was read.
@@ -258,10 +300,14 @@ private:
     std::uint32_t version_ = 0;
     bool ready_ = false;
     FbxSceneContent pending_;
+
+    bool Read(std::shared_ptr<FbxSourceFile> file, const std::uint8_t* data, std::size_t size,
+              FbxIOSettings* settings);
 };
 
-// Builds the scene of a parsed document: objects by id, connections from child to parent (root 0),
-// models as nodes, geometry and node attributes as their attributes. False with a message for an
-// inconsistent graph (cycles, geometry that refers outside itself).
-struct FbxDocument;
-bool BuildFbxScene(const FbxDocument& document, FbxSceneContent& content, std::string& error);
+// Builds the scene of a parsed file: objects by id, connections from child to parent (root 0),
+// models as nodes, geometry and node attributes as their attributes; meshes decode from the file
+// later, within the limits. False with a message for an inconsistent graph (cycles, geometry whose
+// declared arrays do not fit together).
+bool BuildFbxScene(std::shared_ptr<const FbxSourceFile> file, const FbxReadLimits& limits, FbxSceneContent& content,
+                   std::string& error);

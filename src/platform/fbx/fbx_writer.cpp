@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -101,6 +102,14 @@ private:
 
     void Value(const FbxValue& value)
     {
+        if (value.IsPacked()) {  // written as it stands, whatever it claims
+            Put<char>(value.type);
+            Put<std::uint32_t>(value.length);
+            Put<std::uint32_t>(value.compressed ? 1 : 0);
+            Put<std::uint32_t>(value.packedBytes);
+            Bytes(value.packed, value.packedBytes);
+            return;
+        }
         switch (value.type) {
         case 'C': Put<char>('C'); Put<std::uint8_t>(value.integer != 0); break;
         case 'Y': Put<char>('Y'); Put<std::int16_t>(static_cast<std::int16_t>(value.integer)); break;
@@ -154,7 +163,12 @@ void AsciiRecord(std::string& out, const FbxRecord& record, int depth)
     out += record.name;
     out += ": ";
     for (std::size_t i = 0; i < record.values.size(); ++i) {
-        const FbxValue& v = record.values[i];
+        FbxValue decoded;
+        std::string ignored;
+        // Text has no packed form: a packed array is written with what it decodes to (nothing when broken).
+        if (record.values[i].IsPacked() && !DecodeFbxArray(record.values[i], decoded, ignored))
+            decoded = FbxValue{record.values[i].type};
+        const FbxValue& v = record.values[i].IsPacked() ? decoded : record.values[i];
         if (i)
             out += ", ";
         if (v.IsArray()) {
@@ -347,4 +361,41 @@ FbxDocument MakeFbxMeshScene(const std::vector<FbxMeshSpec>& meshes, std::uint32
     top.push_back(std::move(objects));
     top.push_back(std::move(connections));
     return document;
+}
+
+std::vector<std::uint8_t> FbxDeflateZeros(std::uint64_t count)
+{
+    z_stream stream{};
+    deflateInit(&stream, Z_BEST_COMPRESSION);
+    static const std::vector<std::uint8_t> zeros(1 << 20, 0);
+    std::vector<std::uint8_t> out;
+    std::uint8_t buffer[1 << 14];
+    std::uint64_t left = count;
+    int flush = Z_NO_FLUSH;
+    do {
+        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+        stream.next_in = const_cast<Bytef*>(zeros.data());
+        stream.avail_in = static_cast<uInt>(take);
+        left -= take;
+        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = buffer;
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, flush);
+            out.insert(out.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&stream);
+    return out;
+}
+
+FbxValue FbxPackedArray(char type, std::uint32_t length, const std::vector<std::uint8_t>& zlibBytes)
+{
+    FbxValue value;
+    value.type = type;
+    value.packed = zlibBytes.data();
+    value.packedBytes = static_cast<std::uint32_t>(zlibBytes.size());
+    value.length = length;
+    value.compressed = true;
+    return value;
 }

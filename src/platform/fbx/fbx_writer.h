@@ -47,6 +47,12 @@ FbxDocument MakeFbxMeshScene(const std::vector<FbxMeshSpec>& meshes, std::uint32
 // zlib's deflate of the bytes (for tests that build broken compressed arrays by hand).
 std::vector<std::uint8_t> FbxDeflate(const std::vector<std::uint8_t>& data);
 
+// zlib's deflate of `count` zero bytes, made in pieces (for files that inflate far beyond their size).
+std::vector<std::uint8_t> FbxDeflateZeros(std::uint64_t count);
+// An array written as the given zlib bytes with the declared length, whatever they inflate to;
+// the bytes must outlive the value.
+FbxValue FbxPackedArray(char type, std::uint32_t length, const std::vector<std::uint8_t>& zlibBytes);
+
 // Record-building helpers.
 FbxValue FbxInt(std::int64_t v, char type = 'L');
 FbxValue FbxReal(double v);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "app/settings.h"
 #include "console/console_buffer.h"
@@ -84,6 +87,67 @@ TEST_F(LogTest, NonAsciiTextIsWrittenAsUtf8)
     EXPECT_EQ(ReadFile("log.txt"), "caf\xC3\xA9 \xE2\x9C\x93\n");
 }
 
+// With standard output closed at start, log.txt must not take descriptor 1: the terminal copy of
+// every line would be written into the file too.
+TEST_F(LogTest, ClosedStandardOutputIsNotTakenByTheLog) {
+    const int savedOut = ::dup(1);
+    ASSERT_GE(savedOut, 0);
+    ::close(1);
+    Settings.Debug = true;
+    AllocConsole(); // the terminal copy is on from here; later calls only report it exists
+    OpenLogFile();
+    WriteLog(L"Loading shaders...", 0, true);
+    WriteLog(L" done!\n", 1, false);
+    CloseLogFile();
+    const bool stdoutOpen = ::fcntl(1, F_GETFD) != -1;
+    ::dup2(savedOut, 1);
+    ::close(savedOut);
+    EXPECT_TRUE(stdoutOpen) << "a closed standard output is filled before the log opens";
+    const std::regex expected(R"(\[\d\d:\d\d:\d\d\] Loading shaders\.\.\. done!\n)");
+    const std::string log = ReadFile("log.txt");
+    EXPECT_TRUE(std::regex_match(log, expected)) << log;
+}
+
+// A second game in the same folder finds log.txt locked: the first game's log stays whole and the
+// second writes its own file named after its process id.
+TEST_F(LogTest, LockedLogIsLeftToItsOwnerAndAnotherFileIsWritten) {
+    WriteFile("log.txt", "first game's line\n");
+    const int owner = ::open("log.txt", O_WRONLY | O_APPEND);
+    ASSERT_GE(owner, 0);
+    ASSERT_EQ(::flock(owner, LOCK_EX | LOCK_NB), 0);
+    testing::internal::CaptureStderr();
+    OpenLogFile();
+    const std::string terminal = testing::internal::GetCapturedStderr();
+    WriteLog(L"second game's line\n", 0, true);
+    CloseLogFile();
+    const std::string own = "log." + std::to_string(::getpid()) + ".txt";
+    EXPECT_NE(terminal.find(own), std::string::npos) << terminal;
+    EXPECT_EQ(ReadFile("log.txt"), "first game's line\n");
+    EXPECT_NE(ReadFile(own).find("second game's line\n"), std::string::npos);
+
+    // Once the first game is gone, log.txt is the log again and is emptied as usual.
+    ::close(owner);
+    OpenLogFile();
+    WriteLog(L"third game's line\n", 0, true);
+    CloseLogFile();
+    const std::string log = ReadFile("log.txt");
+    EXPECT_EQ(log.find("first game's line"), std::string::npos) << log;
+    EXPECT_NE(log.find("third game's line"), std::string::npos) << log;
+}
+
+// The file is emptied only by its lock holder; a writer that empties it behind the game's back no
+// longer leaves a hole of NUL bytes before the game's next line.
+TEST_F(LogTest, EmptiedBehindTheGamesBackLeavesNoHole) {
+    OpenLogFile();
+    WriteLog(L"a line that is long enough to leave a visible hole behind it\n", 0, true);
+    ASSERT_EQ(::truncate("log.txt", 0), 0);
+    WriteLog(L"closing line\n", 0, true);
+    CloseLogFile();
+    const std::string log = ReadFile("log.txt");
+    EXPECT_EQ(log.find('\0'), std::string::npos);
+    EXPECT_NE(log.find("closing line\n"), std::string::npos);
+}
+
 TEST(ResultTextTest, SystemTextsAndFallbacks)
 {
     struct Case {
@@ -95,6 +159,7 @@ TEST(ResultTextTest, SystemTextsAndFallbacks)
         {0x80070057u, L"The parameter is incorrect."},
         {0x80070002u, L"The system cannot find the file specified."},
         {0x8007000Eu, L"Not enough memory resources are available to complete this operation."},
+        {0x800700DFu, L"The file size exceeds the limit allowed and cannot be saved."},
         {0x80040201u, L"IDispatch error #1"},
         {0x8004FFFFu, L"IDispatch error #65023"},
         {0x80040200u, L"Unknown error 0x80040200"},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "graphics/shaders.h"
 #include "platform/direct3d/d3d11_internal.h"
@@ -78,6 +79,14 @@ TEST(ShaderCompiler, FailuresGiveTheCompilersCodes) {
     ScopedWorkDir dir;
     WriteFile("broken.hlsl", "float4 PShader( : SV_TARGET { return 1; }\n");
     WriteFile("good.hlsl", "float4 PShader() : SV_TARGET { return float4(1, 0, 0, 1); }\n");
+    // What is no regular file is no source: a folder, an endless device, a FIFO (whose open would
+    // wait for a writer for ever). A file past 1 MiB is refused before it is read.
+    std::filesystem::create_directory("folder.hlsl");
+    std::filesystem::create_symlink("/dev/zero", "zero.hlsl");
+    ASSERT_EQ(mkfifo("fifo.hlsl", 0644), 0);
+    WriteFile("huge.hlsl", std::string((1 << 20) + 1, ' '));
+    WriteFile("large.hlsl", std::string((1 << 20) - 128, ' ') +
+                                "float4 PShader() : SV_TARGET { return float4(1, 0, 0, 1); }\n");
     struct Case {
         const wchar_t* file;
         const char* entry;
@@ -88,6 +97,11 @@ TEST(ShaderCompiler, FailuresGiveTheCompilersCodes) {
         {L"broken.hlsl", "PShader", E_FAIL, true},
         {L"good.hlsl", "NoSuchEntry", E_FAIL, true},
         {L"good.hlsl", "PShader", S_OK, false},
+        {L"folder.hlsl", "PShader", static_cast<HRESULT>(0x80070002), false},
+        {L"zero.hlsl", "PShader", static_cast<HRESULT>(0x80070002), false},
+        {L"fifo.hlsl", "PShader", static_cast<HRESULT>(0x80070002), false},
+        {L"huge.hlsl", "PShader", static_cast<HRESULT>(0x800700DF), false},
+        {L"large.hlsl", "PShader", S_OK, false},
     };
     for (const Case& c : cases) {
         ID3DBlob* code = nullptr;

@@ -142,6 +142,14 @@ TEST_F(ModelImportTest, FixturesLoadAsBuilt)
          {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}},
          {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
          {{0.75f, 0.75f}, {0, 0}, {0.5f, 0.5f}, {0.75f, 0.75f}}},
+        // Embedded base64 media are skipped.
+        {"embedded_media_ascii.fbx", triangle.indices, triangle.positions, {}, {}},
+        // Control point 5 does not exist but lies within the six corners: it stays at the origin.
+        {"corner_past_points_ascii.fbx",
+         {2, 1, 0, 5, 2, 0},
+         {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+         {},
+         {}},
     };
     for (const Expected& e : cases) {
         SCOPED_TRACE(e.file);
@@ -217,16 +225,60 @@ TEST_F(ModelImportTest, FailuresLeaveTheMeshAndLogTheirLine)
 TEST_F(ModelImportTest, CornerBeyondThePolygonVertexCountLeavesTheMesh)
 {
     // Ten control points, one triangle on the last three: n = 3, so control point 7 is outside.
-    FbxMeshSpec meshDesc = Triangles(10, 0);
-    meshDesc.polygonVertexIndex = {7, 8, ~9};
-    WriteModel("loose.fbx", meshDesc);
-    Mesh mesh = Marked();
-    LoadModel(mesh, "loose.fbx");
-    EXPECT_TRUE(IsMarked(mesh));
-    ASSERT_EQ(DevConsole.lines.size(), 1u);  // only the "Loaded" line: this failure is silent
+    // Then three control points and a corner naming control point 5: outside the file's points and n.
+    for (const std::vector<std::int32_t>& corners : {std::vector<std::int32_t>{7, 8, ~9}, {0, 1, ~5}}) {
+        FbxMeshSpec meshDesc = Triangles(corners[0] == 7 ? 10 : 3, 0);
+        meshDesc.polygonVertexIndex = corners;
+        WriteModel("loose.fbx", meshDesc);
+        ClearConsole();
+        Mesh mesh = Marked();
+        LoadModel(mesh, "loose.fbx");
+        EXPECT_TRUE(IsMarked(mesh));
+        ASSERT_EQ(DevConsole.lines.size(), 1u);  // only the "Loaded" line: this failure is silent
+    }
 }
 
-TEST_F(ModelImportTest, ModelsTooLargeToDrawAreRefusedOnce)
+TEST_F(ModelImportTest, HostileModelsAreRefusedBeforeTheirArraysAreDecoded)
+{
+    // A triangle whose Vertices array declares 1 Mi control points in a few KB of zlib data.
+    const std::vector<std::uint8_t> zeros = FbxDeflateZeros(std::uint64_t{24} << 20);
+    FbxDocument document = MakeFbxMeshScene({Triangles(3, 1)}, 7400, "test");
+    FbxRecord& geometry = const_cast<FbxRecord&>(*document.root.Find("Objects")->Find("Geometry"));
+    for (FbxRecord& child : geometry.children)
+        if (child.name == "Vertices")
+            child.values[0] = FbxPackedArray('d', 3u << 20, zeros);
+    const std::vector<std::uint8_t> bytes = WriteFbxBinary(document, {7400, false});
+    EXPECT_LT(bytes.size(), 50000u);
+    WriteFile("Models/hostile.fbx", std::string(bytes.begin(), bytes.end()));
+    const std::uint64_t before = FbxBytesDecoded();
+    Mesh mesh = Marked();
+    LoadModel(mesh, "hostile.fbx");
+    EXPECT_TRUE(IsMarked(mesh));
+    EXPECT_EQ(FbxBytesDecoded(), before);
+    ASSERT_EQ(DevConsole.lines.size(), 2u);
+    EXPECT_EQ(DevConsole.lines[1], L"&#05&#03Model 'hostile.fbx' is too large to draw: 1048576 positions and 3 indices (at most " +
+                                       std::to_wstring(kMaxModelPositions) + L" and " +
+                                       std::to_wstring(kMaxModelIndices) + L"); not loaded");
+
+    // A broken stream in a mesh that fits: found when the mesh is extracted, and said.
+    const std::vector<std::uint8_t> broken = {0x78, 0x9c, 0xff, 0xff, 0xff, 0xff};
+    for (FbxRecord& child : geometry.children)
+        if (child.name == "Vertices")
+            child.values[0] = FbxPackedArray('d', 9, broken);
+    const std::vector<std::uint8_t> corrupt = WriteFbxBinary(document, {7400, false});
+    WriteFile("Models/corrupt.fbx", std::string(corrupt.begin(), corrupt.end()));
+    ClearConsole();
+    LoadModel(mesh, "corrupt.fbx");
+    EXPECT_TRUE(IsMarked(mesh));
+    ASSERT_EQ(DevConsole.lines.size(), 2u);
+    EXPECT_EQ(DevConsole.lines[1].rfind(L"&#05&#03Model 'corrupt.fbx' could not be read: geometry 'Big': Vertices: "
+                                        L"compressed array is not a valid zlib stream",
+                                        0),
+              0u)
+        << std::string(DevConsole.lines[1].begin(), DevConsole.lines[1].end());
+}
+
+TEST_F(ModelImportTest, ModelsOfAnySizeLoadUpToTheLimitAndLargerOnesAreRefusedOnce)
 {
     struct Case {
         const char* file;
@@ -234,9 +286,10 @@ TEST_F(ModelImportTest, ModelsTooLargeToDrawAreRefusedOnce)
         bool loads;
     };
     const Case cases[] = {
-        {"fits.fbx", 512, 170, true},          // 510 indices; positions cut to the 510 used
-        {"many_points.fbx", 600, 200, false},  // 600 positions, 600 indices
-        {"many_indices.fbx", 3, 171, false},   // 3 positions, 513 indices
+        {"small.fbx", 512, 170, true},             // 510 indices; positions cut to the 510 used
+        {"many_points.fbx", 6000, 2000, true},     // 6,000 positions and indices: over the shared buffers
+        {"many_indices.fbx", 3, 20000, true},      // 3 positions, 60,000 indices
+        {"over_limit.fbx", 3, 333334, false},      // 1,000,002 indices
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -246,14 +299,14 @@ TEST_F(ModelImportTest, ModelsTooLargeToDrawAreRefusedOnce)
         LoadModel(mesh, c.file);
         EXPECT_EQ(!IsMarked(mesh), c.loads);
         if (c.loads) {
-            EXPECT_EQ(mesh.indices.size(), 510u);
+            EXPECT_EQ(mesh.indices.size(), static_cast<std::size_t>(c.triangles) * 3);
+            EXPECT_EQ(mesh.positions.size(), static_cast<std::size_t>(std::min(c.points, c.triangles * 3)));
             EXPECT_EQ(DevConsole.lines.size(), 1u);
         } else {
             ASSERT_EQ(DevConsole.lines.size(), 2u);
-            EXPECT_EQ(DevConsole.lines[1].rfind(L"&#05&#03Model '" + std::wstring(c.file, c.file + std::strlen(c.file)) +
-                                                    L"' is too large to draw: ",
-                                                0),
-                      0u)
+            EXPECT_EQ(DevConsole.lines[1], L"&#05&#03Model '" + std::wstring(c.file, c.file + std::strlen(c.file)) +
+                                               L"' is too large to draw: 3 positions and 1000002 indices (at most "
+                                               L"1000000 and 1000000); not loaded")
                 << std::string(DevConsole.lines[1].begin(), DevConsole.lines[1].end());
         }
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "platform/fbx/fbx_document.h"
@@ -72,6 +73,9 @@ TEST_F(FbxReaderTest, ExportedFilesGiveTheirMeshes)
         {"triangle_7500.fbx", 750, 3, 1, 3, FbxLayerElement::eByPolygonVertex, FbxLayerElement::eIndexToDirect},
         {"triangle_ascii.fbx", 750, 3, 1, 3, FbxLayerElement::eByPolygonVertex, FbxLayerElement::eIndexToDirect},
         {"control_points_ascii.fbx", 740, 4, 2, 6, FbxLayerElement::eByControlPoint, FbxLayerElement::eIndexToDirect},
+        // Hand-written: base64 media after "Content: ,"; a corner naming a control point the file lacks.
+        {"embedded_media_ascii.fbx", 740, 3, 1, 3, FbxLayerElement::eNone, FbxLayerElement::eDirect},
+        {"corner_past_points_ascii.fbx", 740, 4, 2, 6, FbxLayerElement::eNone, FbxLayerElement::eDirect},
     };
     for (const FixtureCase& c : cases) {
         SCOPED_TRACE(c.file);
@@ -383,6 +387,7 @@ TEST_F(FbxReaderTest, MalformedBinaryFilesFailWithAClearStatus)
         const char* what;
         std::function<std::vector<std::uint8_t>()> make;
         const char* expected;
+        bool inArrayBytes = false;  // found when the array is decoded, not by reading the file
     };
     const Case cases[] = {
         {"record end beyond the file",
@@ -400,13 +405,13 @@ TEST_F(FbxReaderTest, MalformedBinaryFilesFailWithAClearStatus)
         {"raw array count larger than its bytes", [&] { return ArrayFile('d', 0x10000000, 0, {1, 2, 3, 4}); },
          "declares 268435456 values but stores 4 bytes"},
         {"zlib array expanding beyond its declared size", [&] { return ArrayFile('i', 4, 1, Deflate(zeros)); },
-         "inflates beyond its declared 16 bytes"},
+         "inflates beyond its declared 16 bytes", true},
         {"zlib array shorter than declared", [&] { return ArrayFile('i', 32, 1, Deflate(zeros)); },
-         "inflates to 64 bytes instead of the declared 128"},
+         "inflates to 64 bytes instead of the declared 128", true},
         {"zlib array claiming more than zlib can give",
          [&] { return ArrayFile('d', 0xFFFFFFFF, 1, Deflate(zeros)); }, "more than zlib can expand"},
         {"corrupt zlib stream", [&] { return ArrayFile('i', 16, 1, {0x78, 0x9c, 0xff, 0xff, 0xff, 0xff}); },
-         "not a valid zlib stream"},
+         "not a valid zlib stream", true},
         {"array bytes beyond the record", [&] {
              auto b = ArrayFile('i', 1, 0, {1, 2, 3, 4});
              Write32(b, 27 + 13 + 1 + 9, 1000);
@@ -415,8 +420,27 @@ TEST_F(FbxReaderTest, MalformedBinaryFilesFailWithAClearStatus)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_FALSE(OpenBytes(c.make()));
-        EXPECT_NE(Error().find(c.expected), std::string::npos) << Error();
+        const std::vector<std::uint8_t> bytes = c.make();
+        if (!c.inArrayBytes) {
+            EXPECT_FALSE(OpenBytes(bytes));
+            EXPECT_NE(Error().find(c.expected), std::string::npos) << Error();
+            continue;
+        }
+        // Nothing asks for this array when a scene is read, so the file opens; decoding it fails,
+        // whether during a full parse or on its own.
+        EXPECT_TRUE(OpenBytes(bytes)) << Error();
+        FbxDocument document;
+        std::string error;
+        EXPECT_FALSE(ParseFbxDocument(bytes.data(), bytes.size(), document, error));
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        ASSERT_TRUE(ParseFbxDocument(bytes.data(), bytes.size(), document, error, FbxArrays::Defer)) << error;
+        const FbxRecord* a = document.root.Find("A");
+        ASSERT_NE(a, nullptr);
+        ASSERT_TRUE(a->values[0].IsPacked());
+        FbxValue decoded;
+        error.clear();
+        EXPECT_FALSE(DecodeFbxArray(a->values[0], decoded, error));
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
     }
 }
 
@@ -472,11 +496,6 @@ TEST_F(FbxReaderTest, BrokenGraphsAndGeometryFail)
              c.insert(c.begin(), FbxMakeRecord("C", {FbxText("OO"), FbxInt(1000001), FbxInt(1000001)}));
          },
          "its own parent"},
-        {"a corner beyond the control points",
-         [&](FbxDocument& d) {
-             objects(d).children[0].children[1].values[0].integers = {0, 1, ~3};
-         },
-         "refers to control point 3 of 3"},
         {"vertices not in threes",
          [&](FbxDocument& d) { objects(d).children[0].children[0].values[0].reals.push_back(1.0); },
          "not a multiple of 3"},
@@ -496,6 +515,175 @@ TEST_F(FbxReaderTest, BrokenGraphsAndGeometryFail)
     ASSERT_NE(FirstMesh(), nullptr);
     EXPECT_EQ(FirstMesh()->GetPolygonCount(), 2);
     EXPECT_EQ(FirstMesh()->GetPolygonSize(1), 2);
+}
+
+TEST_F(FbxReaderTest, CornersPastTheControlPointsAreKept)
+{
+    // Three control points; the corners name 3 (one past the end) and a number beyond int.
+    FbxMeshSpec meshDesc;
+    meshDesc.name = "Tri";
+    meshDesc.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    FbxDocument document = MakeFbxMeshScene({meshDesc}, 7400, "test");
+    FbxRecord& geometry = const_cast<FbxRecord&>(*document.root.Find("Objects")->Find("Geometry"));
+    for (FbxRecord& child : geometry.children)
+        if (child.name == "PolygonVertexIndex")
+            child.values[0] = FbxInts({0, 1, ~3LL, 2, 1, ~9000000000LL}, 'l');
+    for (bool compress : {false, true}) {
+        SCOPED_TRACE(compress ? "zlib" : "raw");
+        scene = FbxScene::Create(manager, "test");
+        ASSERT_TRUE(OpenBytes(WriteFbxBinary(document, {7400, compress}))) << Error();
+        FbxMesh* mesh = FirstMesh();
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->GetControlPointsCount(), 3);
+        ASSERT_EQ(mesh->GetPolygonCount(), 2);
+        EXPECT_EQ(mesh->GetPolygonVertex(0, 2), 3);
+        EXPECT_EQ(mesh->GetPolygonVertex(1, 2), std::numeric_limits<int>::max());
+        EXPECT_EQ(mesh->GetControlPointAt(3)[0], 0.0);
+        EXPECT_EQ(mesh->GetControlPointAt(1)[0], 1.0);
+        EXPECT_TRUE(mesh->GetDecodeError().empty());
+    }
+}
+
+// ---- Decode budget ----------------------------------------------------------------------------
+
+// A triangle mesh with extra records under its geometry, as a binary 7.4 file.
+std::vector<std::uint8_t> TriangleWith(std::vector<FbxRecord> extra, std::vector<double> vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0},
+                                       std::vector<std::int32_t> corners = {0, 1, ~2})
+{
+    FbxMeshSpec meshDesc;
+    meshDesc.name = "Tri";
+    meshDesc.vertices = std::move(vertices);
+    meshDesc.polygonVertexIndex = std::move(corners);
+    FbxDocument document = MakeFbxMeshScene({meshDesc}, 7400, "test");
+    FbxRecord& geometry = const_cast<FbxRecord&>(*document.root.Find("Objects")->Find("Geometry"));
+    for (FbxRecord& record : extra)
+        geometry.children.push_back(std::move(record));
+    return WriteFbxBinary(document, {7400, false});
+}
+
+// Replaces the geometry's array `name` by a packed one.
+std::vector<std::uint8_t> TriangleWithPacked(const char* name, FbxValue packed)
+{
+    FbxMeshSpec meshDesc;
+    meshDesc.name = "Tri";
+    meshDesc.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    meshDesc.polygonVertexIndex = {0, 1, ~2};
+    FbxDocument document = MakeFbxMeshScene({meshDesc}, 7400, "test");
+    FbxRecord& geometry = const_cast<FbxRecord&>(*document.root.Find("Objects")->Find("Geometry"));
+    for (FbxRecord& child : geometry.children)
+        if (child.name == name)
+            child.values[0] = packed;
+    return WriteFbxBinary(document, {7400, false});
+}
+
+class FbxBudgetTest : public FbxReaderTest {
+protected:
+    void SetUp() override
+    {
+        FbxReaderTest::SetUp();
+        settings = FbxIOSettings::Create(manager, "IOSRoot");
+        settings->SetReadLimits({512, 512});
+    }
+    bool OpenLimited(const std::vector<std::uint8_t>& bytes)
+    {
+        return importer->InitializeFromMemory(bytes.data(), bytes.size(), settings) && importer->Import(scene);
+    }
+    FbxIOSettings* settings = nullptr;
+};
+
+TEST_F(FbxBudgetTest, MeshesDeclaringMoreThanTheLimitsAreNeverDecoded)
+{
+    // 1 Mi elements each from streams of a few KB: 8 MiB of doubles, 4 MiB of ints.
+    const std::vector<std::uint8_t> doubles = FbxDeflateZeros(std::uint64_t{8} << 20);
+    const std::vector<std::uint8_t> ints = FbxDeflateZeros(std::uint64_t{4} << 20);
+    ASSERT_LT(doubles.size(), 10000u);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> file;
+        int controlPoints, polygonVertices;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"control points", TriangleWithPacked("Vertices", FbxPackedArray('d', (1u << 20) - 1, doubles)), 349525, 3,
+         "349525 control points and 3 polygon vertices, more than the 512 and 512"},
+        {"polygon vertices", TriangleWithPacked("PolygonVertexIndex", FbxPackedArray('i', 1u << 20, ints)), 3,
+         1 << 20, "3 control points and 1048576 polygon vertices"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene = FbxScene::Create(manager, "test");
+        const std::uint64_t before = FbxBytesDecoded();
+        ASSERT_TRUE(OpenLimited(c.file)) << Error();
+        FbxMesh* mesh = FirstMesh();
+        ASSERT_NE(mesh, nullptr);
+        // The counts come from the declarations, so a caller can refuse the mesh for free.
+        EXPECT_EQ(mesh->GetControlPointsCount(), c.controlPoints);
+        EXPECT_EQ(mesh->GetPolygonVertexCount(), c.polygonVertices);
+        EXPECT_EQ(FbxBytesDecoded(), before);
+        // Asking for the geometry anyway decodes nothing and says why.
+        EXPECT_EQ(mesh->GetPolygonCount(), 0);
+        EXPECT_EQ(mesh->GetPolygonVertex(0, 0), -1);
+        EXPECT_EQ(mesh->GetControlPointAt(0)[0], 0.0);
+        EXPECT_NE(mesh->GetDecodeError().find(c.expected), std::string::npos) << mesh->GetDecodeError();
+        EXPECT_EQ(FbxBytesDecoded(), before);
+    }
+}
+
+TEST_F(FbxBudgetTest, DecodingStopsAtTheFirstArrayThatCannotFit)
+{
+    // A small mesh whose UV layer declares 1 Mi coordinates, followed by a normal layer.
+    const std::vector<std::uint8_t> doubles = FbxDeflateZeros(std::uint64_t{8} << 20);
+    const std::vector<std::uint8_t> file = TriangleWith({
+        FbxMakeRecord("LayerElementUV", {FbxInt(0, 'I')},
+                      {FbxMakeRecord("MappingInformationType", {FbxText("ByPolygonVertex")}),
+                       FbxMakeRecord("ReferenceInformationType", {FbxText("Direct")}),
+                       FbxMakeRecord("UV", {FbxPackedArray('d', 1u << 20, doubles)})}),
+        FbxMakeRecord("LayerElementNormal", {FbxInt(0, 'I')},
+                      {FbxMakeRecord("MappingInformationType", {FbxText("ByPolygonVertex")}),
+                       FbxMakeRecord("ReferenceInformationType", {FbxText("Direct")}),
+                       FbxMakeRecord("Normals", {FbxReals(std::vector<double>(9, 1.0))})}),
+    });
+    const std::uint64_t before = FbxBytesDecoded();
+    ASSERT_TRUE(OpenLimited(file)) << Error();
+    FbxMesh* mesh = FirstMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetPolygonCount(), 0);
+    EXPECT_EQ(mesh->GetElementNormal(0), nullptr);
+    EXPECT_NE(mesh->GetDecodeError().find("UV holds 1048576 values, more than the 1024"), std::string::npos)
+        << mesh->GetDecodeError();
+    // Only the arrays before it were decoded: 9 + 3 values kept at 8 bytes each.
+    EXPECT_EQ(FbxBytesDecoded() - before, 12u * 8);
+}
+
+TEST_F(FbxBudgetTest, ArraysNoMeshAsksForAreNeverDecoded)
+{
+    // Sixteen 8 Mi-element arrays beside a triangle: 128 MiB of elements in a file of about 130 KB.
+    const std::vector<std::uint8_t> bytes = FbxDeflateZeros(std::uint64_t{1} << 23);
+    std::vector<FbxRecord> extra;
+    for (int i = 0; i < 16; ++i)
+        extra.push_back(FbxMakeRecord("LayerElementSmoothing", {FbxInt(i, 'I')},
+                                      {FbxMakeRecord("Smoothing", {FbxPackedArray('b', 1u << 23, bytes)})}));
+    const std::vector<std::uint8_t> file = TriangleWith(std::move(extra));
+    EXPECT_LT(file.size(), 200000u);
+    const std::uint64_t before = FbxBytesDecoded();
+    ASSERT_TRUE(OpenLimited(file)) << Error();
+    FbxMesh* mesh = FirstMesh();
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->GetPolygonCount(), 1);
+    EXPECT_EQ(mesh->GetControlPointAt(2)[1], 1.0);
+    EXPECT_EQ(FbxBytesDecoded() - before, 12u * 8);
+}
+
+TEST_F(FbxBudgetTest, BrokenStreamInTheMeshIsFoundWhenDecoded)
+{
+    const std::vector<std::uint8_t> broken = {0x78, 0x9c, 0xff, 0xff, 0xff, 0xff};
+    ASSERT_TRUE(OpenLimited(TriangleWithPacked("Vertices", FbxPackedArray('d', 9, broken)))) << Error();
+    FbxMesh* mesh = FirstMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetControlPointsCount(), 3);
+    EXPECT_EQ(mesh->GetPolygonCount(), 0);
+    EXPECT_NE(mesh->GetDecodeError().find("Vertices: compressed array is not a valid zlib stream"), std::string::npos)
+        << mesh->GetDecodeError();
 }
 
 TEST_F(FbxReaderTest, TextThatIsNotFbxIsRecognised)

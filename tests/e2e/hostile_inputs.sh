@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Hostile files and settings, one row each, from a fresh scratch folder: the game reports what is
+# wrong (a message box on stderr, or a configuration warning in log.txt) and either ends cleanly or
+# runs and draws its scene. Then the log's own hazards: standard output closed in debug mode, and
+# two games in one folder.
+source "$(dirname "$0")/helpers/lib.sh" "$@"
+
+stamp='\[[0-9]{2}:[0-9]{2}:[0-9]{2}\] '
+no_file='Unable to compile shader from file.\nError code: The system cannot find the file specified. (0x80070002)'
+too_large='Unable to compile shader from file.\nError code: The file size exceeds the limit allowed and cannot be saved. (0x800700DF)'
+shaders='Shaders initialization failed! Program will now terminate.'
+swapchain='Unable to create swapchain.\nError code: '
+direct3d='DirectX11 initialization failed! Program will now terminate.'
+range='is out of range (-100 to 100)! defaulting to .5... '
+device='is out of range! the device takes 1 to 16384... '
+
+# Setups, run in the scratch folder after it has its shaders, model and config.
+shader_folder() { rm -f Shaders/main.hlsl && mkdir Shaders/main.hlsl; }
+shader_zero() { ln -sf /dev/zero Shaders/plain.hlsl; }
+shader_fifo() { rm -f Shaders/test.hlsl && mkfifo Shaders/test.hlsl; }
+shader_huge() { truncate -s 2M Shaders/main.hlsl; }
+none() { :; }
+
+# name | setup | [display] keys | [controls] keys | what log.txt shows between "Loading config
+# files..." and " done!" | the outcome: "drawn" (runs and draws its scene), "running" (runs; the
+# window is off the screen) or the first box's start | the second box.
+rows=(
+    "shader file is a folder|shader_folder||||$no_file|$shaders"
+    "shader file is /dev/zero|shader_zero||||$no_file|$shaders"
+    "shader file is a FIFO|shader_fifo||||$no_file|$shaders"
+    "shader file is 2 MiB|shader_huge||||$too_large|$shaders"
+    "mSensibility inf|none||mSensibility=inf|mSensibility=inf $range|drawn|"
+    "xSensibility nan, no pad|none||xSensibility=nan|xSensibility=nan $range|drawn|"
+    "sensitivities 1e39|none||mSensibility=1e39 xSensibility=-1e39|mSensibility=1e39 ${range}xSensibility=-1e39 $range|drawn|"
+    "largest WindowX|none|WindowX=2147483647|||running|"
+    "smallest WindowX and WindowY|none|WindowX=-2147483648 WindowY=-2147483648|||running|"
+    "WindowWidth -5|none|WindowWidth=-5||WindowWidth=-5 $device|$swapchain|$direct3d"
+    "WindowWidth 32767|none|WindowWidth=32767||WindowWidth=32767 $device|$swapchain|$direct3d"
+    "WindowHeight 100000|none|WindowHeight=100000||WindowHeight=100000 $device|$swapchain|$direct3d"
+    "WindowX 1, WindowWidth 2147483647|none|WindowX=1 WindowWidth=2147483647||WindowWidth=2147483647 $device|$swapchain|$direct3d"
+    "WindowX -2147483648, WindowWidth -1|none|WindowX=-2147483648 WindowWidth=-1||WindowWidth=-1 $device|$swapchain|$direct3d"
+)
+
+# fresh_folder DISPLAY_KEYS CONTROLS_KEYS [DEBUG]: the scratch folder with a 640x360 window. The
+# first key of a name counts, so a row's keys stand before the defaults.
+fresh_folder() {
+    local nl=$'\n'
+    rm -rf "${WORK:?}"/*
+    prepare_game "[display]
+${1// /$nl}
+WindowWidth=640
+WindowHeight=360
+[game]
+Debug=${3:-0}
+[controls]
+${2// /$nl}"
+}
+
+# A failed start ends by itself, without a signal or the time limit.
+clean_exit() {
+    wait_exit 30
+    [ "$EXIT_CODE" -lt 124 ] || fail "$1: exit status $EXIT_CODE"
+}
+
+# Polls screenshots until the window's corner shows the scene: the sky, white objects and black grid
+# lines. A NaN camera leaves the whole frame one colour.
+wait_scene() {
+    scene() { [ "$(convert "$WORK/shot.png" -crop 640x360+0+0 -format %k info:)" -ge 3 ]; }
+    wait_screen_condition 60 "$WORK/shot.png" scene || fail "$1: the scene was never drawn"
+}
+
+for row in "${rows[@]}"; do
+    IFS='|' read -r name setup display controls warnings first second <<<"$row"
+    fresh_folder "$display" "$controls"
+    (cd "$WORK" && "$setup")
+    start_game
+    case "$first" in
+    drawn)
+        wait_log "Entering main loop..." 30
+        window=$(wait_window) || fail "$name: no window"
+        wait_scene "$name"
+        close_window "$window"
+        wait_exit 30
+        [ "$EXIT_CODE" = 0 ] || fail "$name: exit status $EXIT_CODE"
+        ;;
+    running)
+        wait_log "Entering main loop..." 30
+        kill -0 "$GAME_PID" 2>/dev/null || fail "$name: the game ended"
+        kill -TERM "$GAME_PID"
+        wait_exit 30
+        [ "$EXIT_CODE" = 0 ] || fail "$name: exit status $EXIT_CODE"
+        ;;
+    *)
+        clean_exit "$name"
+        mapfile -t boxes < <(grep '^message box \[Error\]: ' "$WORK/stderr.txt")
+        [ "${#boxes[@]}" = 2 ] || { cat "$WORK/stderr.txt" >&2; fail "$name: ${#boxes[@]} boxes"; }
+        [[ "${boxes[0]}" == "message box [Error]: $first"* ]] || fail "$name: first box: ${boxes[0]}"
+        [ "${boxes[1]}" = "message box [Error]: $second" ] || fail "$name: second box: ${boxes[1]}"
+        ;;
+    esac
+    grep -q -F "Loading config files...$warnings done!" "$WORK/log.txt" ||
+        fail "$name: log.txt lacks 'Loading config files...$warnings done!'"
+    echo "ok: $name"
+done
+
+# Debug mode with standard output closed: log.txt must not take its place and get every line twice.
+fresh_folder '' '' 1
+(cd "$WORK" && exec timeout -s KILL 180 "$KORVEL_BIN" >&- 2>"$WORK/stderr.txt") &
+GAME_PID=$!
+wait_log "Entering main loop..." 30
+window=$(wait_window) || fail "stdout closed: no window"
+close_window "$window"
+wait_exit 30
+[ "$EXIT_CODE" = 0 ] || fail "stdout closed: exit status $EXIT_CODE"
+grep -E "^$stamp.*\[[0-9]{2}:[0-9]{2}:[0-9]{2}\]" "$WORK/log.txt" && fail "stdout closed: a line with two stamps"
+[ "$(grep -c "Loading shaders" "$WORK/log.txt")" = 1 ] || fail "stdout closed: lines written twice"
+tail -n 1 "$WORK/log.txt" | grep -q "END OF DEBUG CONSOLE" || fail "stdout closed: no end banner"
+echo "ok: standard output closed"
+
+# Two games in one folder: the second finds log.txt in use, says so and logs beside it; the
+# first's log stays whole, even when something else empties it meanwhile.
+fresh_folder '' ''
+start_game
+first=$GAME_PID
+wait_log "Entering main loop..." 30
+(cd "$WORK" && exec timeout -s KILL 180 "$KORVEL_BIN" >/dev/null 2>"$WORK/second.txt") &
+second=$!
+second_started() { grep -q "Entering main loop" "$WORK"/log.[0-9]*.txt 2>/dev/null || ! kill -0 "$second" 2>/dev/null; }
+wait_until 60 second_started || true
+own=$(ls "$WORK"/log.[0-9]*.txt 2>/dev/null) || fail "two games: the second wrote no log of its own"
+grep -q "^log.txt is in use by another game in this folder: this one logs to $(basename "$own")$" "$WORK/second.txt" ||
+    fail "two games: the second did not say where it logs: $(cat "$WORK/second.txt")"
+grep -q "Entering main loop" "$own" || fail "two games: the second did not start"
+kill -TERM "$second"
+wait "$second" || fail "two games: the second ended with status $?"
+: >"$WORK/log.txt"
+GAME_PID=$first
+kill -TERM "$GAME_PID"
+wait_exit 30
+[ "$EXIT_CODE" = 0 ] || fail "two games: the first ended with status $EXIT_CODE"
+[ "$(tr -d '\000' <"$WORK/log.txt" | wc -c)" = "$(wc -c <"$WORK/log.txt")" ] || fail "two games: NUL bytes in log.txt"
+grep -q "END OF DEBUG CONSOLE" "$WORK/log.txt" || fail "two games: the first's closing lines are missing"
+head -n 1 "$own" | grep -q -E "^${stamp}---> START OF DEBUG CONSOLE <---$" || fail "two games: the second's log"
+echo "ok: two games in one folder"
+echo "hostile_inputs: ok"
