@@ -229,10 +229,11 @@ std::size_t AwakeCubes()
     return awake;
 }
 
-// Allocations per frame over a run of steady frames, after a few frames to settle caches.
+// Allocations per frame over a run of steady frames, after enough frames for the starting scene's
+// cubes to land (the one dropped from 80 m takes four seconds) and for the caches to fill.
 void CountAllocations(const char* what)
 {
-    for (int i = 0; i < 30; ++i) GameFrame();
+    for (int i = 0; i < 600; ++i) GameFrame();
     constexpr int kFrames = 60;
     newCount = 0;
     mallocCount = 0;
