@@ -37,6 +37,15 @@
 #include "world/scene.h"
 #include "world/spawn_registry.h"
 
+// The model rows.
+#include <filesystem>
+#include <string>
+
+#include "dense_figure.h"
+#include "graphics/device.h"
+#include "world/model_import.h"
+#include "world/player.h"
+
 // ---- Counting allocator: every allocation of the main thread while counting is on ----------------
 namespace {
 std::atomic<bool> counting{false};
@@ -220,10 +229,11 @@ std::size_t AwakeCubes()
     return awake;
 }
 
-// Allocations per frame over a run of steady frames, after a few frames to settle caches.
+// Allocations per frame over a run of steady frames, after enough frames for the starting scene's
+// cubes to land (the one dropped from 80 m takes four seconds) and for the caches to fill.
 void CountAllocations(const char* what)
 {
-    for (int i = 0; i < 30; ++i) GameFrame();
+    for (int i = 0; i < 600; ++i) GameFrame();
     constexpr int kFrames = 60;
     newCount = 0;
     mallocCount = 0;
@@ -232,6 +242,47 @@ void CountAllocations(const char* what)
     counting = false;
     std::printf("heap allocations per steady frame, %-44s operator new %7.2f   malloc %7.2f\n", what,
                 static_cast<double>(newCount.load()) / kFrames, static_cast<double>(mallocCount.load()) / kFrames);
+}
+
+// Model rows: load time and frame time of the shipped character beside a figure of 20,000
+// triangles (written into Models/ for the run and removed), and what the snapshot key costs the
+// frame (the copy of the back buffer; encoding and writing happen on a worker thread).
+void MeasureModels(int frames)
+{
+    const std::string dense = "bench-dense-figure.fbx";
+    if (!dense_figure::WriteDenseFigure(ModelPath(dense))) return;
+    std::printf("%-26s %9s %9s | %10s %10s\n", "model", "positions", "indices", "load ms", "frame ms");
+    for (const std::string& file : {std::string("chara.fbx"), dense}) {
+        Mesh loaded;
+        const auto l0 = Clock::now();
+        LoadModel(loaded, file);
+        const auto l1 = Clock::now();
+        std::swap(Player.model, loaded);
+        for (int i = 0; i < 30; ++i) GameFrame(); // the first draw uploads the model
+        Samples frame;
+        for (int i = 0; i < frames; ++i) {
+            const auto t0 = Clock::now();
+            GameFrame();
+            frame.values.push_back(Milliseconds(t0, Clock::now()));
+        }
+        std::printf("%-26s %9zu %9zu | %10.3f %10.3f   (median %.3f)\n", file.c_str(), Player.model.positions.size(),
+                    Player.model.indices.size(), Milliseconds(l0, l1), frame.Mean(), frame.Median());
+        std::swap(Player.model, loaded);
+    }
+    std::filesystem::remove(ModelPath(dense));
+
+    Samples copy;
+    std::vector<std::uint8_t> pixels;
+    UINT width = 0, height = 0;
+    for (int i = 0; i < std::min(frames, 50); ++i) {
+        GameFrame();
+        const auto t0 = Clock::now();
+        CopyBackBufferBottomUp(GraphicsContext.swapChain, &pixels, &width, &height);
+        copy.values.push_back(Milliseconds(t0, Clock::now()));
+    }
+    std::printf("snapshot copy of the %ux%u back buffer: %.3f ms (median %.3f)\n\n", width, height, copy.Mean(),
+                copy.Median());
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -247,6 +298,7 @@ int main(int argc, char** argv)
         return 1;
     }
     BuildStartingScene();
+    if (only == 0) MeasureModels(frames); // the model rows and the snapshot copy
 
     CountAllocations("starting scene:");
     DebugToggles.showPanel = true;

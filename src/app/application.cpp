@@ -17,6 +17,7 @@
 #include "graphics/frame.h"
 #include "graphics/hardware.h"
 #include "graphics/shaders.h"
+#include "graphics/snapshot.h"
 #include "graphics/text.h"
 #include "input/bindings.h"
 #include "input/devices.h"
@@ -120,6 +121,7 @@ void EndFrame()
     if (Settings.Debug) DrawDebugOverlay();
     FlushText(consolasFont);
     FlushText(arialFont);
+    TakeSnapshotIfPressed(); // the frame as it is about to be presented
     PresentFrame();
     EndInputFrame();
 }
@@ -128,6 +130,7 @@ void ShutdownApplication()
 {
     WriteDebugConsole(L"\n");
     WriteLog(L"Main loop terminated!\n", 0, true);
+    CollectSnapshots(true); // a snapshot taken in the last frames is still written and logged
     ReleaseDirect3D();
     ReleaseFiles();
 }

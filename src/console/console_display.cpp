@@ -65,12 +65,12 @@ std::size_t FindCode(const std::wstring& line, std::size_t from, int* code)
 }
 
 // The advance the segment covers when drawn, so that the next one continues right behind it.
-float SegmentWidth(const std::wstring& text)
+float SegmentWidth(std::wstring_view text)
 {
     if (!consolasFont.created || !consolasFont.wrapper) return 0.0f;
     const FW1_RECTF layoutRect = {0.0f, 0.0f, static_cast<float>(Settings.ResolutionX),
                                   static_cast<float>(Settings.ResolutionY)};
-    const FW1_RECTF box = consolasFont.wrapper->MeasureString(text.c_str(), L"Consolas", kTextSize, &layoutRect,
+    const FW1_RECTF box = consolasFont.wrapper->MeasureString(text, L"Consolas", kTextSize, &layoutRect,
                                                               kMeasureFlags);
     return box.Right - box.Left;
 }
@@ -120,10 +120,11 @@ void DrawConsoleLine(const std::wstring& line, float y)
     for (;;) {
         p = FindCode(line, start, &code);
         if (p == std::wstring::npos) {
-            QueueText(consolasFont, line.substr(start), x, y, kTextSize, ConsoleCodeColor(color), 0);
+            QueueText(consolasFont, std::wstring_view(line).substr(start), x, y, kTextSize, ConsoleCodeColor(color),
+                      0);
             return;
         }
-        const std::wstring segment = line.substr(start, p - start);
+        const std::wstring_view segment = std::wstring_view(line).substr(start, p - start);
         QueueText(consolasFont, segment, x, y, kTextSize, ConsoleCodeColor(color), 0);
         x += SegmentWidth(segment);
         // The rest of the line lies beyond the right edge.
@@ -177,7 +178,7 @@ void DrawConsole(double frameTime)
     for (std::size_t i = 0; i < input.size(); ++i) {
         const float x = kTypedLeft + kAdvance * static_cast<float>(i);
         if (x > rightEdge) break;
-        QueueText(consolasFont, std::wstring(1, input[i]), x, promptY, kTextSize, kTypedColor, 0);
+        QueueText(consolasFont, std::wstring_view(&input[i], 1), x, promptY, kTextSize, kTypedColor, 0);
     }
     if (DevConsole.blinkOn) {
         QueueText(consolasFont, L"|", kCursorLeft + kAdvance * static_cast<float>(DevConsole.cursor), promptY + 1.0f,

@@ -1,7 +1,10 @@
 #include "graphics/entity_pass.h"
 
+#include <algorithm>
+#include <cwchar>
+#include <iterator>
 #include <numbers>
-#include <string>
+#include <string_view>
 
 #include "app/settings.h"
 #include "app/window.h"
@@ -82,6 +85,9 @@ void DrawModel(Mesh& mesh, bool markers)
         const Float3 s = ProjectToScreen(viewProjection, {p.x, p.y, p.z}, width, height);
         DrawRect(context, currentProgram, indexBuffer, constantBuffer, s.x - 1, s.y + 1, 2, 2, {1, 0, 0, 1}, kWhite);
         const auto red = static_cast<std::uint32_t>((i * 255) / n);
-        QueueText(consolasFont, std::to_wstring(i), halfWidth + s.x + 1, halfHeight + s.y + 1, 12, 0xFF000000u + red, 0);
+        wchar_t number[24];
+        const int length = std::swprintf(number, std::size(number), L"%zu", i);
+        QueueText(consolasFont, std::wstring_view(number, static_cast<std::size_t>(std::max(length, 0))),
+                  halfWidth + s.x + 1, halfHeight + s.y + 1, 12, 0xFF000000u + red, 0);
     }
 }

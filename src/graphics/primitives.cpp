@@ -6,6 +6,7 @@
 
 #include "graphics/buffers.h"
 #include "graphics/device.h"
+#include "diagnostics/failure.h"
 
 namespace {
 
@@ -111,13 +112,64 @@ void DrawBox(Float3 halfExtents, Float4 vertexColor, Float4 constantColor) {
 }
 
 void DrawMesh(Mesh& mesh, Float4 constantColor) {
-    const Vertex* vertices = BuildMeshVertices(mesh);
-    const std::uint32_t* indexData = BuildMeshIndices(mesh);
-    // The counts are read afresh, but never beyond what the cached arrays hold.
-    const auto n = static_cast<std::uint32_t>(std::min(mesh.positions.size(), mesh.gpuVertexCount));
+    ID3D11DeviceContext* context = GraphicsContext.context;
+    ShaderProgram* program = currentProgram;
+    if (!context || !program || !program->vertexBuffer) return;
+    if (!mesh.vertexBuffer || !mesh.indexBuffer || !mesh.gpuVertices || !mesh.gpuIndices) {
+        if (mesh.gpuBuffersRefused || !CreateMeshBuffers(mesh)) return;
+    }
+    // The counts are read afresh, but never beyond what the cached arrays (and buffers) hold.
     const auto m = static_cast<std::uint32_t>(std::min(mesh.indices.size(), mesh.gpuIndexCount));
-    Submit(GraphicsContext.context, currentProgram, indexBuffer, constantBuffer, vertices, n, indexData, m,
-           objectWorld, sceneView, sceneProjection, constantColor);
+    ID3D11Buffer* meshVertices = mesh.vertexBuffer.get();
+    const UINT stride = sizeof(Vertex), offset = 0;
+    context->IASetVertexBuffers(0, 1, &meshVertices, &stride, &offset);
+    context->IASetIndexBuffer(mesh.indexBuffer.get(), DXGI_FORMAT_R32_UINT, 0);
+    SetTransforms(objectWorld, sceneView, sceneProjection, context, constantBuffer, constantColor);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->DrawIndexed(m, 0, 0);
+    // Every other primitive draws through the program's buffer and the shared index buffer.
+    context->IASetVertexBuffers(0, 1, &program->vertexBuffer, &program->stride, &program->offset);
+    context->IASetIndexBuffer(indexBuffer, DXGI_FORMAT_R32_UINT, 0);
+}
+
+bool CreateMeshBuffers(Mesh& mesh) {
+    mesh.vertexBuffer.reset();
+    mesh.indexBuffer.reset();
+    mesh.gpuBuffersRefused = false;
+    ID3D11Device* device = GraphicsContext.device;
+    if (!device) return false;
+    // The cached arrays never change once built: the buffers are immutable copies made once, here.
+    const Vertex* vertices = BuildMeshVertices(mesh);
+    const std::uint32_t* indices = BuildMeshIndices(mesh);
+    // An empty list still gets a one-entry buffer: a width of 0 is not a buffer.
+    static const Vertex kNoVertex{};
+    static const std::uint32_t kNoIndex = 0;
+    D3D11_BUFFER_DESC desc{};
+    desc.ByteWidth = static_cast<UINT>(std::max<std::size_t>(mesh.gpuVertexCount, 1) * sizeof(Vertex));
+    desc.Usage = D3D11_USAGE_IMMUTABLE;
+    desc.BindFlags = D3D11_BIND_VERTEX_BUFFER;
+    D3D11_SUBRESOURCE_DATA data{mesh.gpuVertexCount > 0 ? static_cast<const void*>(vertices) : &kNoVertex, 0, 0};
+    ID3D11Buffer* vertexBuffer = nullptr;
+    HRESULT hr = device->CreateBuffer(&desc, &data, &vertexBuffer);
+    if (FAILED(hr)) {
+        ReportFailure(L"Unable to create model vertex buffer.\nError code: %s (0x%X)", hr);
+        mesh.gpuBuffersRefused = true;
+        return false;
+    }
+    mesh.vertexBuffer.reset(vertexBuffer);
+    desc.ByteWidth = static_cast<UINT>(std::max<std::size_t>(mesh.gpuIndexCount, 1) * sizeof(std::uint32_t));
+    desc.BindFlags = D3D11_BIND_INDEX_BUFFER;
+    data.pSysMem = mesh.gpuIndexCount > 0 ? static_cast<const void*>(indices) : &kNoIndex;
+    ID3D11Buffer* indexBufferOfMesh = nullptr;
+    hr = device->CreateBuffer(&desc, &data, &indexBufferOfMesh);
+    if (FAILED(hr)) {
+        mesh.vertexBuffer.reset();
+        ReportFailure(L"Unable to create model index buffer.\nError code: %s (0x%X)", hr);
+        mesh.gpuBuffersRefused = true;
+        return false;
+    }
+    mesh.indexBuffer.reset(indexBufferOfMesh);
+    return true;
 }
 
 std::uint32_t* BuildMeshIndices(Mesh& mesh) {
@@ -143,4 +195,9 @@ void ReleaseMeshArrays(Mesh& mesh) {
     mesh.gpuVertices.reset();
     mesh.gpuIndexCount = 0;
     mesh.gpuVertexCount = 0;
+    // The buffers are copies of the arrays: they go with them, and a new geometry gets a new try.
+    mesh.vertexBuffer.reset();
+    mesh.indexBuffer.reset();
+    mesh.gpuBuffersRefused = false;
 }
+

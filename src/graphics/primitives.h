@@ -23,9 +23,15 @@ void DrawEllipse(ID3D11DeviceContext* context, ShaderProgram* program, ID3D11Buf
                  Float4 constantColor);
 // 3D, with objectWorld, sceneView and sceneProjection, into currentProgram.
 void DrawBox(Float3 halfExtents, Float4 vertexColor, Float4 constantColor);
+// Through the mesh's own buffers (made here when the load did not make them); the program's vertex
+// buffer and the shared index buffer are bound again afterwards.
 void DrawMesh(Mesh& mesh, Float4 constantColor);
+// Builds the cached arrays and makes the mesh's own immutable buffers from them. False without a
+// device (nothing made) or after a reported failure (the mesh is then not drawn until rebuilt).
+bool CreateMeshBuffers(Mesh& mesh);
 
-// The mesh's cached GPU arrays, built on first use (vertices white).
+// The mesh's cached GPU arrays, built on first use (vertices white). Releasing them also releases
+// the mesh's buffers.
 std::uint32_t* BuildMeshIndices(Mesh& mesh);
 Vertex* BuildMeshVertices(Mesh& mesh);
 void ReleaseMeshArrays(Mesh& mesh);

@@ -20,10 +20,10 @@ bool Usable(const TextFont& font) {
     return font.created && font.wrapper && font.writeFactory && font.textFormat && font.textGeometry;
 }
 
-std::unique_ptr<TextLayout> BuildLayout(const TextFont& font, const std::wstring& text, float size,
+std::unique_ptr<TextLayout> BuildLayout(const TextFont& font, std::wstring_view text, float size,
                                         std::uint32_t flags) {
     std::unique_ptr<TextLayout> layout;
-    font.writeFactory->CreateTextLayout(text.c_str(), static_cast<UINT>(text.size()), font.textFormat.get(),
+    font.writeFactory->CreateTextLayout(text.data(), static_cast<UINT>(text.size()), font.textFormat.get(),
                                         0.0f, 0.0f, &layout);
     if (!layout) return layout;
     DWRITE_TEXT_RANGE all = {0, static_cast<UINT>(text.size())};
@@ -90,7 +90,7 @@ HRESULT CreateFonts() {
     return S_OK;
 }
 
-void QueueText(TextFont& font, const std::wstring& text, float x, float y, float size, std::uint32_t color,
+void QueueText(TextFont& font, std::wstring_view text, float x, float y, float size, std::uint32_t color,
                std::uint32_t flags) {
     if (!Usable(font)) return;
     std::int32_t now = Clock();
@@ -107,7 +107,7 @@ void QueueText(TextFont& font, const std::wstring& text, float x, float y, float
     } else {
         std::unique_ptr<TextLayout> built = BuildLayout(font, text, size, flags);
         layout = built.get();
-        font.entries.push_back({Clock(), text, std::move(built)});
+        font.entries.push_back({Clock(), std::wstring(text), std::move(built)});
     }
     font.wrapper->AnalyzeTextLayout(GraphicsContext.context, layout, x, y, color, flags | FW1_NOFLUSH,
                                     font.textGeometry.get());

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/fonts/font_wrapper.h"
@@ -38,7 +39,7 @@ constexpr std::int32_t kTextEntryLifetime = 120000;
 HRESULT CreateFonts();
 HRESULT CreateTextFont(TextFont& font, const wchar_t* family);
 // Bit 0 of flags centres the text on (x, y) in both directions; otherwise (x, y) is its top-left.
-void QueueText(TextFont& font, const std::wstring& text, float x, float y, float size, std::uint32_t color,
+void QueueText(TextFont& font, std::wstring_view text, float x, float y, float size, std::uint32_t color,
                std::uint32_t flags);
 void FlushText(TextFont& font);
 void PrimeFont(TextFont& font);

@@ -7,6 +7,12 @@
 #include <vector>
 
 #include "graphics/vertex.h"
+#include "platform/direct3d/d3d11.h"
+
+struct GpuBufferRelease {
+    void operator()(ID3D11Buffer* buffer) const { buffer->Release(); }
+};
+using OwnedGpuBuffer = std::unique_ptr<ID3D11Buffer, GpuBufferRelease>;
 
 struct Mesh {
     // Built on the first draw; freed with the mesh.
@@ -15,6 +21,12 @@ struct Mesh {
     // How many entries the cached arrays hold: a draw never reads past them.
     std::size_t gpuIndexCount = 0;
     std::size_t gpuVertexCount = 0;
+    // The model's own vertex and index buffers: immutable copies of the cached arrays, made when
+    // the model loads (any size up to the import limit; the shared 512-entry buffers serve every
+    // other primitive).
+    OwnedGpuBuffer vertexBuffer;
+    OwnedGpuBuffer indexBuffer;
+    bool gpuBuffersRefused = false; // making them failed (reported once): the mesh is not drawn
     // Control-point indices, three per triangle, clockwise.
     std::vector<std::uint32_t> indices;
     std::vector<Float3> positions;

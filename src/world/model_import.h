@@ -15,10 +15,11 @@
 extern FbxManager* fbxManager;
 extern FbxImporter* fbxImporter;
 
-// The renderer draws a mesh in one call through 512-vertex and 512-index buffers: a larger model
-// could never be drawn, so LoadModel refuses it.
-constexpr std::size_t kMaxModelPositions = 512;
-constexpr std::size_t kMaxModelIndices = 512;
+// The model pass draws a mesh in one call through buffers sized to it. Past these sizes (28 MB of
+// vertices, 4 MB of indices) a file is taken for broken rather than a character, and LoadModel
+// refuses it.
+constexpr std::size_t kMaxModelPositions = 1'000'000;
+constexpr std::size_t kMaxModelIndices = 1'000'000;
 
 // The model-import stage: manager, IO settings "IOSRoot", importer. Always 0.
 std::int32_t InitializeModelImport();

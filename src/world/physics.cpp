@@ -69,7 +69,25 @@ HRESULT InitializePhysics()
     return 0;
 }
 
+namespace {
+// Inside StepPhysics only the last substep's maps can be seen: the rebuild waits for the step's end.
+bool steppingFrame = false;
+bool substepDone = false;
+
+void RebuildContactMaps();
+} // namespace
+
 void PhysicsTick(btDynamicsWorld* /*world*/, btScalar /*timeStep*/)
+{
+    if (steppingFrame) {
+        substepDone = true;
+        return;
+    }
+    RebuildContactMaps();
+}
+
+namespace {
+void RebuildContactMaps()
 {
     // Bodies are never destroyed, so their keys may stay: only the lists are emptied. Rebuilding then
     // allocates nothing once every touching body has its entries (thousands of cubes made this the
@@ -79,6 +97,7 @@ void PhysicsTick(btDynamicsWorld* /*world*/, btScalar /*timeStep*/)
     const int manifoldCount = dispatcher->getNumManifolds();
     const btCollisionObject* lastBody0 = nullptr;
     std::vector<btPersistentManifold*>* lastList = nullptr;
+    std::vector<btManifoldPoint*>* lastPoints = nullptr;
     for (int i = 0; i < manifoldCount; ++i) {
         btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
         const btCollisionObject* body0 = manifold->getBody0();
@@ -87,12 +106,14 @@ void PhysicsTick(btDynamicsWorld* /*world*/, btScalar /*timeStep*/)
         if (body0 != lastBody0) {
             lastBody0 = body0;
             lastList = &manifoldsByObject[body0];
+            lastPoints = nullptr;
         }
         lastList->push_back(manifold);
         // A manifold without points adds nothing to the point lists; a missing entry reads as empty.
         const int contactCount = manifold->getNumContacts();
         if (contactCount == 0) continue;
-        std::vector<btManifoldPoint*>& points0 = contactPointsByObject[body0];
+        if (lastPoints == nullptr) lastPoints = &contactPointsByObject[body0];
+        std::vector<btManifoldPoint*>& points0 = *lastPoints;
         std::vector<btManifoldPoint*>& points1 = contactPointsByObject[body1];
         for (int j = 0; j < contactCount; ++j) {
             btManifoldPoint* point = &manifold->getContactPoint(j);
@@ -101,8 +122,15 @@ void PhysicsTick(btDynamicsWorld* /*world*/, btScalar /*timeStep*/)
         }
     }
 }
+} // namespace
 
 void StepPhysics(double frameTime)
 {
+    // Nothing reads the maps between substeps, and after the last one the step only moves motion
+    // states: one rebuild at the end gives the maps every substep's rebuild would have left.
+    steppingFrame = true;
+    substepDone = false;
     dynamicsWorld->stepSimulation(static_cast<btScalar>(frameTime), physicsMaxSubsteps, physicsSubstep);
+    steppingFrame = false;
+    if (substepDone) RebuildContactMaps();
 }

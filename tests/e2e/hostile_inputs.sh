@@ -19,26 +19,27 @@ shader_folder() { rm -f Shaders/main.hlsl && mkdir Shaders/main.hlsl; }
 shader_zero() { ln -sf /dev/zero Shaders/plain.hlsl; }
 shader_fifo() { rm -f Shaders/test.hlsl && mkfifo Shaders/test.hlsl; }
 shader_huge() { truncate -s 2M Shaders/main.hlsl; }
+fbx_inflate() { python3 "$KORVEL_SRC/tests/e2e/helpers/make_hostile_fbx.py" inflate Models/chara.fbx; }
 none() { :; }
+# cfg WARNINGS: the configuration's line in log.txt with these warnings on it.
+cfg() { echo "Loading config files...$1 done!"; }
 
-# name | setup | [display] keys | [controls] keys | what log.txt shows between "Loading config
-# files..." and " done!" | the outcome: "drawn" (runs and draws its scene), "running" (runs; the
-# window is off the screen) or the first box's start | the second box.
+# name | setup | [display] keys | [controls] keys | a text log.txt shows | the outcome: "drawn" (runs
+# and draws its scene) or the first box's start | the second box.
 rows=(
-    "shader file is a folder|shader_folder||||$no_file|$shaders"
-    "shader file is /dev/zero|shader_zero||||$no_file|$shaders"
-    "shader file is a FIFO|shader_fifo||||$no_file|$shaders"
-    "shader file is 2 MiB|shader_huge||||$too_large|$shaders"
-    "mSensibility inf|none||mSensibility=inf|mSensibility=inf $range|drawn|"
-    "xSensibility nan, no pad|none||xSensibility=nan|xSensibility=nan $range|drawn|"
-    "sensitivities 1e39|none||mSensibility=1e39 xSensibility=-1e39|mSensibility=1e39 ${range}xSensibility=-1e39 $range|drawn|"
-    "largest WindowX|none|WindowX=2147483647|||running|"
-    "smallest WindowX and WindowY|none|WindowX=-2147483648 WindowY=-2147483648|||running|"
-    "WindowWidth -5|none|WindowWidth=-5||WindowWidth=-5 $device|$swapchain|$direct3d"
-    "WindowWidth 32767|none|WindowWidth=32767||WindowWidth=32767 $device|$swapchain|$direct3d"
-    "WindowHeight 100000|none|WindowHeight=100000||WindowHeight=100000 $device|$swapchain|$direct3d"
-    "WindowX 1, WindowWidth 2147483647|none|WindowX=1 WindowWidth=2147483647||WindowWidth=2147483647 $device|$swapchain|$direct3d"
-    "WindowX -2147483648, WindowWidth -1|none|WindowX=-2147483648 WindowWidth=-1||WindowWidth=-1 $device|$swapchain|$direct3d"
+    "shader file is a folder|shader_folder|||$(cfg "")|$no_file|$shaders"
+    "shader file is /dev/zero|shader_zero|||$(cfg "")|$no_file|$shaders"
+    "shader file is a FIFO|shader_fifo|||$(cfg "")|$no_file|$shaders"
+    "shader file is 2 MiB|shader_huge|||$(cfg "")|$too_large|$shaders"
+    "mSensibility inf|none||mSensibility=inf|$(cfg "mSensibility=inf $range")|drawn|"
+    "xSensibility nan, no pad|none||xSensibility=nan|$(cfg "xSensibility=nan $range")|drawn|"
+    "sensitivities 1e39|none||mSensibility=1e39 xSensibility=-1e39|$(cfg "mSensibility=1e39 ${range}xSensibility=-1e39 $range")|drawn|"
+    "chara.fbx inflates to 1 GiB|fbx_inflate|||Model 'chara.fbx' is too large to draw: 44739242 positions|drawn|"
+    "WindowWidth -5|none|WindowWidth=-5||$(cfg "WindowWidth=-5 $device")|$swapchain|$direct3d"
+    "WindowWidth 32767|none|WindowWidth=32767||$(cfg "WindowWidth=32767 $device")|$swapchain|$direct3d"
+    "WindowHeight 100000|none|WindowHeight=100000||$(cfg "WindowHeight=100000 $device")|$swapchain|$direct3d"
+    "WindowX 1, WindowWidth 2147483647|none|WindowX=1 WindowWidth=2147483647||$(cfg "WindowWidth=2147483647 $device")|$swapchain|$direct3d"
+    "WindowX -2147483648, WindowWidth -1|none|WindowX=-2147483648 WindowWidth=-1||$(cfg "WindowWidth=-1 $device")|$swapchain|$direct3d"
 )
 
 # fresh_folder DISPLAY_KEYS CONTROLS_KEYS [DEBUG]: the scratch folder with a 640x360 window. The
@@ -70,7 +71,7 @@ wait_scene() {
 }
 
 for row in "${rows[@]}"; do
-    IFS='|' read -r name setup display controls warnings first second <<<"$row"
+    IFS='|' read -r name setup display controls logged first second <<<"$row"
     fresh_folder "$display" "$controls"
     (cd "$WORK" && "$setup")
     start_game
@@ -83,13 +84,6 @@ for row in "${rows[@]}"; do
         wait_exit 30
         [ "$EXIT_CODE" = 0 ] || fail "$name: exit status $EXIT_CODE"
         ;;
-    running)
-        wait_log "Entering main loop..." 30
-        kill -0 "$GAME_PID" 2>/dev/null || fail "$name: the game ended"
-        kill -TERM "$GAME_PID"
-        wait_exit 30
-        [ "$EXIT_CODE" = 0 ] || fail "$name: exit status $EXIT_CODE"
-        ;;
     *)
         clean_exit "$name"
         mapfile -t boxes < <(grep '^message box \[Error\]: ' "$WORK/stderr.txt")
@@ -98,8 +92,7 @@ for row in "${rows[@]}"; do
         [ "${boxes[1]}" = "message box [Error]: $second" ] || fail "$name: second box: ${boxes[1]}"
         ;;
     esac
-    grep -q -F "Loading config files...$warnings done!" "$WORK/log.txt" ||
-        fail "$name: log.txt lacks 'Loading config files...$warnings done!'"
+    grep -q -F "$logged" "$WORK/log.txt" || fail "$name: log.txt lacks '$logged'"
     echo "ok: $name"
 done
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <numbers>
 #include <vector>
 
@@ -13,11 +14,15 @@
 #include "graphics/entity_pass.h"
 #include "graphics/frame.h"
 #include "graphics/hardware.h"
+#include "graphics/primitives.h"
 #include "graphics/shaders.h"
 #include "graphics/text.h"
 #include "world/entity.h"
 #include "world/physics.h"
+#include "world/model_import.h"
 #include "world/player.h"
+#include "test_support.h"
+#include "../../tools/dense_figure.h"
 
 namespace {
 
@@ -163,6 +168,56 @@ TEST_F(EntityPassOnScreen, ModelMarkersMarkTheOriginAndEveryVertex)
     DebugToggles.showPhysics = true;
     const auto empty = Draw(&width);
     ExpectColour(PixelAt(empty, width, {0, 0, 0}), {0, 51, 102}, "empty model: no origin marker");
+}
+
+TEST_F(EntityPassOnScreen, ModelOfTwentyThousandTrianglesIsDrawnWhole)
+{
+    // Far over the shared 512-entry buffers: 10,020 positions and 60,000 indices.
+    ScopedWorkDir dir;
+    std::filesystem::create_directory("Models");
+    ASSERT_TRUE(dense_figure::WriteDenseFigure("Models/figure.fbx"));
+    ASSERT_EQ(InitializeModelImport(), 0);
+    LoadModel(Player.model, "figure.fbx");
+    ASSERT_EQ(Player.model.indices.size(), 60000u);
+    ASSERT_GT(Player.model.positions.size(), 10000u);
+    entities.push_back(Player.entity);
+    SetEntityTransform(Player.entity, TranslationMatrix(0, 0.3f, 0));
+    // A box drawn before the model and a wall drawn after the pass use the shared buffers as ever.
+    entities.push_back(BoxAt(StaticCcd, -0.6f, 0.3f));
+    sceneView = LookAtMatrix({0, 0.3f, -2}, {0, 0.3f, 0}, {0, 1, 0});
+
+    for (int frame = 0; frame < 2; ++frame) { // the second frame draws from the buffers filled by the first
+        SCOPED_TRACE(frame);
+        int width = 0;
+        const auto image = Draw(&width);
+        // The figure stands 0.6 m tall on the body's foot (y = 0): chest, head and both legs are white.
+        ExpectColour(PixelAt(image, width, {0, 0.39f, 0}), {255, 255, 255}, "chest");
+        ExpectColour(PixelAt(image, width, {0, 0.56f, 0}), {255, 255, 255}, "head");
+        ExpectColour(PixelAt(image, width, {0.03f, 0.08f, 0}), {255, 255, 255}, "one leg");
+        ExpectColour(PixelAt(image, width, {-0.03f, 0.08f, 0}), {255, 255, 255}, "the other leg");
+        ExpectColour(PixelAt(image, width, {0, 0.08f, 0}), {0, 51, 102}, "between the legs");
+        ExpectColour(PixelAt(image, width, {0.25f, 0.39f, 0}), {0, 51, 102}, "beside the figure");
+        ExpectColour(PixelAt(image, width, {-0.6f, 0.3f, -0.5f}), {255, 255, 255}, "the box");
+    }
+    // The shared index buffer is bound again for the primitives that follow.
+    int width = 0;
+    BeginFrame();
+    UseProgram(testProgram);
+    objectWorld = identityMatrix;
+    DrawModel(Player.model, false);
+    objectWorld = TranslationMatrix(0.6f, 0.3f, 0);
+    DrawBox({0.1f, 0.1f, 0.1f}, {1, 0, 0, 1}, {1, 1, 1, 1});
+    objectWorld = identityMatrix;
+    std::vector<std::uint8_t> rgba;
+    UINT w = 0, h = 0;
+    ASSERT_TRUE(ReadBackBuffer(GraphicsContext.swapChain, &rgba, &w, &h));
+    width = static_cast<int>(w);
+    PresentFrame();
+    ExpectColour(PixelAt(rgba, width, {0.6f, 0.3f, -0.1f}), {255, 0, 0}, "a box after the model");
+    fbxImporter->Destroy(false);
+    fbxManager->Destroy();
+    fbxImporter = nullptr;
+    fbxManager = nullptr;
 }
 
 } // namespace

@@ -1303,6 +1303,20 @@ class GlSwapChain final : public Object<IDXGISwapChain> {
         return true;
     }
 
+    // The rows as GL keeps them (bottom first), straight into the caller's memory: no second copy.
+    bool ReadBottomUp(std::vector<std::uint8_t>* rgba, UINT* width, UINT* height) {
+        if (!core_->Use()) return false;
+        const UINT w = desc_.BufferDesc.Width, h = desc_.BufferDesc.Height;
+        rgba->resize(static_cast<std::size_t>(w) * h * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, GL_UNSIGNED_BYTE,
+                     rgba->data());
+        *width = w;
+        *height = h;
+        return true;
+    }
+
     bool fullscreen_ = false;
 
   private:
@@ -1406,6 +1420,12 @@ HRESULT D3D11CreateDeviceAndSwapChain(IDXGIAdapter* adapter, UINT driverType, vo
 bool ReadBackBuffer(IDXGISwapChain* swapChain, std::vector<std::uint8_t>* rgba, UINT* width, UINT* height) {
     auto* chain = dynamic_cast<GlSwapChain*>(swapChain);
     return chain && rgba && width && height && chain->Read(rgba, width, height);
+}
+
+bool CopyBackBufferBottomUp(IDXGISwapChain* swapChain, std::vector<std::uint8_t>* rgba, UINT* width,
+                            UINT* height) {
+    auto* chain = dynamic_cast<GlSwapChain*>(swapChain);
+    return chain && rgba && width && height && chain->ReadBottomUp(rgba, width, height);
 }
 
 void ForgetGlState(ID3D11DeviceContext* context) {

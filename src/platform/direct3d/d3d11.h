@@ -506,6 +506,10 @@ bool GraphicsCallFromName(const std::string& name, GraphicsCall* call);
 // The swap chain's back buffer as RGBA8 rows from the top, read back now (draws issued so far
 // included).
 bool ReadBackBuffer(IDXGISwapChain* swapChain, std::vector<std::uint8_t>* rgba, UINT* width, UINT* height);
+// The same pixels with the bottom row first, as the driver holds them: one copy, for callers that
+// order the rows themselves (the snapshot key). The frame waits only for this copy.
+bool CopyBackBufferBottomUp(IDXGISwapChain* swapChain, std::vector<std::uint8_t>* rgba, UINT* width,
+                            UINT* height);
 
 // Code in src/platform that drives GL directly between this layer's draws (the font wrapper) calls
 // this afterwards: the context then binds its whole state again before its next draw. Such code

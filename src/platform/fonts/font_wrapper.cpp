@@ -594,14 +594,26 @@ void FontWrapper::AnalyzeTextLayout(ID3D11DeviceContext* context, TextLayout* la
 
 FW1_RECTF FontWrapper::MeasureString(const wchar_t* text, const wchar_t* family, float size,
                                      const FW1_RECTF* layoutRect, UINT flags) {
+    if (!text) {
+        FW1_RECTF box = layoutRect ? *layoutRect : FW1_RECTF{0.0f, 0.0f, 0.0f, 0.0f};
+        return {box.Left, box.Top, box.Left, box.Top};
+    }
+    return MeasureString(std::wstring_view(text), family, size, layoutRect, flags);
+}
+
+FW1_RECTF FontWrapper::MeasureString(std::wstring_view text, const wchar_t* family, float size,
+                                     const FW1_RECTF* layoutRect, UINT flags) {
     FW1_RECTF box = layoutRect ? *layoutRect : FW1_RECTF{0.0f, 0.0f, 0.0f, 0.0f};
-    if (!text) return {box.Left, box.Top, box.Left, box.Top};
     const wchar_t* fam = family && *family ? family : fileInfo.requestedFamily.c_str();
-    MeasureKey key = {text,      fam,
-                      size,      flags & (FW1_CENTER | FW1_RIGHT | FW1_VCENTER | FW1_BOTTOM | FW1_NOWORDWRAP),
-                      box.Left,  box.Top,
-                      box.Right, box.Bottom};
-    auto found = cache->measurements.find(key);
+    const MeasureKeyView view = {text,
+                                 fam,
+                                 size,
+                                 flags & (FW1_CENTER | FW1_RIGHT | FW1_VCENTER | FW1_BOTTOM | FW1_NOWORDWRAP),
+                                 box.Left,
+                                 box.Top,
+                                 box.Right,
+                                 box.Bottom};
+    auto found = cache->measurements.find(view);
     if (found != cache->measurements.end()) return found->second;
 
     TextFormat format;
@@ -610,7 +622,7 @@ FW1_RECTF FontWrapper::MeasureString(const wchar_t* text, const wchar_t* family,
     std::unique_ptr<TextLayout> layout;
     FW1_RECTF result = {box.Left, box.Top, box.Left, box.Top};
     float width = std::max(0.0f, box.Right - box.Left), height = std::max(0.0f, box.Bottom - box.Top);
-    if (SUCCEEDED(writeFactory->CreateTextLayout(text, static_cast<UINT>(std::wcslen(text)), &format, width,
+    if (SUCCEEDED(writeFactory->CreateTextLayout(text.data(), static_cast<UINT>(text.size()), &format, width,
                                                  height, &layout))) {
         ConfigureLayout(*layout, flags);
         DWRITE_TEXT_METRICS m = {};
@@ -620,7 +632,9 @@ FW1_RECTF FontWrapper::MeasureString(const wchar_t* text, const wchar_t* family,
                   box.Top + m.top + m.height};
     }
     if (cache->measurements.size() >= 4096) cache->measurements.clear();
-    cache->measurements.emplace(std::move(key), result);
+    cache->measurements.emplace(MeasureKey{std::wstring(view.text), std::wstring(view.family), view.size, view.flags,
+                                           view.left, view.top, view.right, view.bottom},
+                                result);
     return result;
 }
 

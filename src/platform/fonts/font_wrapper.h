@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/direct3d/d3d11.h"
@@ -305,6 +306,9 @@ class FontWrapper {
     // FW1_NOWORDWRAP): Right - Left is the advance the drawn text covers, trailing blanks
     // included, so texts drawn one after the other at that distance join without gap or overlap;
     // Bottom - Top is the height of its lines. Repeated measurements are cached.
+    // The same for text that need not end in a null character.
+    FW1_RECTF MeasureString(std::wstring_view text, const wchar_t* family, float size, const FW1_RECTF* layoutRect,
+                            UINT flags);
     FW1_RECTF MeasureString(const wchar_t* text, const wchar_t* family, float size,
                             const FW1_RECTF* layoutRect, UINT flags);
 

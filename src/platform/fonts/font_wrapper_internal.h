@@ -3,6 +3,8 @@
 #pragma once
 
 #include <map>
+#include <string_view>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -84,9 +86,32 @@ struct GlyphKeyHash {
     }
 };
 
-using MeasureKey = std::tuple<std::wstring, std::wstring, float, UINT, float, float, float, float>;
+// A measurement's arguments; the map is searched with views of them, so a repeated measurement
+// copies no text.
+struct MeasureKey {
+    std::wstring text;
+    std::wstring family;
+    float size;
+    UINT flags;
+    float left, top, right, bottom;
+};
+struct MeasureKeyView {
+    std::wstring_view text;
+    std::wstring_view family;
+    float size;
+    UINT flags;
+    float left, top, right, bottom;
+};
+struct MeasureKeyLess {
+    using is_transparent = void;
+    template <class Key> static auto Tie(const Key& k) {
+        return std::tuple<std::wstring_view, std::wstring_view, float, UINT, float, float, float, float>(
+            k.text, k.family, k.size, k.flags, k.left, k.top, k.right, k.bottom);
+    }
+    template <class A, class B> bool operator()(const A& a, const B& b) const { return Tie(a) < Tie(b); }
+};
 
 struct FontWrapperCache {
     std::unordered_map<GlyphKey, GlyphSlot, GlyphKeyHash> glyphs;
-    std::map<MeasureKey, FW1_RECTF> measurements;
+    std::map<MeasureKey, FW1_RECTF, MeasureKeyLess> measurements;
 };

@@ -3,7 +3,9 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -401,11 +403,16 @@ BOOL ClipCursor(const RECT* rect)
     wx -= origin.x;
     wy -= origin.y;
     SDL_GetWindowSize(sdl, &ww, &wh);
-    // The rectangle is in screen coordinates; SDL wants it relative to the client area.
-    SDL_Rect area{rect->left - wx, rect->top - wy, rect->right - rect->left, rect->bottom - rect->top};
-    SDL_Rect client{0, 0, ww, wh};
-    SDL_Rect wanted;
-    if (!SDL_IntersectRect(&area, &client, &wanted)) wanted = client;
+    // The rectangle is in screen coordinates; SDL wants the part inside the client area, relative to
+    // it. Any 32-bit rectangle may come from the settings: intersect in 64 bits, nothing overflows.
+    const std::int64_t left = std::max<std::int64_t>(std::int64_t{rect->left} - wx, 0);
+    const std::int64_t top = std::max<std::int64_t>(std::int64_t{rect->top} - wy, 0);
+    const std::int64_t right = std::min<std::int64_t>(std::int64_t{rect->right} - wx, ww);
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{rect->bottom} - wy, wh);
+    SDL_Rect wanted{0, 0, ww, wh};
+    if (right > left && bottom > top)
+        wanted = SDL_Rect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                          static_cast<int>(bottom - top)};
     if (clipped && SDL_RectEquals(&wanted, &lastArea)) return TRUE;
     SDL_SetWindowMouseRect(sdl, &wanted);
     SDL_SetWindowMouseGrab(sdl, SDL_TRUE);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,46 @@ struct FakeContext : FakeObject<ID3D11DeviceContext> {
     }
 };
 
+// Makes fake buffers (kept until the device goes); every other object is refused.
+struct FakeDevice : FakeObject<ID3D11Device> {
+    std::vector<std::unique_ptr<FakeBuffer>> buffers;
+    HRESULT createResult = S_OK;
+
+    HRESULT CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* data, ID3D11Buffer** out) override {
+        if (FAILED(createResult)) return createResult;
+        buffers.push_back(std::make_unique<FakeBuffer>(desc->ByteWidth, desc->BindFlags));
+        buffers.back()->desc.Usage = desc->Usage;
+        if (data && data->pSysMem) std::memcpy(buffers.back()->bytes.data(), data->pSysMem, desc->ByteWidth);
+        *out = buffers.back().get();
+        return S_OK;
+    }
+    HRESULT CreateTexture2D(const D3D11_TEXTURE2D_DESC*, const D3D11_SUBRESOURCE_DATA*, ID3D11Texture2D**) override {
+        return E_NOTIMPL;
+    }
+    HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC*, ID3D11DepthStencilState**) override {
+        return E_NOTIMPL;
+    }
+    HRESULT CreateDepthStencilView(ID3D11Resource*, const D3D11_DEPTH_STENCIL_VIEW_DESC*,
+                                   ID3D11DepthStencilView**) override {
+        return E_NOTIMPL;
+    }
+    HRESULT CreateRenderTargetView(ID3D11Resource*, const void*, ID3D11RenderTargetView**) override {
+        return E_NOTIMPL;
+    }
+    HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC*, ID3D11RasterizerState**) override { return E_NOTIMPL; }
+    HRESULT CreateBlendState(const D3D11_BLEND_DESC*, ID3D11BlendState**) override { return E_NOTIMPL; }
+    HRESULT CreateVertexShader(const void*, SIZE_T, ID3D11ClassLinkage*, ID3D11VertexShader**) override {
+        return E_NOTIMPL;
+    }
+    HRESULT CreatePixelShader(const void*, SIZE_T, ID3D11ClassLinkage*, ID3D11PixelShader**) override {
+        return E_NOTIMPL;
+    }
+    HRESULT CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC*, UINT, const void*, SIZE_T,
+                              ID3D11InputLayout**) override {
+        return E_NOTIMPL;
+    }
+};
+
 // A program whose objects are fakes, with a vertex buffer of 512 vertices.
 struct FakeProgram {
     FakeBuffer vertexBuffer{512 * 28};
@@ -183,6 +224,7 @@ struct FakeProgram {
 
 // The process-wide graphics records pointed at fakes for one test, and put back afterwards.
 struct FakeGraphics {
+    FakeDevice device;
     FakeContext context;
     FakeBuffer constants{208, D3D11_BIND_CONSTANT_BUFFER};
     FakeBuffer indices{2048, D3D11_BIND_INDEX_BUFFER};
@@ -196,6 +238,7 @@ struct FakeGraphics {
 
     FakeGraphics() {
         GraphicsContext = GraphicsContextRecord{};
+        GraphicsContext.device = &device;
         GraphicsContext.context = &context;
         GraphicsContext.depthOnState = &depthOn;
         GraphicsContext.depthOffState = &depthOff;

@@ -177,19 +177,73 @@ TEST_F(PrimitivesTest, MeshArraysAreBuiltOnceAndNeverReadPastTheirEnd) {
     EXPECT_FALSE(mesh.gpuIndices);
 }
 
-TEST_F(PrimitivesTest, AMeshOverTheIndexBufferFailsItsUploadButStillDraws) {
+TEST_F(PrimitivesTest, MeshesDrawThroughTheirOwnBuffersWhateverTheirSize) {
+    // Over the shared 512-entry buffers: 2,000 vertices, 6,000 indices.
     Mesh mesh;
-    mesh.positions.assign(3, {0, 0, 0});
-    mesh.indices.assign(513, 0);
+    for (int i = 0; i < 2000; ++i)
+        mesh.positions.push_back({static_cast<float>(i), 0, 0});
+    for (std::uint32_t t = 0; t < 2000; ++t)
+        mesh.indices.insert(mesh.indices.end(), {t, (t + 1) % 2000, (t + 2) % 2000});
+    ASSERT_TRUE(CreateMeshBuffers(mesh));
+    ASSERT_EQ(g.device.buffers.size(), 2u);
+    FakeBuffer& vertices = *g.device.buffers[0];
+    FakeBuffer& indices = *g.device.buffers[1];
+    EXPECT_EQ(vertices.desc.ByteWidth, 2000u * sizeof(Vertex));
+    EXPECT_EQ(vertices.desc.BindFlags, D3D11_BIND_VERTEX_BUFFER);
+    EXPECT_EQ(indices.desc.ByteWidth, 6000u * 4);
+    EXPECT_EQ(indices.desc.BindFlags, D3D11_BIND_INDEX_BUFFER);
+    // Made once from the cached arrays: nothing is uploaded per draw.
+    EXPECT_EQ(vertices.desc.Usage, D3D11_USAGE_IMMUTABLE);
+    EXPECT_EQ(indices.desc.Usage, D3D11_USAGE_IMMUTABLE);
+
     ::testing::internal::CaptureStderr();
     DrawMesh(mesh, kTint);
-    const std::string boxes = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(boxes.find("Unable to fill buffer with data."), std::string::npos);
-    EXPECT_NE(boxes.find("(0x80020013)"), std::string::npos);
-    ASSERT_EQ(g.context.draws.size(), 1u);
-    EXPECT_EQ(g.context.draws[0].count, 513u);
-    // Nothing of the oversized upload reached the index buffer.
+    DrawMesh(mesh, kTint);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), ""); // no failure report
+    ASSERT_EQ(g.context.draws.size(), 2u);
+    for (const RecordedDraw& draw : g.context.draws) {
+        EXPECT_EQ(draw.count, 6000u);
+        ASSERT_EQ(draw.indices.size(), 6000u);
+        EXPECT_EQ(draw.indices[5999], 1u);
+        ASSERT_EQ(draw.vertices.size(), 2000u);
+        EXPECT_EQ(draw.vertices[1999].position.x, 1999.0f);
+        EXPECT_EQ(draw.vertices[1999].color.w, 1.0f);
+        EXPECT_EQ(draw.constants.color.x, kTint.x);
+    }
+    EXPECT_EQ(vertices.maps + indices.maps, 0);
+    // The shared buffers are left as they were and bound again for the next primitive.
     EXPECT_EQ(g.indices.bytes, std::vector<unsigned char>(2048, 0xAB));
+    EXPECT_EQ(g.context.indexBuffer, &g.indices);
+    EXPECT_EQ(g.context.vertexBuffer, &g.plain.vertexBuffer);
+    DrawRect(&g.context, currentProgram, indexBuffer, constantBuffer, 0, 0, 1, 1, kRed, kTint);
+    EXPECT_EQ(g.context.draws.back().vertices.size(), 512u);
+    EXPECT_EQ(g.context.draws.back().vertices[0].color.x, kRed.x);
+
+    // Released with the arrays (a new model): the next draw makes new buffers from the new arrays.
+    ReleaseMeshArrays(mesh);
+    EXPECT_FALSE(mesh.vertexBuffer);
+    mesh.indices.resize(3);
+    DrawMesh(mesh, kTint);
+    ASSERT_EQ(g.device.buffers.size(), 4u);
+    EXPECT_EQ(g.device.buffers[3]->desc.ByteWidth, 12u);
+    EXPECT_EQ(g.context.draws.back().count, 3u);
+}
+
+TEST_F(PrimitivesTest, AMeshWhoseBuffersCannotBeMadeIsReportedAndNotDrawn) {
+    Mesh mesh;
+    mesh.positions.assign(3, {0, 0, 0});
+    mesh.indices = {0, 1, 2};
+    g.device.createResult = E_OUTOFMEMORY;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(CreateMeshBuffers(mesh));
+    // Drawing does not try again every frame: one report, no draw.
+    DrawMesh(mesh, kTint);
+    DrawMesh(mesh, kTint);
+    const std::string boxes = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(boxes.find("message box", boxes.find("message box") + 1), std::string::npos) << boxes;
+    EXPECT_NE(boxes.find("Unable to create model vertex buffer."), std::string::npos) << boxes;
+    EXPECT_NE(boxes.find("(0x8007000E)"), std::string::npos) << boxes;
+    EXPECT_TRUE(g.context.draws.empty());
 }
 
 } // namespace

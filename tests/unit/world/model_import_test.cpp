@@ -278,7 +278,7 @@ TEST_F(ModelImportTest, HostileModelsAreRefusedBeforeTheirArraysAreDecoded)
         << std::string(DevConsole.lines[1].begin(), DevConsole.lines[1].end());
 }
 
-TEST_F(ModelImportTest, ModelsTooLargeToDrawAreRefusedOnce)
+TEST_F(ModelImportTest, ModelsOfAnySizeLoadUpToTheLimitAndLargerOnesAreRefusedOnce)
 {
     struct Case {
         const char* file;
@@ -286,9 +286,10 @@ TEST_F(ModelImportTest, ModelsTooLargeToDrawAreRefusedOnce)
         bool loads;
     };
     const Case cases[] = {
-        {"fits.fbx", 512, 170, true},          // 510 indices; positions cut to the 510 used
-        {"many_points.fbx", 600, 200, false},  // 600 positions, 600 indices
-        {"many_indices.fbx", 3, 171, false},   // 3 positions, 513 indices
+        {"small.fbx", 512, 170, true},             // 510 indices; positions cut to the 510 used
+        {"many_points.fbx", 6000, 2000, true},     // 6,000 positions and indices: over the shared buffers
+        {"many_indices.fbx", 3, 20000, true},      // 3 positions, 60,000 indices
+        {"over_limit.fbx", 3, 333334, false},      // 1,000,002 indices
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -298,14 +299,14 @@ TEST_F(ModelImportTest, ModelsTooLargeToDrawAreRefusedOnce)
         LoadModel(mesh, c.file);
         EXPECT_EQ(!IsMarked(mesh), c.loads);
         if (c.loads) {
-            EXPECT_EQ(mesh.indices.size(), 510u);
+            EXPECT_EQ(mesh.indices.size(), static_cast<std::size_t>(c.triangles) * 3);
+            EXPECT_EQ(mesh.positions.size(), static_cast<std::size_t>(std::min(c.points, c.triangles * 3)));
             EXPECT_EQ(DevConsole.lines.size(), 1u);
         } else {
             ASSERT_EQ(DevConsole.lines.size(), 2u);
-            EXPECT_EQ(DevConsole.lines[1].rfind(L"&#05&#03Model '" + std::wstring(c.file, c.file + std::strlen(c.file)) +
-                                                    L"' is too large to draw: ",
-                                                0),
-                      0u)
+            EXPECT_EQ(DevConsole.lines[1], L"&#05&#03Model '" + std::wstring(c.file, c.file + std::strlen(c.file)) +
+                                               L"' is too large to draw: 3 positions and 1000002 indices (at most "
+                                               L"1000000 and 1000000); not loaded")
                 << std::string(DevConsole.lines[1].begin(), DevConsole.lines[1].end());
         }
     }

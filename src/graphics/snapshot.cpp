@@ -1,0 +1,104 @@
+#include "graphics/snapshot.h"
+
+#include <chrono>
+#include <ctime>
+#include <future>
+#include <utility>
+
+#include "diagnostics/log.h"
+#include "graphics/device.h"
+#include "input/devices.h"
+#include "platform/images/png_file.h"
+
+namespace {
+
+constexpr const char* kSnapshotFolder = "Screenshots";
+// Each pending save holds a whole frame: a slow disk must not pile them up without bound.
+constexpr std::size_t kMaxPendingSnapshots = 4;
+
+std::vector<std::future<SnapshotResult>> pendingSnapshots;
+
+// Paths are ASCII here (folder and time stamp); each byte becomes one wide character.
+std::wstring Widen(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
+void LogResult(const SnapshotResult& result) {
+    WriteLog(result.logLine, result.saved ? 5 : 3, true);
+}
+
+} // namespace
+
+std::string SnapshotStem() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32] = {};
+    std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", &local);
+    return text;
+}
+
+SnapshotResult SaveSnapshot(const std::string& folder, const std::string& stem,
+                            const std::vector<std::uint8_t>& rgba, std::uint32_t width,
+                            std::uint32_t height) {
+    SnapshotResult result;
+    try {
+        std::string path, error;
+        const int fd = CreateNewFile(folder, stem, ".png", &path, &error);
+        if (fd >= 0 && WritePng(fd, rgba.data(), width, height, false, &error)) {
+            result.saved = true;
+            result.logLine = L"Snapshot saved to " + Widen(path) + L"\n";
+            return result;
+        }
+        // Half a file is worse than none: the failed one is removed.
+        if (fd >= 0) std::remove(path.c_str());
+        result.logLine = L"Could not save snapshot: " + Widen(error) + L"\n";
+    } catch (const std::exception&) {
+        result.logLine = L"Could not save snapshot: out of memory\n";
+    }
+    return result;
+}
+
+bool TakeSnapshot() {
+    CollectSnapshots(false);
+    if (pendingSnapshots.size() >= kMaxPendingSnapshots) {
+        WriteLog(L"Could not save snapshot: " + std::to_wstring(pendingSnapshots.size()) +
+                     L" snapshots are still being written\n",
+                 3, true);
+        return false;
+    }
+    std::vector<std::uint8_t> pixels;
+    std::uint32_t width = 0, height = 0;
+    if (!CopyBackBufferBottomUp(GraphicsContext.swapChain, &pixels, &width, &height)) {
+        WriteLog(L"Could not save snapshot: the back buffer cannot be read\n", 3, true);
+        return false;
+    }
+    try {
+        pendingSnapshots.push_back(std::async(
+            std::launch::async, [pixels = std::move(pixels), width, height, stem = SnapshotStem()] {
+                return SaveSnapshot(kSnapshotFolder, stem, pixels, width, height);
+            }));
+    } catch (const std::exception&) {
+        WriteLog(L"Could not save snapshot: no thread to write it\n", 3, true);
+        return false;
+    }
+    return true;
+}
+
+void TakeSnapshotIfPressed() {
+    if (keyboard.kSnapshot.state == Pressed)
+        TakeSnapshot();
+    else
+        CollectSnapshots(false);
+}
+
+void CollectSnapshots(bool waitAll) {
+    for (auto it = pendingSnapshots.begin(); it != pendingSnapshots.end();) {
+        if (waitAll || it->wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            LogResult(it->get());
+            it = pendingSnapshots.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "graphics/snapshot.h"
+#include "platform/images/png_file.h"
+#include "test_support.h"
+
+namespace {
+
+std::vector<std::uint8_t> Frame(std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 0);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i + 1] = 51;
+        rgba[i + 2] = 102;
+    }
+    return rgba;
+}
+
+TEST(Snapshot, SavesUnderNewNamesAndSaysWhere) {
+    ScopedWorkDir dir;
+    const auto frame = Frame(8, 4);
+    const SnapshotResult first = SaveSnapshot("Screenshots", "2026-12-15_10-21-07", frame, 8, 4);
+    const SnapshotResult second = SaveSnapshot("Screenshots", "2026-12-15_10-21-07", frame, 8, 4);
+    EXPECT_TRUE(first.saved);
+    EXPECT_EQ(first.logLine, L"Snapshot saved to Screenshots/2026-12-15_10-21-07.png\n");
+    EXPECT_TRUE(second.saved);
+    EXPECT_EQ(second.logLine, L"Snapshot saved to Screenshots/2026-12-15_10-21-07-2.png\n");
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+    std::string error;
+    ASSERT_TRUE(ReadPng("Screenshots/2026-12-15_10-21-07-2.png", &width, &height, &rgba, &error)) << error;
+    EXPECT_EQ(width, 8u);
+    EXPECT_EQ(height, 4u);
+    EXPECT_EQ(rgba[1], 51);
+    EXPECT_EQ(rgba[2], 102);
+}
+
+TEST(Snapshot, FailuresGiveOneClearLineAndLeaveNoFile) {
+    ScopedWorkDir dir;
+    WriteFile("Screenshots", "");
+    const SnapshotResult blocked = SaveSnapshot("Screenshots", "stem", Frame(2, 2), 2, 2);
+    EXPECT_FALSE(blocked.saved);
+    EXPECT_EQ(blocked.logLine,
+              L"Could not save snapshot: cannot create 'Screenshots/stem.png': Not a directory\n");
+
+    // An empty frame (nothing read back) is refused after the file was made: it is removed again.
+    const SnapshotResult empty = SaveSnapshot("Shots", "stem", {}, 0, 0);
+    EXPECT_FALSE(empty.saved);
+    EXPECT_EQ(empty.logLine, L"Could not save snapshot: empty image\n");
+    EXPECT_TRUE(std::filesystem::is_empty("Shots"));
+}
+
+TEST(Snapshot, StemIsTheLocalDateAndTime) {
+    EXPECT_TRUE(std::regex_match(SnapshotStem(), std::regex(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d)")))
+        << SnapshotStem();
+}
+
+} // namespace
