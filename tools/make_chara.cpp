@@ -1,7 +1,9 @@
 // Writes Models/chara.fbx: a low-poly human figure for the player, as binary FBX 7.4.
 // Built Z up, facing -Y, then written with the height along +x (feet at x = 0), still facing -Y: the
-// renderer's model transform turns the model's +x to the world's up. 375 units tall; triangles only,
-// wound counter-clockwise seen from outside, within the renderer's 512 positions and 510 indices.
+// renderer's model transform turns the model's +x to the world's up. The file's global settings
+// declare that axis system (up +X, front -Y, coord -Z), so other viewers stand it up too. 375 units
+// tall; triangles only, wound counter-clockwise seen from outside, within the renderer's 512
+// positions and 510 indices.
 // Usage: make_chara [OUTPUT [VERSION]]   (default Models/chara.fbx, 7400)
 #include <cmath>
 #include <cstdio>
@@ -91,7 +93,9 @@ int main(int argc, char** argv)
         mesh.uvs.insert(mesh.uvs.end(), {0.5 + p.x / 120.0, p.z / 375.0});
     }
 
-    const FbxDocument document = MakeFbxMeshScene({mesh}, version, "Korvel make_chara");
+    // Up +x, facing -y; coord x up = front makes the third axis -z.
+    const FbxAxisSystem axes{0, 1, 1, -1, 2, -1};
+    const FbxDocument document = MakeFbxMeshScene({mesh}, version, "Korvel make_chara", axes);
     const std::vector<std::uint8_t> bytes = WriteFbxBinary(document, FbxWriteOptions{version, false});
     std::FILE* file = std::fopen(output.c_str(), "wb");
     if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {

@@ -72,6 +72,9 @@ bool InitializeApplication(HINSTANCE instance, int cmdShow)
         if (!RunStage(CreateDebugConsole, L"Debug monitor creation failed! Program will now terminate."))
             return false;
         DevConsole.enabled = true;
+        // The console key opens the console by its position; whatever it types there (a dead accent
+        // on many layouts) must not reach the line.
+        SetKeyWithoutText(static_cast<WORD>(Settings.kDevConsole & 0xFFFF));
         DebugToggles.showPanel = false;
         DebugToggles.panelMode = 0;
         DebugToggles.showPhysics = false;
@@ -134,7 +137,8 @@ void ShutdownApplication()
 
 int WinMain(HINSTANCE instance, HINSTANCE, char*, int cmdShow)
 {
-    if (!InitializeApplication(instance, cmdShow)) return 0;
+    // A failed start is no success for the launcher or script that started the game.
+    if (!InitializeApplication(instance, cmdShow)) return 1;
     BuildStartingScene();
     MSG msg{};
     bool running = true;

@@ -49,14 +49,15 @@ void RecallHistory(std::int32_t index)
     DevConsole.cursor = InputLength();
 }
 
-// Printable 8-bit characters (isprint in the "C" locale) and everything above 255 except the
-// halves of surrogate pairs, which are no characters of a 32-bit wide string on their own.
+// Printable characters: ASCII's, Latin-1's (the accented letters of most European layouts, é ê ü ß)
+// and everything above 255 except the halves of surrogate pairs, which are no characters of a
+// 32-bit wide string on their own. Control characters (C0, DEL and C1) are dropped.
 bool Accepted(std::uint32_t c)
 {
     if (c > 255) {
         return c < 0xD800 || c > 0xDFFF;
     }
-    return c >= 0x20 && c <= 0x7E;
+    return (c >= 0x20 && c <= 0x7E) || c >= 0xA0;
 }
 
 void EnterCharacter(const MSG& msg)

@@ -151,15 +151,16 @@ std::optional<Mesh> ExtractMesh(FbxMesh* m)
         }
     }
 
-    // Cut only: a mesh without corners keeps its (empty) lists.
-    const std::size_t keep = std::min(result.positions.size(), static_cast<std::size_t>(highest) + 1);
-    result.positions.resize(keep);
+    // Cut only: a mesh without corners keeps its (empty) lists. Erasing the tail rather than resizing
+    // spares GCC 12 at -O3 a false -Warray-bounds on the growing path resize also holds.
+    const auto keep = static_cast<std::ptrdiff_t>(std::min(result.positions.size(), static_cast<std::size_t>(highest) + 1));
+    result.positions.erase(result.positions.begin() + keep, result.positions.end());
     if (hasNormals)
-        result.normals.resize(keep);
+        result.normals.erase(result.normals.begin() + keep, result.normals.end());
     else
         result.normals.clear();
     if (hasTexCoords)
-        result.texCoords.resize(keep);
+        result.texCoords.erase(result.texCoords.begin() + keep, result.texCoords.end());
     else
         result.texCoords.clear();
 

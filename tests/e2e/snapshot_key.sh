@@ -15,25 +15,10 @@ wait_window >/dev/null || fail "no window titled Korvel"
 wait_log "Entering main loop..."
 
 saved_count() { grep -c "Snapshot saved to Screenshots/" "$WORK/log.txt" || true; }
-# Held for a few frames: a press is a key that is down at a frame's end.
-press_f12() {
-    xdotool keydown F12
-    sleep 0.2
-    xdotool keyup F12
-}
-wait_saved() {
-    local want=$1 i
-    for ((i = 0; i < 600; i++)); do
-        [ "$(saved_count)" -ge "$want" ] && return 0
-        sleep 0.1
-    done
-    fail "log.txt shows $(saved_count) snapshot lines, not $want"
-}
-
-press_f12
-wait_saved 1
-press_f12
-wait_saved 2
+saved_at_least() { [ "$(saved_count)" -ge "$1" ]; }
+# Held until the save is logged: however slow the frames, the key is down at a frame's end, once.
+hold_key_until F12 120 saved_at_least 1 || fail "log.txt shows $(saved_count) snapshot lines, not 1"
+hold_key_until F12 120 saved_at_least 2 || fail "log.txt shows $(saved_count) snapshot lines, not 2"
 
 mapfile -t files < <(sed -n 's/.*Snapshot saved to \(Screenshots\/.*\.png\)$/\1/p' "$WORK/log.txt")
 [ "${#files[@]}" = 2 ] || fail "expected two snapshot lines, got: ${files[*]}"

@@ -291,7 +291,8 @@ std::string ObjectName(const std::string& name, const char* type)
 
 }  // namespace
 
-FbxDocument MakeFbxMeshScene(const std::vector<FbxMeshSpec>& meshes, std::uint32_t version, const std::string& creator)
+FbxDocument MakeFbxMeshScene(const std::vector<FbxMeshSpec>& meshes, std::uint32_t version, const std::string& creator,
+                             const FbxAxisSystem& axes)
 {
     FbxDocument document;
     document.version = version;
@@ -304,12 +305,12 @@ FbxDocument MakeFbxMeshScene(const std::vector<FbxMeshSpec>& meshes, std::uint32
     top.push_back(FbxMakeRecord("GlobalSettings", {},
                                 {FbxMakeRecord("Version", {FbxInt(1000, 'I')}),
                                  FbxMakeRecord("Properties70", {},
-                                               {Property("UpAxis", "int", "Integer", FbxInt(2, 'I')),
-                                                Property("UpAxisSign", "int", "Integer", FbxInt(1, 'I')),
-                                                Property("FrontAxis", "int", "Integer", FbxInt(1, 'I')),
-                                                Property("FrontAxisSign", "int", "Integer", FbxInt(-1, 'I')),
-                                                Property("CoordAxis", "int", "Integer", FbxInt(0, 'I')),
-                                                Property("CoordAxisSign", "int", "Integer", FbxInt(1, 'I')),
+                                               {Property("UpAxis", "int", "Integer", FbxInt(axes.upAxis, 'I')),
+                                                Property("UpAxisSign", "int", "Integer", FbxInt(axes.upSign, 'I')),
+                                                Property("FrontAxis", "int", "Integer", FbxInt(axes.frontAxis, 'I')),
+                                                Property("FrontAxisSign", "int", "Integer", FbxInt(axes.frontSign, 'I')),
+                                                Property("CoordAxis", "int", "Integer", FbxInt(axes.coordAxis, 'I')),
+                                                Property("CoordAxisSign", "int", "Integer", FbxInt(axes.coordSign, 'I')),
                                                 Property("UnitScaleFactor", "double", "Number", FbxReal(1.0))})}));
     FbxRecord objects = FbxMakeRecord("Objects");
     FbxRecord connections = FbxMakeRecord("Connections");

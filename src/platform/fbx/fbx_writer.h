@@ -27,9 +27,22 @@ struct FbxMeshSpec {
     std::vector<std::int32_t> uvIndex;
 };
 
-// A complete scene document (header, settings with Z up, objects, connections) holding each
-// mesh as a model directly under the root, in order.
-FbxDocument MakeFbxMeshScene(const std::vector<FbxMeshSpec>& meshes, std::uint32_t version, const std::string& creator);
+// The axis system a scene declares in its global settings, as the format counts it: axis 0, 1, 2
+// for x, y, z, each with a sign. Front points from the scene toward the viewer; coord completes a
+// right-handed set (coord x up = front). The default is Z up, front -Y, coord +X.
+struct FbxAxisSystem {
+    int upAxis = 2;
+    int upSign = 1;
+    int frontAxis = 1;
+    int frontSign = -1;
+    int coordAxis = 0;
+    int coordSign = 1;
+};
+
+// A complete scene document (header, settings with the axis system, objects, connections) holding
+// each mesh as a model directly under the root, in order.
+FbxDocument MakeFbxMeshScene(const std::vector<FbxMeshSpec>& meshes, std::uint32_t version, const std::string& creator,
+                             const FbxAxisSystem& axes = {});
 
 // zlib's deflate of the bytes (for tests that build broken compressed arrays by hand).
 std::vector<std::uint8_t> FbxDeflate(const std::vector<std::uint8_t>& data);

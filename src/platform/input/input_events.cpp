@@ -25,6 +25,8 @@ struct Modifiers {
     bool keySinceAlt = false;  // another key went down while Alt was held
 };
 Modifiers modifiers;
+bool rightAltIsAltGr = false;
+WORD keyWithoutText = 0;
 
 // The characters a key-down typed, kept until TranslateMessage asks for them. A key-down is
 // recognised by its message fields among those already taken from the queue: the same key pressed
@@ -124,6 +126,44 @@ std::u16string ControlCharacter(WORD code)
     return {};
 }
 
+void KeepTypedText(const MSG& msg, std::uint64_t serial, std::u16string units)
+{
+    if (typedTexts.size() == kKeptTexts) {
+        typedTexts.pop_front();
+    }
+    typedTexts.push_back({msg.message, msg.wParam, msg.lParam, msg.time, serial, std::move(units)});
+}
+
+// Text without a key of its own (an input method's commit, a character the keyboard does not
+// have): one VK_PACKET key-down and key-up per UTF-16 unit, as Windows delivers such text.
+void QueueTextPackets(const std::u16string& units, Uint32 time)
+{
+    for (char16_t unit : units) {
+        MSG msg{};
+        msg.hwnd = TheWindow();
+        msg.message = WM_KEYDOWN;
+        msg.wParam = VK_PACKET;
+        msg.lParam = 1;
+        msg.time = time;
+        KeepTypedText(msg, keyDownsQueued++, std::u16string(1, unit));
+        QueueMessage(msg);
+        msg.message = WM_KEYUP;
+        msg.lParam = static_cast<LPARAM>(1u | (1u << 30) | (1u << 31));
+        QueueMessage(msg);
+    }
+}
+
+// Runs inside SDL's event pump as the key-down is produced, before the next key reaches the input
+// method: restarting text input there drops a dead key the key left pending.
+int DropComposition(void*, SDL_Event* event)
+{
+    if (event->type == SDL_KEYDOWN && keyWithoutText != 0 &&
+        VirtualKeyFromScancode(event->key.keysym.scancode).code == keyWithoutText && SDL_IsTextInputActive()) {
+        SDL_StartTextInput();
+    }
+    return 1;
+}
+
 // The text SDL produced for the key-down just taken from its queue, if it follows directly.
 std::u16string TakeFollowingText()
 {
@@ -141,12 +181,13 @@ void TranslateKey(const SDL_KeyboardEvent& key)
     const VirtualKey vk = VirtualKeyFromScancode(key.keysym.scancode);
     if (vk.code == 0) {
         if (key.type == SDL_KEYDOWN) {
-            TakeFollowingText();
+            QueueTextPackets(TakeFollowingText(), key.timestamp);
         }
         return;
     }
     const bool down = key.type == SDL_KEYDOWN;
-    const bool isAlt = vk.code == VK_LMENU || vk.code == VK_RMENU;
+    // AltGr is no Alt: Windows makes it Ctrl+Alt, so its keys stay ordinary key-downs that type.
+    const bool isAlt = vk.code == VK_LMENU || (vk.code == VK_RMENU && !rightAltIsAltGr);
     const bool isCtrl = vk.code == VK_LCONTROL || vk.code == VK_RCONTROL;
     const bool altBefore = modifiers.alt[0] || modifiers.alt[1];
     bool altAlone = false;
@@ -209,11 +250,11 @@ void TranslateKey(const SDL_KeyboardEvent& key)
         if (units.empty()) {
             units = ControlCharacter(vk.code);
         }
+        if (vk.code == keyWithoutText) {
+            units.clear();
+        }
         if (!units.empty()) {
-            if (typedTexts.size() == kKeptTexts) {
-                typedTexts.pop_front();
-            }
-            typedTexts.push_back({msg.message, msg.wParam, msg.lParam, msg.time, serial, std::move(units)});
+            KeepTypedText(msg, serial, std::move(units));
         }
     }
     QueueMessage(msg);
@@ -313,8 +354,11 @@ bool TranslateInputEvent(const SDL_Event& event)
         TranslateKey(event.key);
         return true;
     case SDL_TEXTINPUT:
+        // Text that follows its key-down is taken with it; this text came on its own.
+        QueueTextPackets(Utf16FromUtf8(event.text.text), event.text.timestamp);
+        return true;
     case SDL_TEXTEDITING:
-        // Text comes with its key-down; text without one (an input method) is not a key press.
+        // A composition still being edited: only its committed text is typed.
         return true;
     case SDL_MOUSEMOTION:
         TranslateMouseMotion(event.motion);
@@ -355,6 +399,21 @@ bool TranslateInputEvent(const SDL_Event& event)
         return true;
     default:
         return false;
+    }
+}
+
+void SetRightAltIsAltGr(bool altGr)
+{
+    rightAltIsAltGr = altGr;
+    modifiers.alt[1] = false;
+}
+
+void SetKeyWithoutText(WORD virtualKey)
+{
+    keyWithoutText = virtualKey;
+    SDL_DelEventWatch(DropComposition, nullptr);
+    if (virtualKey != 0) {
+        SDL_AddEventWatch(DropComposition, nullptr);
     }
 }
 

@@ -15,3 +15,6 @@ void TranslateKeyMessage(const MSG& msg);
 // Called by PeekMessageW for every message it removes from the window-system queue: key-downs
 // count as taken, and only taken key-downs are translated.
 void NoteMessageTaken(const MSG& msg);
+// Whether the right Alt key is the layout's AltGr: its keys then type their third-level characters
+// as ordinary key-downs, as Windows makes AltGr Ctrl+Alt, instead of becoming system keys.
+void SetRightAltIsAltGr(bool altGr);

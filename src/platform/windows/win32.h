@@ -124,6 +124,14 @@ void PostQuitMessage(int exitCode);
 // Queues a message for the window as PostMessage does. Used by the layer and by tests.
 BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Text entry follows the system's text input: every layout, dead keys, AltGr and input methods.
+// Text that comes without a key of its own (an input method's, a pasted character) arrives as
+// key-downs of VK_PACKET, one per character, each translated into its WM_CHAR.
+constexpr WORD VK_PACKET = 0xE7;
+// The key with this virtual-key code (by position) types nothing, and pressing it drops a dead key
+// or composition in progress, so it never leaves an accent on the next letter. 0: none.
+void SetKeyWithoutText(WORD virtualKey);
+
 // ---- Window -----------------------------------------------------------------------------------
 constexpr UINT CS_VREDRAW = 0x0001;
 constexpr UINT CS_HREDRAW = 0x0002;
@@ -187,7 +195,9 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect);
 // ---- Message box ------------------------------------------------------------------------------
 constexpr UINT MB_OK = 0x00000000;
 constexpr int IDOK = 1;
-// Modal; returns IDOK when dismissed. With KORVEL_MESSAGE_BOXES=stderr in the environment it writes
+// Modal; returns IDOK when dismissed. Where SDL cannot show a box (no window manager), the desktop's
+// dialog program shows it (zenity, kdialog or xmessage), else the text goes to standard error.
+// With KORVEL_MESSAGE_BOXES=stderr in the environment it writes
 // one line "message box [<caption>]: <text>" (line ends in the text as \n) to standard error and
 // returns IDOK at once, so automated runs never hang.
 int MessageBoxW(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);

@@ -1,5 +1,10 @@
 // The window, the message queue, the cursor, the desktop and message boxes on SDL2.
+#include <spawn.h>
+#include <unistd.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -7,22 +12,30 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/input/input_events.h"
 #include "platform/windows/sdl_window.h"
 #include "platform/windows/text_convert.h"
 #include "platform/windows/win32.h"
+#include "platform/windows/x11_desktop.h"
+
+extern char** environ;
 
 struct PlatformWindow {
     SDL_Window* sdl = nullptr;
     WNDPROC procedure = nullptr;
     bool destroyed = false;
     bool desktop = false;
+    // The outer rectangle asked for (SDL's global coordinates) and the frame last fitted into it.
+    SDL_Rect outer{};
+    bool framed = false;
+    int frame[4] = {0, 0, 0, 0};  // top, left, bottom, right
 };
 
 namespace {
 
-PlatformWindow desktopWindow{nullptr, nullptr, false, true};
+PlatformWindow desktopWindow{nullptr, nullptr, false, true, {}, false, {0, 0, 0, 0}};
 PlatformWindow* theWindow = nullptr;
 std::map<std::wstring, WNDCLASSEXW> windowClasses;
 std::deque<MSG> messageQueue;
@@ -32,6 +45,43 @@ std::deque<MSG> postedQueue;
 bool quitPosted = false;
 int quitCode = 0;
 int cursorCounter = 0;
+
+// Screen coordinates as the system sees them have their origin at the first display's top-left
+// corner, as Windows puts its primary monitor at (0, 0); SDL's global coordinates may not.
+SDL_Point ScreenOrigin()
+{
+    SDL_Rect bounds{};
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetDisplayBounds(0, &bounds) != 0) return SDL_Point{0, 0};
+    return SDL_Point{bounds.x, bounds.y};
+}
+
+// The window manager draws its frame around the client area: keep the outer rectangle the one asked
+// for by fitting the client area inside the frame it reports. Computed from the outer rectangle
+// every time, so repeated calls never shrink the window further.
+void FitFrame(PlatformWindow* window)
+{
+    if (!window || !window->framed || window->destroyed) return;
+    SDL_Window* sdl = window->sdl;
+    if (SDL_GetWindowFlags(sdl) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_HIDDEN)) return;
+    int frame[4] = {0, 0, 0, 0};
+    if (SDL_GetWindowBordersSize(sdl, &frame[0], &frame[1], &frame[2], &frame[3]) != 0) return;
+    if (std::memcmp(frame, window->frame, sizeof frame) == 0) return;
+    const int width = window->outer.w - frame[1] - frame[3];
+    const int height = window->outer.h - frame[0] - frame[2];
+    if (width <= 0 || height <= 0) return;
+    std::memcpy(window->frame, frame, sizeof frame);
+    SDL_SetWindowSize(sdl, width, height);
+    // SDL places the client area and moves the frame by the borders itself.
+    SDL_SetWindowPosition(sdl, window->outer.x + frame[1], window->outer.y + frame[0]);
+}
+
+void UpdateKeyboardLayout()
+{
+    if (!theWindow) return;
+    const int altGr = X11RightAltIsAltGr(theWindow->sdl);
+    // Elsewhere SDL's own key map tells: a right Alt that is no Alt key there is the layout's AltGr.
+    SetRightAltIsAltGr(altGr >= 0 ? altGr == 1 : SDL_GetKeyFromScancode(SDL_SCANCODE_RALT) != SDLK_RALT);
+}
 
 MSG MakeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -51,6 +101,9 @@ void PumpEvents()
     while (SDL_PollEvent(&event)) {
         if (TranslateInputEvent(event)) continue;
         switch (event.type) {
+        case SDL_KEYMAPCHANGED:
+            UpdateKeyboardLayout();
+            break;
         case SDL_QUIT:
             // SIGINT, SIGTERM or the last window closing: as the close box does.
             if (theWindow && !theWindow->destroyed) QueueMessage(MakeMessage(theWindow, WM_CLOSE, 0, 0));
@@ -68,6 +121,73 @@ void PumpEvents()
             break;
         }
     }
+    // Window managers report their frame some time after the window is shown.
+    FitFrame(theWindow);
+}
+
+// Which display the system can reach; without one SDL would pick an invisible off-screen driver.
+bool DisplayMissing()
+{
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return !set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY");
+}
+
+// A dialog program of the desktop, started without a shell; true when the user saw the box.
+bool RunDialog(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// When SDL cannot show a box (no window manager, no toolkit of its own), the desktop's dialog
+// programs can: GNOME's, KDE's, then the X one every X server has.
+bool ShowDialogBox(const std::string& title, const std::string& body)
+{
+    if (DisplayMissing()) return false;
+    if (RunDialog({"zenity", "--info", "--no-markup", "--title", title, "--text", body})) return true;
+    if (RunDialog({"kdialog", "--title", title, "--msgbox", body})) return true;
+    // xmessage reads the text from a file; a pipe from this process keeps the text out of its options.
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    const char* argv[] = {"xmessage", "-center", "-title", title.c_str(), "-buttons", "OK:0", "-default", "OK",
+                          "-file", "-", nullptr};
+    pid_t child = 0;
+    const int spawned =
+        posix_spawnp(&child, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[0]);
+    if (spawned != 0) {
+        ::close(fds[1]);
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < body.size()) {
+        const ssize_t n = ::write(fds[1], body.data() + done, body.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fds[1]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
@@ -157,6 +277,12 @@ HWND CreateWindowExW(DWORD, const wchar_t* className, const wchar_t* windowName,
         SetLastError(1407); // ERROR_CANNOT_FIND_WND_CLASS
         return nullptr;
     }
+    if (DisplayMissing()) {
+        MessageBoxW(nullptr, L"Cannot open the window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set).",
+                    L"Error", MB_OK);
+        SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+        return nullptr;
+    }
     if (theWindow || width <= 0 || height <= 0 || !EnsureSdlVideo()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -167,13 +293,18 @@ HWND CreateWindowExW(DWORD, const wchar_t* className, const wchar_t* windowName,
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (style & WS_POPUP) flags |= SDL_WINDOW_BORDERLESS;
     const std::string title = WideToUtf8(windowName ? windowName : L"");
-    SDL_Window* sdl = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
+    const SDL_Point origin = ScreenOrigin();
+    SDL_Window* sdl = SDL_CreateWindow(title.c_str(), origin.x + x, origin.y + y, width, height, flags);
     if (!sdl) {
         SetLastError(1400); // ERROR_INVALID_WINDOW_HANDLE
         return nullptr;
     }
-    auto* window = new PlatformWindow{sdl, found->second.lpfnWndProc, false, false};
+    const bool framed = (style & WS_POPUP) == 0;
+    auto* window = new PlatformWindow{sdl, found->second.lpfnWndProc, false, false,
+                                      SDL_Rect{origin.x + x, origin.y + y, width, height}, framed, {0, 0, 0, 0}};
     theWindow = window;
+    if (framed) X11SetCaptionOnlyFrame(sdl);
+    UpdateKeyboardLayout();
     if (style & WS_VISIBLE) ShowWindow(window, SW_SHOW);
     return window;
 }
@@ -188,18 +319,20 @@ BOOL ShowWindow(HWND hwnd, int cmdShow)
         return wasVisible;
     }
     SDL_ShowWindow(sdl);
-    // The size given is the outer size. A window manager adds its frame around the client area;
-    // SDL cannot size the frame, so shrink the client area by the frame it reports (none under Xvfb).
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(sdl, &top, &left, &bottom, &right) == 0 && (top || left || bottom || right)) {
-        int w = 0, h = 0, x = 0, y = 0;
-        SDL_GetWindowSize(sdl, &w, &h);
-        SDL_GetWindowPosition(sdl, &x, &y);
-        if (w - left - right > 0 && h - top - bottom > 0) {
-            SDL_SetWindowSize(sdl, w - left - right, h - top - bottom);
-            SDL_SetWindowPosition(sdl, x + left, y + top);
+    if (!wasVisible && hwnd->framed && X11WindowManagerRunning(sdl)) {
+        // The window manager reports its frame shortly after mapping: wait a little for it so the
+        // first frame is drawn at the right size (later changes are fitted as events are pumped).
+        const Uint32 start = SDL_GetTicks();
+        int frame[4] = {0, 0, 0, 0};
+        while (SDL_GetTicks() - start < 2000) {
+            SDL_PumpEvents();
+            if (SDL_GetWindowBordersSize(sdl, &frame[0], &frame[1], &frame[2], &frame[3]) == 0 &&
+                (frame[0] || frame[1] || frame[2] || frame[3]))
+                break;
+            SDL_Delay(5);
         }
     }
+    FitFrame(hwnd);
     SDL_RaiseWindow(sdl);
     return wasVisible;
 }
@@ -266,6 +399,9 @@ BOOL ClipCursor(const RECT* rect)
     }
     int wx = 0, wy = 0, ww = 0, wh = 0;
     SDL_GetWindowPosition(sdl, &wx, &wy);
+    const SDL_Point origin = ScreenOrigin();
+    wx -= origin.x;
+    wy -= origin.y;
     SDL_GetWindowSize(sdl, &ww, &wh);
     // The rectangle is in screen coordinates; SDL wants the part inside the client area, relative to
     // it. Any 32-bit rectangle may come from the settings: intersect in 64 bits, nothing overflows.
@@ -306,11 +442,15 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect)
             SetLastError(ERROR_DEVICE_NOT_CONNECTED);
             return FALSE;
         }
-        *rect = RECT{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+        // The first display is the desktop, at the origin of screen coordinates.
+        *rect = RECT{0, 0, bounds.w, bounds.h};
         return TRUE;
     }
     int x = 0, y = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
     SDL_GetWindowPosition(hwnd->sdl, &x, &y);
+    const SDL_Point origin = ScreenOrigin();
+    x -= origin.x;
+    y -= origin.y;
     SDL_GetWindowSize(hwnd->sdl, &w, &h);
     SDL_GetWindowBordersSize(hwnd->sdl, &top, &left, &bottom, &right);
     *rect = RECT{x - left, y - top, x + w + right, y + h + bottom};
@@ -333,8 +473,10 @@ int MessageBoxW(HWND owner, const wchar_t* text, const wchar_t* caption, UINT)
         std::fflush(stderr);
         return IDOK;
     }
-    // SDL's box runs its own modal loop; without a display it fails at once and we go on as if OK.
-    if (SDL_ShowSimpleMessageBox(0, title.c_str(), body.c_str(), SdlWindowOf(owner)) != 0)
+    // SDL's box runs its own modal loop; where it cannot show one a dialog program may, and the
+    // terminal is the last resort. Each returns once the user has closed the box.
+    if (SDL_ShowSimpleMessageBox(0, title.c_str(), body.c_str(), SdlWindowOf(owner)) != 0 &&
+        !ShowDialogBox(title, body))
         std::fprintf(stderr, "%s: %s\n", title.c_str(), body.c_str());
     return IDOK;
 }

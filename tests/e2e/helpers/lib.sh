@@ -16,6 +16,8 @@ cleanup() {
     if [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; then
         pkill -KILL -P "$GAME_PID" 2>/dev/null || true
         kill -KILL "$GAME_PID" 2>/dev/null || true
+        # Gone before the next test looks for a window titled Korvel.
+        wait "$GAME_PID" 2>/dev/null || true
     fi
     rm -rf "$WORK"
 }
@@ -40,11 +42,11 @@ prepare_game() {
     if [ $# -gt 0 ]; then printf '%s\n' "$1" > "$WORK/config.ini"; else cp "$KORVEL_SRC/config.ini" "$WORK/"; fi
 }
 
-# start_game [seconds]: starts the game in the background under timeout (at least three minutes:
-# the limit only guards against a hang, and a busy machine runs a sanitizer build slowly).
+# start_game [seconds]: starts the game in the background under timeout (at least 15 minutes, as the
+# test itself may take: the limit only guards against a hang, and a busy machine is slow).
 start_game() {
     local limit=${1:-180}
-    [ "$limit" -ge 180 ] || limit=180
+    [ "$limit" -ge 900 ] || limit=900
     (cd "$WORK" && exec timeout -s KILL "$limit" "$KORVEL_BIN" >"$WORK/stdout.txt" 2>"$WORK/stderr.txt") &
     GAME_PID=$!
 }

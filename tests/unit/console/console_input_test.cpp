@@ -205,7 +205,8 @@ TEST_F(ConsoleInput, OnlyPrintableCharactersAreTyped)
         bool typed;
     } rows[] = {
         {0x01, false}, {0x09, false}, {0x1B, false}, {0x1F, false}, {0x20, true},   {0x7E, true},
-        {0x7F, false}, {0xA0, false}, {0xA7, false}, {0xE9, false}, {0xFF, false},  {0x100, true},
+        {0x7F, false}, {0x80, false}, {0x9F, false}, {0xA0, true},  {0xA7, true},   {0xE9, true},
+        {0xEA, true},  {0xFC, true},  {0xFF, true},  {0x100, true},
         {0x416, true}, {0x20AC, true}, {0xFFFD, true}, {0xD83D, false}, {0xDE00, false},
     };
     for (const auto& row : rows) {

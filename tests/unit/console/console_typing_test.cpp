@@ -105,4 +105,90 @@ TEST_F(ConsoleTyping, BurstsOfKeysArriveWholeAndInOrder)
     }
 }
 
+// A key as SDL reports it, with the text that follows it directly (none for nullptr).
+void Key(SDL_Scancode code, bool down, Uint32 timestamp, const char* text = nullptr)
+{
+    if (text != nullptr) {
+        SDL_Event typed{};
+        typed.type = SDL_TEXTINPUT;
+        typed.text.timestamp = timestamp;
+        std::strncpy(typed.text.text, text, sizeof typed.text.text - 1);
+        ASSERT_EQ(SDL_PushEvent(&typed), 1);
+    }
+    SDL_Event key{};
+    key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    key.key.timestamp = timestamp;
+    key.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    key.key.keysym.scancode = code;
+    ASSERT_TRUE(TranslateInputEvent(key));
+}
+
+// Text that came without a key-down of its own, as an input method commits it.
+void Text(const char* text, Uint32 timestamp)
+{
+    SDL_Event typed{};
+    typed.type = SDL_TEXTINPUT;
+    typed.text.timestamp = timestamp;
+    std::strncpy(typed.text.text, text, sizeof typed.text.text - 1);
+    ASSERT_TRUE(TranslateInputEvent(typed));
+}
+
+TEST_F(ConsoleTyping, AltGrTypesWhereTheLayoutHasItAndRightAltStaysAltElsewhere)
+{
+    const struct {
+        bool altGr;
+        const wchar_t* typed;
+    } rows[] = {{true, L"x@y"}, {false, L"xy"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.altGr ? "AltGr layout" : "Alt layout");
+        SetRightAltIsAltGr(row.altGr);
+        DevConsole.input.clear();
+        DevConsole.cursor = 0;
+        Key(SDL_SCANCODE_X, true, 100, "x");
+        Key(SDL_SCANCODE_X, false, 101);
+        Key(SDL_SCANCODE_RALT, true, 102);
+        Key(SDL_SCANCODE_Q, true, 103, "@");
+        Key(SDL_SCANCODE_Q, false, 104);
+        Key(SDL_SCANCODE_RALT, false, 105);
+        Key(SDL_SCANCODE_Y, true, 106, "y");
+        Key(SDL_SCANCODE_Y, false, 107);
+        MainLoopDrain();
+        EXPECT_EQ(DevConsole.input, row.typed);
+    }
+    SetRightAltIsAltGr(false);
+}
+
+TEST_F(ConsoleTyping, TextWithoutAKeyOfItsOwnIsTyped)
+{
+    DevConsole.input.clear();
+    DevConsole.cursor = 0;
+    Key(SDL_SCANCODE_A, true, 200, "a");
+    Key(SDL_SCANCODE_A, false, 201);
+    // An input method's commit: after its key-down was consumed, and several characters at once.
+    Key(SDL_SCANCODE_N, true, 202);
+    Key(SDL_SCANCODE_N, false, 203);
+    Text("\xC3\xA9\xE6\x97\xA5\xE6\x9C\xAC", 204);  // é日本
+    Key(SDL_SCANCODE_B, true, 205, "b");
+    MainLoopDrain();
+    EXPECT_EQ(DevConsole.input, L"a\u00e9\u65e5\u672cb");
+    EXPECT_EQ(DevConsole.cursor, 5);
+}
+
+TEST_F(ConsoleTyping, TheKeyWithoutTextNeverTypes)
+{
+    SetKeyWithoutText(0xC0);
+    DevConsole.input.clear();
+    DevConsole.cursor = 0;
+    Key(SDL_SCANCODE_A, true, 300, "a");
+    Key(SDL_SCANCODE_GRAVE, true, 301, "`");  // what the key types on a US layout
+    Key(SDL_SCANCODE_GRAVE, false, 302);
+    Key(SDL_SCANCODE_B, true, 303, "b");
+    MainLoopDrain();
+    EXPECT_EQ(DevConsole.input, L"ab");
+    // The key's text is dropped in the layer, not only by the console: nothing is left queued.
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) EXPECT_NE(msg.message, WM_CHAR);
+    SetKeyWithoutText(0);
+}
+
 }  // namespace

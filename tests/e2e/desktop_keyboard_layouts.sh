@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Typing in the developer console with a German layout, as players do. The console key is found by its
+# position (left of 1, a dead circumflex there): it opens the console, types nothing and leaves no
+# accent, so "spawn cube 2" runs. AltGr types its characters (x, AltGr+q, y gives "x@y"), a dead key
+# composes ("^" then "e" gives "ê"), and text without a key of its own (xdotool types characters the
+# layout lacks through a spare key) arrives too. Each typed line is checked against the same line typed
+# on a US layout, drawn by the console's answer "Unrecognized command: '...'".
+source "$(dirname "$0")/helpers/lib.sh" "$@"
+source "$(dirname "$0")/helpers/console_lib.sh"
+source "$(dirname "$0")/helpers/desktop_lib.sh"
+
+own_display
+setxkbmap de
+TLDE=$(keycode_at TLDE)
+[ -n "$TLDE" ] || fail "no key left of 1"
+[ "$(first_symbol TLDE)" = dead_circumflex ] || fail "the German layout types '$(first_symbol TLDE)' left of 1"
+
+start_console_game
+hold_key_until "$TLDE" 60 _ws_shot_and console_open || fail "the console key (by position) did not open the console"
+wait_screen 60 console_down || fail "the console did not slide fully down"
+[ "$(field 6 "$(typed_text "$WORK/now.png")")" = 0 ] || fail "the console key typed: $(typed_text "$WORK/now.png")"
+
+# No accent is left pending: "ŝpawn" would be answered in red.
+type_line "spawn cube 2"
+spawned() { [ "$(field 2 "$(newest_line "$WORK/now.png")")" -gt 100 ] && [ "$(field 3 "$(newest_line "$WORK/now.png")")" = 0 ]; }
+submit spawned || fail "'spawn cube 2' after the console key was not answered in green: $(newest_line "$WORK/now.png")"
+
+# The echo and the answer of the newest command: two lines, no blinking cursor.
+answer_lines() { convert "$1" -crop 1250x40+16+355 +repage "$2"; }
+red_answer() { [ "$(field 3 "$(newest_line "$WORK/now.png")")" -gt 50 ]; }
+not_red() { [ "$(field 3 "$(newest_line "$WORK/now.png")")" = 0 ]; }
+# reference NAME TEXT: types TEXT on the US layout and keeps the lines it gives.
+reference() {
+    setxkbmap us
+    type_line "$2"
+    submit red_answer || fail "no answer to '$2' on the US layout"
+    answer_lines "$WORK/now.png" "$WORK/$1.png"
+    # "help" answers in white: the next red answer is a new one.
+    type_line "help"
+    submit not_red || fail "no answer to 'help'"
+    setxkbmap de
+}
+matches() {
+    answer_lines "$WORK/now.png" "$WORK/got.png"
+    [ "$(compare -metric AE -fuzz 30% "$WORK/got.png" "$WORK/$1.png" null: 2>&1)" = 0 ]
+}
+
+reference at "x@y"
+xdotool key x
+xdotool keydown ISO_Level3_Shift
+xdotool key q
+xdotool keyup ISO_Level3_Shift
+xdotool key y
+xdotool key Return
+wait_screen 30 matches at || fail "x, AltGr+q, y did not type 'x@y'"
+type_line "help"
+submit not_red || fail "no answer to 'help'"
+
+# (xdotool types "ê" on a US layout through a spare key it maps for a moment: a character after it
+# keeps the mapping until the game has read it.)
+reference circumflex "ê."
+# On the German layout the dead circumflex also sits on AltGr+ä; xdotool presses AltGr for it.
+xdotool key dead_circumflex
+xdotool key e
+xdotool key period
+xdotool key Return
+wait_screen 30 matches circumflex || fail "dead circumflex then e did not type 'ê'"
+
+setxkbmap us
+type_line "quit"
+xdotool key Return
+wait_exit 60
+[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+echo "desktop_keyboard_layouts: ok"
