@@ -86,50 +86,18 @@ TEST(SetTransforms, WritesTheThreeMatricesTransposedAndTheColour) {
 
 class StartingGraphicsTest : public ::testing::Test {
   protected:
-    struct Device : FakeObject<ID3D11Device> {
-        std::vector<D3D11_BUFFER_DESC> buffers;
+    // Records every request; the first two creations can be made to fail.
+    struct Device : FakeDevice {
+        std::vector<D3D11_BUFFER_DESC> requests;
         std::vector<FakeBuffer*> made;
         HRESULT failAt[2] = {S_OK, S_OK};
-        HRESULT CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA*,
+        HRESULT CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
                              ID3D11Buffer** out) override {
-            const HRESULT fail = buffers.size() < 2 ? failAt[buffers.size()] : S_OK;
-            buffers.push_back(*desc);
-            if (FAILED(fail)) return fail;
-            made.push_back(new FakeBuffer(desc->ByteWidth, desc->BindFlags));
-            *out = made.back();
-            return S_OK;
-        }
-        HRESULT CreateTexture2D(const D3D11_TEXTURE2D_DESC*, const D3D11_SUBRESOURCE_DATA*,
-                                ID3D11Texture2D**) override {
-            return E_NOTIMPL;
-        }
-        HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC*, ID3D11DepthStencilState**) override {
-            return E_NOTIMPL;
-        }
-        HRESULT CreateDepthStencilView(ID3D11Resource*, const D3D11_DEPTH_STENCIL_VIEW_DESC*,
-                                       ID3D11DepthStencilView**) override {
-            return E_NOTIMPL;
-        }
-        HRESULT CreateRenderTargetView(ID3D11Resource*, const void*, ID3D11RenderTargetView**) override {
-            return E_NOTIMPL;
-        }
-        HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC*, ID3D11RasterizerState**) override {
-            return E_NOTIMPL;
-        }
-        HRESULT CreateBlendState(const D3D11_BLEND_DESC*, ID3D11BlendState**) override { return E_NOTIMPL; }
-        HRESULT CreateVertexShader(const void*, SIZE_T, ID3D11ClassLinkage*, ID3D11VertexShader**) override {
-            return E_NOTIMPL;
-        }
-        HRESULT CreatePixelShader(const void*, SIZE_T, ID3D11ClassLinkage*, ID3D11PixelShader**) override {
-            return E_NOTIMPL;
-        }
-        HRESULT CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC*, UINT, const void*, SIZE_T,
-                                  ID3D11InputLayout**) override {
-            return E_NOTIMPL;
-        }
-        ~Device() {
-            for (auto* b : made)
-                delete b;
+            createResult = requests.size() < 2 ? failAt[requests.size()] : S_OK;
+            requests.push_back(*desc);
+            const HRESULT result = FakeDevice::CreateBuffer(desc, data, out);
+            if (SUCCEEDED(result)) made.push_back(buffers.back().get());
+            return result;
         }
     };
 
@@ -156,12 +124,12 @@ class StartingGraphicsTest : public ::testing::Test {
 
 TEST_F(StartingGraphicsTest, CreatesAndBindsTheSharedBuffers) {
     ASSERT_EQ(LoadStartingGraphics(), 0);
-    ASSERT_EQ(device.buffers.size(), 2u);
-    EXPECT_EQ(device.buffers[0].ByteWidth, 208u);
-    EXPECT_EQ(device.buffers[0].BindFlags, D3D11_BIND_CONSTANT_BUFFER);
-    EXPECT_EQ(device.buffers[1].ByteWidth, 2048u);
-    EXPECT_EQ(device.buffers[1].BindFlags, D3D11_BIND_INDEX_BUFFER);
-    for (const auto& desc : device.buffers) {
+    ASSERT_EQ(device.requests.size(), 2u);
+    EXPECT_EQ(device.requests[0].ByteWidth, 208u);
+    EXPECT_EQ(device.requests[0].BindFlags, D3D11_BIND_CONSTANT_BUFFER);
+    EXPECT_EQ(device.requests[1].ByteWidth, 2048u);
+    EXPECT_EQ(device.requests[1].BindFlags, D3D11_BIND_INDEX_BUFFER);
+    for (const auto& desc : device.requests) {
         EXPECT_EQ(desc.Usage, D3D11_USAGE_DYNAMIC);
         EXPECT_EQ(desc.CPUAccessFlags, D3D11_CPU_ACCESS_WRITE);
     }
@@ -224,7 +192,7 @@ TEST_F(StartingGraphicsTest, AFailedBufferIsReportedAndEndsTheStage) {
         const char* text;
     } cases[] = {{0, "Unable to create constant buffer."}, {1, "Unable to create index buffer."}};
     for (const Case& c : cases) {
-        device.buffers.clear();
+        device.requests.clear();
         device.failAt[0] = device.failAt[1] = S_OK;
         device.failAt[c.which] = E_OUTOFMEMORY;
         CaptureStderr();
@@ -232,7 +200,7 @@ TEST_F(StartingGraphicsTest, AFailedBufferIsReportedAndEndsTheStage) {
         const std::string boxes = GetCapturedStderr();
         EXPECT_EQ(boxes.rfind(std::string("message box [Error]: ") + c.text + "\\nError code: ", 0), 0u)
             << boxes;
-        EXPECT_EQ(device.buffers.size(), static_cast<std::size_t>(c.which + 1));
+        EXPECT_EQ(device.requests.size(), static_cast<std::size_t>(c.which + 1));
     }
 }
 
