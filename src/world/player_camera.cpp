@@ -131,6 +131,10 @@ void CheckGround()
     Player.groundSpin = {0, 0, 0};
     btRigidBody* body = Player.entity->body;
 
+    // Past its highest point a jump is over, whatever the contacts say: landing on a sinking platform
+    // must count as landing.
+    if (Player.jumping && body->getLinearVelocity().y() <= 0) Player.jumping = false;
+
     const btPersistentManifold* support = nullptr;
     const btPersistentManifold* keptSupport = nullptr;
     const auto found = manifoldsByObject.find(body);

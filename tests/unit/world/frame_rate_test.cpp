@@ -131,11 +131,7 @@ TEST_P(FrameRateTest, StandingOnTheRisingPlatformStaysGroundedAndTapsJump)
         TapJump();
         if (PeakOver(1.3, top) > 0.5f) ++jumps;
     }
-    // At 30 fps a few taps on the rising half of the cycle are still lost: the platform's rise over one
-    // step reaches 2.6 cm, and the player's contacts come and go with it.
-    if (GetParam().fps > 30) {
-        EXPECT_EQ(jumps, 20);
-    }
+    EXPECT_EQ(jumps, 20);
     EXPECT_LT(std::abs(Origin(Player.entity).y() - top()), 0.03f); // still on it
 }
 
