@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Bad input in the developer console: control characters (and Esc, which must not quit while the
-# console is open) are dropped; 8-bit characters other than printable ASCII are dropped while those
-# above 255 are typed; "spawn cube 2147483647" is refused with a clear line and the game stays
+# console is open) are dropped; letters of other layouts, Latin-1 and beyond, are typed; "spawn cube 2147483647" is refused with a clear line and the game stays
 # responsive; a line of 10,000 characters is typed, submitted and answered, and the game goes on.
 source "$(dirname "$0")/helpers/lib.sh" "$@"
 source "$(dirname "$0")/helpers/console_lib.sh"
@@ -54,10 +53,10 @@ open_console
 run_command 'xdotool key ctrl+a ctrl+b Tab Escape ctrl+h ctrl+z; type_line help' 1 "control characters"
 kill -0 "$GAME_PID" || fail "Esc with the console open ended the game"
 
-# Characters from other keyboard layouts, typed on their own keys: é (0xE9, French layout) is not
-# printable ASCII and is dropped, so "load" is answered (not implemented, white); ж (0x436, Russian
-# layout) is typed, so the command is unknown and answered in red. The layout is put back on exit.
-run_command 'type_line load; key_in_layout fr eacute' 1 "8-bit character"
+# Characters from other keyboard layouts, typed on their own keys: é (0xE9, French layout) and ж
+# (0x436, Russian layout) are typed, so "loadé" and "helpж" are unknown and answered in red, where
+# "load" alone would be answered in white. The layout is put back on exit.
+run_command 'type_line load; key_in_layout fr eacute' 3 "8-bit character"
 run_command 'type_line help; key_in_layout ru Cyrillic_zhe' 3 "character above 255"
 
 # A quantity that would freeze the game: refused in red at once, and the game still answers.

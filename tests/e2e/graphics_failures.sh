@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Each graphics call that start-up makes fails once on request (KORVEL_GRAPHICS_FAULT): its own box
 # comes first, then the stage's box; log.txt holds the two error lines; the program ends with exit
-# code 0 and without the end banner. Broken shader files fail the shader stage the same way.
+# code 1 (a failed start is no success) and without the end banner. Broken shader files fail the shader stage the same way.
 source "$(dirname "$0")/helpers/lib.sh" "$@"
 
 config='[display]
@@ -50,7 +50,7 @@ cases=(
 check_failure() {
     local call_text=$1 stage_text=$2 code_hex=${3#0x}
     wait_exit 60
-    [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+    [ "$EXIT_CODE" = 1 ] || fail "exit code $EXIT_CODE"
     mapfile -t boxes < <(grep '^message box \[Error\]: ' "$WORK/stderr.txt")
     [ "${#boxes[@]}" = 2 ] || { cat "$WORK/stderr.txt" >&2; fail "expected two boxes, got ${#boxes[@]}"; }
     case "${boxes[0]}" in

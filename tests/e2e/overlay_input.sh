@@ -41,7 +41,9 @@ wait_screen_condition 60 "$WORK/released.png" w_key_is "$WORK/released.png" 255 
 send_key F7
 panel_back() { [ "$(count_colour "$WORK/panel.png" 1018 570 5 30 0 186 186)" -ge 20 ]; }
 wait_screen_condition 60 "$WORK/panel.png" panel_back || fail "no statistics panel after the second F7"
-expect_no_colour "$WORK/panel.png" 962 310 5 6 255 255 255 "W key after F7"
+# The views' greys are gone; white is no sign, as the walk may have brought a white box behind them.
+expect_no_colour "$WORK/panel.png" 970 173 5 5 102 102 102 "mouse body after F7"
+expect_no_colour "$WORK/panel.png" 1144 168 5 5 102 102 102 "pad body after F7"
 expect_colour "$WORK/panel.png" 1018 570 5 30 0 186 186 20 "statistics panel after the second F7"
 close_window "$window"
 wait_exit 30
