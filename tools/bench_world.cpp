@@ -6,11 +6,12 @@
 // wall time in the game, whose step covers at most ten 1/240 s substeps a frame.
 //
 // First it counts the heap allocations of steady frames of the starting scene (operator new and
-// malloc on the main thread, through the counting allocator below), plain and with the console,
+// malloc on the main thread, through the counting allocator below; malloc is split by whether the
+// engine's code or a shared library called it), plain and with the console,
 // the statistics panel and the physics view showing.
 //
 // Run from a folder holding config.ini, Shaders/ and Models/ (the project folder), with a display:
-//   bench_world [frames per case] [only the 5,000-cube cases: 1; only the settled one: 2]
+//   bench_world [frames per case] [only the 5,000-cube cases: 1; only the settled one: 2; only the awake one: 3]
 // For the awake cases deactivation is switched off for every cube so that it stays awake: the worst case,
 // and the same work from the first measured frame to the last. The cubes stand in rows in front of
 // the camera, as cubes spawned at the player end up, many of them in view.
@@ -52,14 +53,26 @@ std::atomic<bool> counting{false};
 thread_local bool mainThread = false;
 std::atomic<long> newCount{0};
 std::atomic<long> mallocCount{0};
+std::atomic<long> engineMallocCount{0};
 
 inline void CountNew()
 {
     if (counting.load(std::memory_order_relaxed) && mainThread) newCount.fetch_add(1, std::memory_order_relaxed);
 }
-inline void CountMalloc()
+// The engine's own code is linked into this executable; the GL driver, X and SDL are shared libraries.
+extern "C" char __executable_start;
+extern "C" char etext;
+inline bool CalledFromExecutable(const void* returnAddress)
 {
-    if (counting.load(std::memory_order_relaxed) && mainThread) mallocCount.fetch_add(1, std::memory_order_relaxed);
+    const auto* p = static_cast<const char*>(returnAddress);
+    return p >= &__executable_start && p < &etext;
+}
+
+inline void CountMalloc(const void* caller)
+{
+    if (!counting.load(std::memory_order_relaxed) || !mainThread) return;
+    mallocCount.fetch_add(1, std::memory_order_relaxed);
+    if (CalledFromExecutable(caller)) engineMallocCount.fetch_add(1, std::memory_order_relaxed);
 }
 } // namespace
 
@@ -72,17 +85,17 @@ void __libc_free(void* pointer);
 
 void* malloc(std::size_t size)
 {
-    CountMalloc();
+    CountMalloc(__builtin_return_address(0));
     return __libc_malloc(size);
 }
 void* calloc(std::size_t count, std::size_t size)
 {
-    CountMalloc();
+    CountMalloc(__builtin_return_address(0));
     return __libc_calloc(count, size);
 }
 void* realloc(void* pointer, std::size_t size)
 {
-    CountMalloc();
+    CountMalloc(__builtin_return_address(0));
     return __libc_realloc(pointer, size);
 }
 void free(void* pointer)
@@ -237,11 +250,14 @@ void CountAllocations(const char* what)
     constexpr int kFrames = 60;
     newCount = 0;
     mallocCount = 0;
+    engineMallocCount = 0;
     counting = true;
     for (int i = 0; i < kFrames; ++i) GameFrame();
     counting = false;
-    std::printf("heap allocations per steady frame, %-44s operator new %7.2f   malloc %7.2f\n", what,
-                static_cast<double>(newCount.load()) / kFrames, static_cast<double>(mallocCount.load()) / kFrames);
+    std::printf("heap allocations per steady frame, %-44s operator new %7.2f   malloc %7.2f (from the engine's code"
+                " %.2f, the rest from the GL driver and X)\n",
+                what, static_cast<double>(newCount.load()) / kFrames, static_cast<double>(mallocCount.load()) / kFrames,
+                static_cast<double>(engineMallocCount.load()) / kFrames);
 }
 
 // Model rows: load time and frame time of the shipped character beside a figure of 20,000
@@ -322,7 +338,8 @@ int main(int argc, char** argv)
     };
     for (const Case c : {Case{"10 awake", 10, true}, Case{"1000 awake", 1000, true}, Case{"5000 awake", 5000, true},
                          Case{"5000 settled", 5000, false}}) {
-        if ((only == 1 && c.cubes != 5000) || (only == 2 && c.awake)) continue;
+        if ((only == 1 && c.cubes != 5000) || (only == 2 && c.awake) || (only == 3 && (c.cubes != 5000 || !c.awake)))
+            continue;
         SpawnCubesUpTo(c.cubes);
         // Bullet's global switch (gDisableDeactivation) does not reach the shared library's copy from
         // here: each cube is kept awake, or let go to sleep, on its own.

@@ -20,12 +20,14 @@ bool Usable(const TextFont& font) {
     return font.created && font.wrapper && font.writeFactory && font.textFormat && font.textGeometry;
 }
 
-std::unique_ptr<TextLayout> BuildLayout(const TextFont& font, std::wstring_view text, float size,
-                                        std::uint32_t flags) {
-    std::unique_ptr<TextLayout> layout;
-    font.writeFactory->CreateTextLayout(text.data(), static_cast<UINT>(text.size()), font.textFormat.get(),
-                                        0.0f, 0.0f, &layout);
-    if (!layout) return layout;
+// Builds the entry's layout for the text, in the storage of the one it held if any.
+void BuildLayout(const TextFont& font, std::wstring_view text, float size, std::uint32_t flags,
+                 std::unique_ptr<TextLayout>& layout) {
+    if (FAILED(font.writeFactory->CreateTextLayout(text.data(), static_cast<UINT>(text.size()),
+                                                   font.textFormat.get(), 0.0f, 0.0f, &layout))) {
+        layout.reset();
+        return;
+    }
     DWRITE_TEXT_RANGE all = {0, static_cast<UINT>(text.size())};
     layout->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
     if (flags & 1) {
@@ -34,7 +36,6 @@ std::unique_ptr<TextLayout> BuildLayout(const TextFont& font, std::wstring_view 
     }
     layout->SetFontSize(size, all);
     layout->SetFontFamilyName(font.fontFamily, all);
-    return layout;
 }
 
 std::int32_t Clock() {
@@ -99,13 +100,14 @@ void QueueText(TextFont& font, std::wstring_view text, float x, float y, float s
     if (n < font.entries.size()) {
         TextEntry& entry = font.entries[n];
         if (entry.text != text) {
-            entry.layout = BuildLayout(font, text, size, flags);
+            BuildLayout(font, text, size, flags, entry.layout);
             entry.createdAt = now;
             entry.text = text;
         }
         layout = entry.layout.get();
     } else {
-        std::unique_ptr<TextLayout> built = BuildLayout(font, text, size, flags);
+        std::unique_ptr<TextLayout> built;
+        BuildLayout(font, text, size, flags, built);
         layout = built.get();
         font.entries.push_back({Clock(), std::wstring(text), std::move(built)});
     }

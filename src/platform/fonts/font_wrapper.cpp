@@ -249,18 +249,24 @@ HRESULT WriteFactory::CreateTextFormat(const wchar_t* family, void* /*collection
 HRESULT WriteFactory::CreateTextLayout(const wchar_t* text, UINT length, const TextFormat* format,
                                        float maxWidth, float maxHeight, std::unique_ptr<TextLayout>* layout) {
     if (!layout || !text || !format) return E_INVALIDARG;
-    std::unique_ptr<TextLayout> created(new TextLayout());
-    created->collection = fonts;
+    if (!*layout) layout->reset(new TextLayout());
+    TextLayout& created = **layout;
+    created.collection = fonts;
     std::size_t available = std::wcslen(text);
-    created->text.assign(text, std::min<std::size_t>(available, length));
-    created->family = format->family;
-    created->weight = format->weight;
-    created->style = format->style;
-    created->stretch = format->stretch;
-    created->size = format->size;
-    created->maxWidth = std::isfinite(maxWidth) ? std::max(0.0f, maxWidth) : 0.0f;
-    created->maxHeight = std::isfinite(maxHeight) ? std::max(0.0f, maxHeight) : 0.0f;
-    *layout = std::move(created);
+    created.text.assign(text, std::min<std::size_t>(available, length));
+    created.family = format->family;
+    created.weight = format->weight;
+    created.style = format->style;
+    created.stretch = format->stretch;
+    created.size = format->size;
+    created.maxWidth = std::isfinite(maxWidth) ? std::max(0.0f, maxWidth) : 0.0f;
+    created.maxHeight = std::isfinite(maxHeight) ? std::max(0.0f, maxHeight) : 0.0f;
+    created.wrapping = DWRITE_WORD_WRAPPING_WRAP;
+    created.textAlignment = DWRITE_TEXT_ALIGNMENT_LEADING;
+    created.paragraphAlignment = DWRITE_PARAGRAPH_ALIGNMENT_NEAR;
+    created.shaped = false;
+    created.glyphs.clear();
+    created.metrics = {};
     ++fontCounters.layoutsBuilt;
     return S_OK;
 }
@@ -334,6 +340,33 @@ bool IsBlank(wchar_t c) {
     return c == L' ' || c == L'\t' || c == 0x3000;
 }
 
+struct Line {
+    std::size_t first; // into glyphs
+    std::size_t count;
+    float start; // pen position of its first glyph in the paragraph
+    float width;
+    float widthWithBlanks;
+};
+
+// Working storage of Shape, kept between calls: text that changes every frame is shaped without
+// allocating once these have grown to fit it.
+struct ShapeScratch {
+    ShapeScratch() : buffer(hb_buffer_create()) {}
+    ~ShapeScratch() { hb_buffer_destroy(buffer); }
+    ShapeScratch(const ShapeScratch&) = delete;
+    ShapeScratch& operator=(const ShapeScratch&) = delete;
+
+    hb_buffer_t* buffer;
+    std::vector<std::uint32_t> codepoints;
+    std::vector<ShapedGlyph> shapedGlyphs;
+    std::vector<Line> lines;
+};
+
+ShapeScratch& Scratch() {
+    thread_local ShapeScratch scratch;
+    return scratch;
+}
+
 } // namespace
 
 void TextLayout::Shape() {
@@ -349,29 +382,25 @@ void TextLayout::Shape() {
     float ascent = face ? face->ascent * size : 0.0f;
     float lineHeight = face ? (face->ascent + face->descent + face->lineGap) * size : 0.0f;
 
-    struct Line {
-        std::size_t first; // into glyphs
-        std::size_t count;
-        float start; // pen position of its first glyph in the paragraph
-        float width;
-        float widthWithBlanks;
-    };
-    std::vector<Line> lines;
-    std::vector<float> lineStarts; // paragraph-relative starts, parallel to lines
+    ShapeScratch& scratch = Scratch();
+    std::vector<Line>& lines = scratch.lines;
+    lines.clear();
+    hb_buffer_t* buffer = scratch.buffer;
 
     std::size_t begin = 0;
-    hb_buffer_t* buffer = face ? hb_buffer_create() : nullptr;
     for (;;) {
         std::size_t end = text.find(L'\n', begin);
         std::size_t stop = end == std::wstring::npos ? text.size() : end;
         std::size_t paragraphEnd = stop;
         if (paragraphEnd > begin && text[paragraphEnd - 1] == L'\r') --paragraphEnd;
 
-        std::vector<ShapedGlyph> shapedGlyphs;
+        std::vector<ShapedGlyph>& shapedGlyphs = scratch.shapedGlyphs;
+        shapedGlyphs.clear();
         if (face && paragraphEnd > begin) {
             hb_buffer_clear_contents(buffer);
-            std::vector<std::uint32_t> codepoints(text.begin() + static_cast<std::ptrdiff_t>(begin),
-                                                  text.begin() + static_cast<std::ptrdiff_t>(paragraphEnd));
+            std::vector<std::uint32_t>& codepoints = scratch.codepoints;
+            codepoints.assign(text.begin() + static_cast<std::ptrdiff_t>(begin),
+                              text.begin() + static_cast<std::ptrdiff_t>(paragraphEnd));
             hb_buffer_add_utf32(buffer, codepoints.data(), static_cast<int>(codepoints.size()), 0,
                                 static_cast<int>(codepoints.size()));
             hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
@@ -437,8 +466,6 @@ void TextLayout::Shape() {
         if (end == std::wstring::npos) break;
         begin = end + 1;
     }
-    if (buffer) hb_buffer_destroy(buffer);
-
     float height = lineHeight * static_cast<float>(lines.size());
     float top = paragraphAlignment == DWRITE_PARAGRAPH_ALIGNMENT_CENTER ? (maxHeight - height) * 0.5f
                 : paragraphAlignment == DWRITE_PARAGRAPH_ALIGNMENT_FAR  ? maxHeight - height

@@ -198,7 +198,9 @@ class WriteFactory {
     HRESULT CreateTextFormat(const wchar_t* family, void* collection, UINT weight, UINT style, UINT stretch,
                              float size, const wchar_t* locale, std::unique_ptr<TextFormat>* format);
     // The text's first `length` characters (clamped to its length) in a box of maxWidth x
-    // maxHeight pixels with the format's font; E_INVALIDARG for a null text or format.
+    // maxHeight pixels with the format's font; E_INVALIDARG for a null text or format. A layout
+    // already held in *layout is set up afresh in place, keeping its storage, so that text that
+    // changes every frame costs no allocation.
     HRESULT CreateTextLayout(const wchar_t* text, UINT length, const TextFormat* format, float maxWidth,
                              float maxHeight, std::unique_ptr<TextLayout>* layout);
     const std::shared_ptr<FontCollection>& Fonts() const { return fonts; }

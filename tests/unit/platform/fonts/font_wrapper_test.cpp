@@ -319,3 +319,43 @@ TEST(GlyphAtlas, RemembersChangedRowsUntilUploaded) {
     atlas.MarkUploaded();
     EXPECT_EQ(atlas.FirstDirtyRow(), atlas.LastDirtyRow());
 }
+
+// A layout built into one that was held keeps its storage but none of its settings: it lays out
+// exactly as a fresh one, whatever the held one had been set to.
+TEST(FontWrapper, LayoutBuiltIntoAHeldOneLaysOutAsAFreshOne) {
+    auto& f = SharedFonts();
+    std::unique_ptr<TextFormat> format;
+    ASSERT_EQ(f.write->CreateTextFormat(L"Arial", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                        DWRITE_FONT_STRETCH_NORMAL, 16.0f, L"", &format),
+              S_OK);
+    const std::wstring first = L"a long first text, centred and wrapped in a narrow box";
+    std::unique_ptr<TextLayout> held = Layout(first, L"Consolas", 40.0f, true, 60.0f, DWRITE_WORD_WRAPPING_WRAP);
+    ASSERT_GT(held->Glyphs().size(), 20u); // shaped, with its own settings
+    const TextLayout* storage = held.get();
+
+    const std::wstring second = L"FPS: 59";
+    ASSERT_EQ(f.write->CreateTextLayout(second.c_str(), static_cast<UINT>(second.size()), format.get(), 0, 0, &held),
+              S_OK);
+    EXPECT_EQ(held.get(), storage);
+    std::unique_ptr<TextLayout> fresh;
+    ASSERT_EQ(f.write->CreateTextLayout(second.c_str(), static_cast<UINT>(second.size()), format.get(), 0, 0, &fresh),
+              S_OK);
+
+    EXPECT_EQ(held->Text(), second);
+    EXPECT_EQ(held->FontSize(), 16.0f);
+    DWRITE_TEXT_METRICS a = {}, b = {};
+    ASSERT_EQ(held->GetMetrics(&a), S_OK);
+    ASSERT_EQ(fresh->GetMetrics(&b), S_OK);
+    EXPECT_EQ(a.lineCount, b.lineCount);
+    EXPECT_EQ(a.left, b.left);
+    EXPECT_EQ(a.top, b.top);
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    ASSERT_EQ(held->Glyphs().size(), fresh->Glyphs().size());
+    for (std::size_t i = 0; i < fresh->Glyphs().size(); ++i) {
+        EXPECT_EQ(held->Glyphs()[i].face, fresh->Glyphs()[i].face) << i;
+        EXPECT_EQ(held->Glyphs()[i].glyph, fresh->Glyphs()[i].glyph) << i;
+        EXPECT_EQ(held->Glyphs()[i].x, fresh->Glyphs()[i].x) << i;
+        EXPECT_EQ(held->Glyphs()[i].y, fresh->Glyphs()[i].y) << i;
+    }
+}
