@@ -21,10 +21,7 @@ WindowX=40
 WindowY=30
 ResolutionX=1280
 ResolutionY=720'
-start_game 120
-WINDOW=$(wait_window) || fail "no window titled Korvel"
-[ -n "$WINDOW" ] || fail "no window titled Korvel"
-wait_log "Entering main loop..." 60
+start_and_wait_window 120
 
 # frame: "left right top bottom" as the window manager reports it; client: "x y width height".
 frame() { xprop -id "$WINDOW" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ','; }

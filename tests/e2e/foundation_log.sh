@@ -13,13 +13,9 @@ Debug=0'
 prepare_game "$config"
 
 run_once() {
-    start_game 60
-    local window
-    window=$(wait_window) || fail "no window titled Korvel"
-    [ -n "$window" ] || fail "no window titled Korvel"
-    wait_log "Entering main loop..."
+    start_and_wait_window 60
     wait_drawn
-    close_window "$window"
+    close_window "$WINDOW"
     wait_exit 30
     [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 }

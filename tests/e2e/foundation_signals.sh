@@ -5,9 +5,7 @@ prepare_game '[display]
 WindowWidth=320
 WindowHeight=240'
 
-start_game 60
-wait_window >/dev/null || fail "no window"
-wait_log "Entering main loop..."
+start_and_wait_window 60
 kill -TERM "$GAME_PID"
 wait_exit 30
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after SIGTERM"

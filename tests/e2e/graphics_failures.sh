@@ -4,13 +4,7 @@
 # code 1 (a failed start is no success) and without the end banner. Broken shader files fail the shader stage the same way.
 source "$(dirname "$0")/helpers/lib.sh" "$@"
 
-config='[display]
-WindowWidth=640
-WindowHeight=360
-ResolutionX=640
-ResolutionY=360
-[game]
-Debug=0'
+config=$(small_config)
 
 hardware="Hardware enumeration failed! Program will now terminate."
 direct3d="DirectX11 initialization failed! Program will now terminate."

@@ -14,14 +14,12 @@ ResolutionY=720
 Debug=0'
 prepare_game "$config"
 
-start_game 60
-window=$(wait_window) || fail "no window titled Korvel"
-wait_log "Entering main loop..."
+start_and_wait_window 60
 # A frame of the scene: the clear colour fills most of the window.
 main_colour() { convert "$WORK/frame.png" -crop 640x360+0+0 +repage -format %c histogram:info: | sort -rn | head -n 1; }
 scene_drawn() { grep -q "(0,51,102)" <<<"$(main_colour)"; }
 wait_screen_condition 60 "$WORK/frame.png" scene_drawn || true
-close_window "$window"
+close_window "$WINDOW"
 # Generous: sanitizer builds on a loaded machine take a while to shut down.
 wait_exit 90
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"

@@ -6,10 +6,7 @@ source "$(dirname "$0")/helpers/lib.sh" "$@"
 source "$(dirname "$0")/helpers/overlay_lib.sh"
 
 prepare_game "$(debug_config 1)"
-start_game 180
-window=$(wait_window) || fail "no window titled Korvel"
-[ -n "$window" ] || fail "no window titled Korvel"
-wait_log "Entering main loop..."
+start_and_wait_window 180
 send_key F6
 send_key F7
 
@@ -54,7 +51,7 @@ stopped() {
 wait_screen "the view kept moving after W was released" stopped
 w_white "$WORK/later.png" || fail "W showed down again"
 
-close_window "$window"
+close_window "$WINDOW"
 wait_exit 30
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 echo "input_alt_release: ok"

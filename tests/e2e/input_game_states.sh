@@ -26,11 +26,7 @@ game_ended() { ! running; }
 start() {
     prepare_game "$(config "$1")"
     rm -f "$WORK/log.txt"
-    start_game 120
-    local window
-    window=$(wait_window) || fail "no window titled Korvel"
-    [ -n "$window" ] || fail "no window titled Korvel"
-    wait_log "Entering main loop..."
+    start_and_wait_window 120
     grep -q "Initializing RID objects\.\.\. done!" "$WORK/log.txt" || fail "the input stage did not log its line"
     wait_drawn
 }

@@ -3,16 +3,8 @@
 # "GAME PAUSED"; a second press lets the world move again.
 source "$(dirname "$0")/helpers/lib.sh" "$@"
 
-prepare_game '[display]
-WindowWidth=640
-WindowHeight=360
-ResolutionX=640
-ResolutionY=360
-[game]
-Debug=0'
-start_game 120
-wait_window >/dev/null || fail "no window titled Korvel"
-wait_log "Entering main loop..."
+prepare_game "$(small_config)"
+start_and_wait_window 120
 wait_drawn
 
 # The whole frame but the band where the pause text pulses (centred on y = 200).

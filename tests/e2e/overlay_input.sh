@@ -5,10 +5,7 @@ source "$(dirname "$0")/helpers/lib.sh" "$@"
 source "$(dirname "$0")/helpers/overlay_lib.sh"
 
 prepare_game "$(debug_config 1)"
-start_game 180
-window=$(wait_window) || fail "no window titled Korvel"
-[ -n "$window" ] || fail "no window titled Korvel"
-wait_log "Entering main loop..."
+start_and_wait_window 180
 wait_drawn
 send_key F6
 send_key F7
@@ -45,6 +42,6 @@ wait_screen_condition 60 "$WORK/panel.png" panel_back || fail "no statistics pan
 expect_no_colour "$WORK/panel.png" 970 173 5 5 102 102 102 "mouse body after F7"
 expect_no_colour "$WORK/panel.png" 1144 168 5 5 102 102 102 "pad body after F7"
 expect_colour "$WORK/panel.png" 1018 570 5 30 0 186 186 20 "statistics panel after the second F7"
-close_window "$window"
+close_window "$WINDOW"
 wait_exit 30
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"

@@ -6,10 +6,7 @@ source "$(dirname "$0")/helpers/lib.sh" "$@"
 source "$(dirname "$0")/helpers/overlay_lib.sh"
 
 prepare_game "$(debug_config 1)"
-start_game 180
-window=$(wait_window) || fail "no window titled Korvel"
-[ -n "$window" ] || fail "no window titled Korvel"
-wait_log "Entering main loop..."
+start_and_wait_window 180
 pid=$(game_pid)
 [ -n "$pid" ] || fail "no game process"
 wait_drawn
@@ -71,6 +68,6 @@ send_key F6
 panel_gone() { [ "$(count_colour "$WORK/after.png" 1016 530 210 110 0 186 186)" = 0 ]; }
 wait_screen_condition 60 "$WORK/after.png" panel_gone || true
 expect_no_colour "$WORK/after.png" 1016 530 210 110 0 186 186 "teal frame after the second F6"
-close_window "$window"
+close_window "$WINDOW"
 wait_exit 30
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"

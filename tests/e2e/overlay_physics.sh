@@ -12,16 +12,13 @@ green_pixels() { count_colour "$1" 0 0 1280 720 0 255 0 8; }
 # screen meets CONDITION (on-DEBUG.png).
 run() {
     prepare_game "$(debug_config "$1")"
-    start_game 180
-    window=$(wait_window) || fail "no window titled Korvel"
-    [ -n "$window" ] || fail "no window titled Korvel"
-    wait_log "Entering main loop..."
+    start_and_wait_window 180
     wait_drawn
     cp "$WORK/drawn.png" "$WORK/off-$1.png"
     send_key F6
     send_key F8
     wait_screen_condition 60 "$WORK/on-$1.png" "$2" || true
-    close_window "$window"
+    close_window "$WINDOW"
     wait_exit 30
     [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 }

@@ -3,16 +3,8 @@
 # and logs one line naming it; the images open and show the frame (the clear colour and the grid).
 source "$(dirname "$0")/helpers/lib.sh" "$@"
 
-prepare_game '[display]
-WindowWidth=640
-WindowHeight=360
-ResolutionX=640
-ResolutionY=360
-[game]
-Debug=0'
-start_game 120
-wait_window >/dev/null || fail "no window titled Korvel"
-wait_log "Entering main loop..."
+prepare_game "$(small_config)"
+start_and_wait_window 120
 
 saved_count() { grep -c "Snapshot saved to Screenshots/" "$WORK/log.txt" || true; }
 saved_at_least() { [ "$(saved_count)" -ge "$1" ]; }
@@ -38,7 +30,7 @@ for f in "${files[@]}"; do
     [ "$dark" -gt 200 ] || fail "$f: only $dark dark pixels in the lower half: no grid"
 done
 
-close_window "$(wait_window)"
+close_window "$WINDOW"
 wait_exit 60
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 [ "$(saved_count)" = 2 ] || fail "more snapshot lines than presses"

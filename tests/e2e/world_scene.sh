@@ -37,9 +37,7 @@ far_line() {
 # cubes_in_view FILE: pixels of awake cubes.
 cubes_in_view() { count "$1" $full "$CUBE"; }
 
-start_game 300
-window=$(wait_window) || fail "no window titled Korvel"
-wait_log "Entering main loop..." 60
+start_and_wait_window 300
 wait_log "Loaded FBX scene from file 'chara.fbx'" 60
 
 # The cube from 6 m lands on the spinning platform in front of the camera.
@@ -83,7 +81,7 @@ hold_key_until p 90 screen_shows "$WORK/fallen.png" fallen_into_view ||
 kill -0 "$GAME_PID" || fail "the game ended"
 
 [ -n "${KORVEL_E2E_KEEP:-}" ] && cp "$WORK"/*.png "$KORVEL_E2E_KEEP"/
-close_window "$window"
+close_window "$WINDOW"
 wait_exit 120
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
 echo "world_scene: ok (far grid edge row $before -> $after; cube pixels after R $reset -> $fallen)"

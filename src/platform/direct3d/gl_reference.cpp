@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include "platform/direct3d/gl_program.h"
+
 namespace {
 
 const char* const kVertexSource = R"(#version 330
@@ -31,35 +33,12 @@ struct Reference {
     SDL_GLContext owner = nullptr;
 };
 
-GLuint Compile(GLenum type, const char* source) {
-    const GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 bool Build(Reference& r) {
     if (r.owner == SDL_GL_GetCurrentContext() && r.program) return true;
     r = Reference{};
     r.owner = SDL_GL_GetCurrentContext();
-    const GLuint vs = Compile(GL_VERTEX_SHADER, kVertexSource);
-    const GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentSource);
-    if (!vs || !fs) return false;
-    r.program = glCreateProgram();
-    glAttachShader(r.program, vs);
-    glAttachShader(r.program, fs);
-    glLinkProgram(r.program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = GL_FALSE;
-    glGetProgramiv(r.program, GL_LINK_STATUS, &ok);
-    if (!ok) return false;
+    r.program = BuildGlProgram(kVertexSource, kFragmentSource, "GL reference:");
+    if (!r.program) return false;
     glUniformBlockBinding(r.program, glGetUniformBlockIndex(r.program, "Constants"), 0);
     glGenVertexArrays(1, &r.vao);
     glGenBuffers(1, &r.vertexBuffer);

@@ -2,9 +2,7 @@
 // GL objects live in the context that was current when they were made; they are never deleted
 // here, since the device is released (taking them with it) before the fonts are.
 #include <algorithm>
-#include <array>
 #include <vector>
-#include <cstdio>
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -12,6 +10,7 @@
 #include "platform/fonts/font_wrapper.h"
 #include "platform/fonts/font_wrapper_internal.h"
 #include "platform/direct3d/d3d11_internal.h"
+#include "platform/direct3d/gl_program.h"
 
 struct FontWrapperGl {
     SDL_GLContext owner = nullptr; // the context the names below belong to
@@ -60,45 +59,10 @@ void main()
 }
 )";
 
-GLuint CompileStage(GLenum stage, const char* source) {
-    GLuint shader = glCreateShader(stage);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        std::array<char, 1024> log = {};
-        glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
-        std::fprintf(stderr, "font wrapper: glyph shader does not compile: %s\n", log.data());
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 // Builds the program and buffers in the current context; false when the program cannot be built.
 bool CreateObjects(FontWrapperGl& gl) {
-    GLuint vs = CompileStage(GL_VERTEX_SHADER, kVertexShader);
-    GLuint fs = CompileStage(GL_FRAGMENT_SHADER, kFragmentShader);
-    if (!vs || !fs) {
-        if (vs) glDeleteShader(vs);
-        if (fs) glDeleteShader(fs);
-        return false;
-    }
-    gl.program = glCreateProgram();
-    glAttachShader(gl.program, vs);
-    glAttachShader(gl.program, fs);
-    glLinkProgram(gl.program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(gl.program, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        std::fprintf(stderr, "font wrapper: glyph program does not link\n");
-        glDeleteProgram(gl.program);
-        gl.program = 0;
-        return false;
-    }
+    gl.program = BuildGlProgram(kVertexShader, kFragmentShader, "font wrapper: glyph");
+    if (!gl.program) return false;
     gl.viewSizeLocation = glGetUniformLocation(gl.program, "viewSize");
     gl.atlasScaleLocation = glGetUniformLocation(gl.program, "atlasScale");
     gl.transformLocation = glGetUniformLocation(gl.program, "transform");

@@ -13,14 +13,10 @@ ResolutionY=720
 [game]
 Debug=1'
 
-WINDOW=
 # start_console_game [seconds]: starts the game and waits for its main loop.
 start_console_game() {
     prepare_game "$CONSOLE_CONFIG"
-    start_game "${1:-240}"
-    WINDOW=$(wait_window) || fail "no window titled Korvel"
-    [ -n "$WINDOW" ] || fail "no window titled Korvel"
-    wait_log "Entering main loop..." 60
+    start_and_wait_window "${1:-240}"
     wait_drawn
 }
 

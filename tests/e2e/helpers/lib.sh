@@ -120,6 +120,22 @@ wait_log() {
     wait_until "$limit" log_has "$pattern" || fail "log.txt never showed '$pattern' within $limit s"
 }
 
+# start_and_wait_window [seconds] [log wait limit]: starts the game (start_game), waits for its window
+# and its main loop; the window's id is left in WINDOW (a subshell would lose GAME_PID).
+WINDOW=
+start_and_wait_window() {
+    start_game "${1:-180}"
+    WINDOW=$(wait_window) || fail "no window titled Korvel"
+    [ -n "$WINDOW" ] || fail "no window titled Korvel"
+    wait_log "Entering main loop..." "${2:-60}"
+}
+
+# small_config [DEBUG]: a 640 x 360 window drawing at its own size, Debug=0 unless told.
+small_config() {
+    printf '%s\n' '[display]' 'WindowWidth=640' 'WindowHeight=360' 'ResolutionX=640' 'ResolutionY=360' '[game]' \
+        "Debug=${1:-0}"
+}
+
 # wait_exit [seconds]: waits for the game to end; its exit code is left in EXIT_CODE.
 EXIT_CODE=
 wait_exit() {
