@@ -17,7 +17,10 @@ cp "$WORK/now.png" "$WORK/open.png"
 [ "$(pixel "$WORK/open.png" 8 200)" = "$(pixel "$WORK/before.png" 8 200)" ] || fail "left margin covered"
 case "$(pixel "$WORK/open.png" 10 200)" in 76,2[56],2[56]) ;; *) fail "left border: $(pixel "$WORK/open.png" 10 200)" ;; esac
 case "$(pixel "$WORK/open.png" 1000 396)" in 76,2[56],2[56]) ;; *) fail "input box top: $(pixel "$WORK/open.png" 1000 396)" ;; esac
-[ "$(pixel "$WORK/open.png" 1000 423)" = "$(pixel "$WORK/before.png" 1000 423)" ] || fail "below the input box"
+# Below it the scene shows unshaded: neither the border nor the panels' dimming (a moving platform
+# passes there, so the pixel is not compared with the earlier screenshot).
+case "$(pixel "$WORK/open.png" 1000 423)" in 76,2[56],2[56]) fail "border below the input box" ;; esac
+is_fill "$WORK/open.png" 1000 423 && fail "below the input box: $(pixel "$WORK/open.png" 1000 423)"
 # The log's lines are shown: the newest (the model's load, level 5) in grey, nothing typed yet.
 lines=$(newest_line "$WORK/open.png")
 [ "$(field 4 "$lines")" -gt 50 ] || fail "newest line not grey: $lines"
@@ -47,11 +50,13 @@ cp "$WORK/now.png" "$WORK/answered.png"
 if [ -n "${KORVEL_CONSOLE_SCREENSHOT:-}" ]; then cp "$WORK/answered.png" "$KORVEL_CONSOLE_SCREENSHOT"; fi
 
 # Up recalls the line: the input line looks as it did before Enter (the blinking cursor aside).
+# The box dims whatever the scene shows behind it, a platform moving past included: 30 % covers
+# that, not a missing or different letter.
 xdotool key Up
 same_input() {
     convert "$WORK/now.png" -crop 76x20+28+398 +repage "$WORK/a.png"
     convert "$WORK/typed.png" -crop 76x20+28+398 +repage "$WORK/b.png"
-    [ "$(compare -metric AE -fuzz 15% "$WORK/a.png" "$WORK/b.png" null: 2>&1)" = 0 ]
+    [ "$(compare -metric AE -fuzz 30% "$WORK/a.png" "$WORK/b.png" null: 2>&1)" = 0 ]
 }
 wait_screen 20 same_input || fail "Up did not recall 'spawn cube 3'"
 
