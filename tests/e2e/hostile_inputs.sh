@@ -25,7 +25,8 @@ none() { :; }
 cfg() { echo "Loading config files...$1 done!"; }
 
 # name | setup | [display] keys | [controls] keys | a text log.txt shows | the outcome: "drawn" (runs
-# and draws its scene) or the first box's start | the second box.
+# and draws its scene), "off screen" (runs its frames with the window where no screen shows it) or the
+# first box's start | the second box.
 rows=(
     "shader file is a folder|shader_folder|||$(cfg "")|$no_file|$shaders"
     "shader file is /dev/zero|shader_zero|||$(cfg "")|$no_file|$shaders"
@@ -40,6 +41,8 @@ rows=(
     "WindowHeight 100000|none|WindowHeight=100000||$(cfg "WindowHeight=100000 $device")|$swapchain|$direct3d"
     "WindowX 1, WindowWidth 2147483647|none|WindowX=1 WindowWidth=2147483647||$(cfg "WindowWidth=2147483647 $device")|$swapchain|$direct3d"
     "WindowX -2147483648, WindowWidth -1|none|WindowX=-2147483648 WindowWidth=-1||$(cfg "WindowWidth=-1 $device")|$swapchain|$direct3d"
+    "WindowX and WindowY 2147483647|none|WindowX=2147483647 WindowY=2147483647||$(cfg "")|off screen|"
+    "WindowX and WindowY -2147483648|none|WindowX=-2147483648 WindowY=-2147483648||$(cfg "")|off screen|"
 )
 
 # fresh_folder DISPLAY_KEYS CONTROLS_KEYS [DEBUG]: the scratch folder with a 640x360 window. The
@@ -76,6 +79,16 @@ for row in "${rows[@]}"; do
     (cd "$WORK" && "$setup")
     start_game
     case "$first" in
+    "off screen")
+        # The first frame loads the model and clips the cursor to the window; closing it afterwards
+        # ends the game normally.
+        wait_log "Loaded FBX scene from file 'chara.fbx'" 30
+        window=$(wait_window) || fail "$name: no window"
+        close_window "$window"
+        wait_exit 30
+        [ "$EXIT_CODE" = 0 ] || fail "$name: exit status $EXIT_CODE"
+        grep -q "Main loop terminated!" "$WORK/log.txt" || fail "$name: the main loop did not end"
+        ;;
     drawn)
         wait_log "Entering main loop..." 30
         window=$(wait_window) || fail "$name: no window"

@@ -55,6 +55,16 @@ SDL_Point ScreenOrigin()
     return SDL_Point{bounds.x, bounds.y};
 }
 
+// X keeps window positions in 16 bits, and SDL builds the pointer barriers of a clipped cursor from
+// the position it asked for: a window placed beyond that range would be wrapped by the server and
+// its barriers refused with a fatal protocol error. Such a window is placed at the end of the range
+// instead, off every screen as asked, whole edges inside it.
+int PlaceableCoordinate(std::int64_t position, int size)
+{
+    constexpr std::int64_t kLowest = -32768, kHighest = 32767;
+    return static_cast<int>(std::clamp<std::int64_t>(position, kLowest, std::max(kLowest, kHighest - size)));
+}
+
 // The window manager draws its frame around the client area: keep the outer rectangle the one asked
 // for by fitting the client area inside the frame it reports. Computed from the outer rectangle
 // every time, so repeated calls never shrink the window further.
@@ -294,14 +304,16 @@ HWND CreateWindowExW(DWORD, const wchar_t* className, const wchar_t* windowName,
     if (style & WS_POPUP) flags |= SDL_WINDOW_BORDERLESS;
     const std::string title = WideToUtf8(windowName ? windowName : L"");
     const SDL_Point origin = ScreenOrigin();
-    SDL_Window* sdl = SDL_CreateWindow(title.c_str(), origin.x + x, origin.y + y, width, height, flags);
+    const int left = PlaceableCoordinate(std::int64_t{origin.x} + x, width);
+    const int top = PlaceableCoordinate(std::int64_t{origin.y} + y, height);
+    SDL_Window* sdl = SDL_CreateWindow(title.c_str(), left, top, width, height, flags);
     if (!sdl) {
         SetLastError(1400); // ERROR_INVALID_WINDOW_HANDLE
         return nullptr;
     }
     const bool framed = (style & WS_POPUP) == 0;
     auto* window = new PlatformWindow{sdl, found->second.lpfnWndProc, false, false,
-                                      SDL_Rect{origin.x + x, origin.y + y, width, height}, framed, {0, 0, 0, 0}};
+                                      SDL_Rect{left, top, width, height}, framed, {0, 0, 0, 0}};
     theWindow = window;
     if (framed) X11SetCaptionOnlyFrame(sdl);
     UpdateKeyboardLayout();
