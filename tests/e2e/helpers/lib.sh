@@ -14,10 +14,15 @@ cleanup() {
     if [ -n "$HELD_KEY" ]; then xdotool keyup "$HELD_KEY" 2>/dev/null || true; fi
     # The game runs under timeout: end the game itself too, or it outlives a failed script.
     if [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; then
+        local game
+        game=$(pgrep -P "$GAME_PID" || true)
         pkill -KILL -P "$GAME_PID" 2>/dev/null || true
         kill -KILL "$GAME_PID" 2>/dev/null || true
-        # Gone before the next test looks for a window titled Korvel.
         wait "$GAME_PID" 2>/dev/null || true
+        # The game itself is no child of ours: wait until it is gone, and its connection to the X
+        # server with it, so that the next test starts on a screen without its window.
+        local end=$((SECONDS + 30))
+        while [ -n "$game" ] && kill -0 $game 2>/dev/null && [ "$SECONDS" -lt "$end" ]; do sleep 0.1; done
     fi
     rm -rf "$WORK"
 }
@@ -108,8 +113,18 @@ hold_key_until() {
 }
 
 # wait_window: prints the game's window id once it is visible.
+# Only the window of this script's game (the child of GAME_PID): on a busy machine the window of the
+# previous test's game can outlive its process for a moment, and must not be taken for this one.
 wait_window() {
-    timeout "$(generous 60)" xdotool search --sync --onlyvisible --name '^Korvel$' 2>/dev/null | head -n 1
+    local limit game=""
+    limit=$(generous 60)
+    local end=$((SECONDS + limit))
+    until game=$(pgrep -P "$GAME_PID" | head -n 1) && [ -n "$game" ]; do
+        [ "$SECONDS" -lt "$end" ] || return 1
+        sleep 0.1
+    done
+    timeout "$limit" xdotool search --sync --onlyvisible --all --pid "$game" --name '^Korvel$' 2>/dev/null |
+        head -n 1
 }
 
 # wait_log PATTERN [seconds]: waits until log.txt holds a line matching the pattern.
