@@ -2,9 +2,9 @@
 # Typing in the developer console with a German layout, as players do. The console key is found by its
 # position (left of 1, a dead circumflex there): it opens the console, types nothing and leaves no
 # accent, so "spawn cube 2" runs. AltGr types its characters (x, AltGr+q, y gives "x@y"), a dead key
-# composes ("^" then "e" gives "ê"), and text without a key of its own (xdotool types characters the
-# layout lacks through a spare key) arrives too. Each typed line is checked against the same line typed
-# on a US layout, drawn by the console's answer "Unrecognized command: '...'".
+# composes ("^" then "e" gives "ê"), and a character the layout lacks arrives from a key given to it.
+# Each typed line is checked against the same line typed on a US layout, drawn by the console's answer
+# "Unrecognized command: '...'".
 source "$(dirname "$0")/helpers/lib.sh" "$@"
 source "$(dirname "$0")/helpers/console_lib.sh"
 source "$(dirname "$0")/helpers/desktop_lib.sh"
@@ -29,9 +29,21 @@ submit spawned || fail "'spawn cube 2' after the console key was not answered in
 answer_lines() { convert "$1" -crop 1250x40+16+355 +repage "$2"; }
 red_answer() { [ "$(field 3 "$(newest_line "$WORK/now.png")")" -gt 50 ]; }
 not_red() { [ "$(field 3 "$(newest_line "$WORK/now.png")")" = 0 ]; }
-# reference NAME TEXT: types TEXT on the US layout and keeps the lines it gives.
+# spare_key KEYSYM: gives KEYSYM to a key the layout leaves empty, until the next setxkbmap. Left to
+# itself, xdotool maps such a key only for the moment of its press: a busy game that fetches the
+# changed keymap after that moment finds the key empty again and types nothing. The key's code is
+# left in SPARE_KEY.
+SPARE_KEY=
+spare_key() {
+    SPARE_KEY=$(xmodmap -pke | awk '$1 == "keycode" && NF == 3 && $2 > 8 && !code { code = $2 } END { print code }')
+    [ -n "$SPARE_KEY" ] || fail "no empty key for $1"
+    xmodmap -e "keycode $SPARE_KEY = $1"
+}
+# reference NAME TEXT [KEYSYM]: types TEXT on the US layout, KEYSYM on a key of its own, and keeps the
+# lines it gives.
 reference() {
     setxkbmap us
+    [ -z "${3:-}" ] || spare_key "$3"
     type_line "$2"
     submit red_answer || fail "no answer to '$2' on the US layout"
     answer_lines "$WORK/now.png" "$WORK/$1.png"
@@ -56,11 +68,11 @@ wait_screen 30 matches at || fail "x, AltGr+q, y did not type 'x@y'"
 type_line "help"
 submit not_red || fail "no answer to 'help'"
 
-# (xdotool types "ê" on a US layout through a spare key it maps for a moment: a character after it
-# keeps the mapping until the game has read it.)
-reference circumflex "ê."
-# On the German layout the dead circumflex also sits on AltGr+ä; xdotool presses AltGr for it.
-xdotool key dead_circumflex
+# "ê" has no key on the US layout: it is typed on an empty key given to it, as on the German layout
+# the dead circumflex is (on its own key, left of 1, it would close the console).
+reference circumflex "ê." ecircumflex
+spare_key dead_circumflex
+xdotool key "$SPARE_KEY"
 xdotool key e
 xdotool key period
 xdotool key Return

@@ -116,15 +116,21 @@ hold_key_until() {
 # Only the window of this script's game (the child of GAME_PID): on a busy machine the window of the
 # previous test's game can outlive its process for a moment, and must not be taken for this one.
 wait_window() {
-    local limit game=""
-    limit=$(generous 60)
-    local end=$((SECONDS + limit))
-    until game=$(pgrep -P "$GAME_PID" | head -n 1) && [ -n "$game" ]; do
+    local game="" id="" end
+    end=$((SECONDS + $(generous 60)))
+    while :; do
+        [ -n "$game" ] || game=$(pgrep -P "$GAME_PID" || true)
+        if [ -n "$game" ]; then
+            # A window destroyed while xdotool walks the tree makes the search fail: search again.
+            id=$(xdotool search --onlyvisible --all --pid "$game" --name '^Korvel$' 2>/dev/null || true)
+            if [ -n "$id" ]; then
+                echo "${id%%$'\n'*}"
+                return 0
+            fi
+        fi
         [ "$SECONDS" -lt "$end" ] || return 1
-        sleep 0.1
+        sleep 0.2
     done
-    timeout "$limit" xdotool search --sync --onlyvisible --all --pid "$game" --name '^Korvel$' 2>/dev/null |
-        head -n 1
 }
 
 # wait_log PATTERN [seconds]: waits until log.txt holds a line matching the pattern.
