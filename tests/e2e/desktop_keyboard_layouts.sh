@@ -49,7 +49,7 @@ reference() {
     answer_lines "$WORK/now.png" "$WORK/$1.png"
     # "help" answers in white: the next red answer is a new one.
     type_line "help"
-    submit not_red || fail "no answer to 'help'"
+    submit not_red || fail "no answer to 'help' after '$2' on the US layout: $(newest_line "$WORK/now.png")"
     setxkbmap de
 }
 matches() {
@@ -66,7 +66,7 @@ xdotool key y
 xdotool key Return
 wait_screen 30 matches at || fail "x, AltGr+q, y did not type 'x@y'"
 type_line "help"
-submit not_red || fail "no answer to 'help'"
+submit not_red || fail "no answer to 'help': $(newest_line "$WORK/now.png")"
 
 # "ê" has no key on the US layout: it is typed on an empty key given to it, as on the German layout
 # the dead circumflex is (on its own key, left of 1, it would close the console).

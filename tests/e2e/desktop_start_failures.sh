@@ -86,9 +86,7 @@ WINDOW=$(wait_window) || fail "no window titled Korvel"
 [ -n "$WINDOW" ] || fail "no window titled Korvel"
 wait_log "Entering main loop..." 60
 kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended when its output pipe closed"
-close_window "$WINDOW"
-wait_exit 60
-[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after the pipe closed"
+closes_cleanly "$WINDOW" 60 "after the pipe closed"
 tail -n 1 "$WORK/log.txt" | grep -q -- "----> END OF DEBUG CONSOLE <----" || fail "log.txt without its end banner"
 [ "$(wc -c <"$WORK/head.txt")" = 10 ] || fail "the reader got $(wc -c <"$WORK/head.txt") bytes"
 echo "desktop_start_failures: ok"

@@ -56,8 +56,6 @@ read -r _ _ w h <<<"$(client)"
 [ "$(identify -format '%wx%h' "$WORK/client.png")" = "${w}x${h}" ] || fail "client image $(identify -format '%wx%h' "$WORK/client.png"), expected ${w}x${h}"
 fitted || fail "the window changed size: frame $(frame), client $(client)"
 
-close_window "$WINDOW"
-wait_exit 60
-[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+closes_cleanly "$WINDOW" 60
 tail -n 1 "$WORK/log.txt" | grep -q -- "----> END OF DEBUG CONSOLE <----" || fail "log.txt without its end banner"
 echo "desktop_window_manager: ok"

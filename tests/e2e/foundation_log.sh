@@ -15,9 +15,7 @@ prepare_game "$config"
 run_once() {
     start_and_wait_window 60
     wait_drawn
-    close_window "$WINDOW"
-    wait_exit 30
-    [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+    closes_cleanly "$WINDOW" 30
 }
 
 run_once

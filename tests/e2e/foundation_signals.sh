@@ -18,7 +18,5 @@ start_game 60
 window=$(wait_window) || fail "no window when log.txt cannot be opened"
 wait_drawn
 kill -0 "$GAME_PID" 2>/dev/null || fail "the game died when log.txt cannot be opened"
-close_window "$window"
-wait_exit 30
-[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE when log.txt cannot be opened"
+closes_cleanly "$window" 30 "when log.txt cannot be opened"
 echo "foundation_signals: ok"

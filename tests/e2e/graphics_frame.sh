@@ -19,10 +19,8 @@ start_and_wait_window 60
 main_colour() { convert "$WORK/frame.png" -crop 640x360+0+0 +repage -format %c histogram:info: | sort -rn | head -n 1; }
 scene_drawn() { grep -q "(0,51,102)" <<<"$(main_colour)"; }
 wait_screen_condition 60 "$WORK/frame.png" scene_drawn || true
-close_window "$WINDOW"
 # Generous: sanitizer builds on a loaded machine take a while to shut down.
-wait_exit 90
-[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+closes_cleanly "$WINDOW" 90
 
 # The clear colour is what most of the window shows around the scene; nothing is drawn outside it.
 common=$(main_colour)

@@ -84,18 +84,14 @@ for row in "${rows[@]}"; do
         # ends the game normally.
         wait_log "Loaded FBX scene from file 'chara.fbx'" 30
         window=$(wait_window) || fail "$name: no window"
-        close_window "$window"
-        wait_exit 30
-        [ "$EXIT_CODE" = 0 ] || fail "$name: exit status $EXIT_CODE"
+        closes_cleanly "$window" 30 "$name"
         grep -q "Main loop terminated!" "$WORK/log.txt" || fail "$name: the main loop did not end"
         ;;
     drawn)
         wait_log "Entering main loop..." 30
         window=$(wait_window) || fail "$name: no window"
         wait_scene "$name"
-        close_window "$window"
-        wait_exit 30
-        [ "$EXIT_CODE" = 0 ] || fail "$name: exit status $EXIT_CODE"
+        closes_cleanly "$window" 30 "$name"
         ;;
     *)
         clean_exit "$name"
@@ -115,9 +111,7 @@ fresh_folder '' '' 1
 GAME_PID=$!
 wait_log "Entering main loop..." 30
 window=$(wait_window) || fail "stdout closed: no window"
-close_window "$window"
-wait_exit 30
-[ "$EXIT_CODE" = 0 ] || fail "stdout closed: exit status $EXIT_CODE"
+closes_cleanly "$window" 30 "stdout closed"
 grep -E "^$stamp.*\[[0-9]{2}:[0-9]{2}:[0-9]{2}\]" "$WORK/log.txt" && fail "stdout closed: a line with two stamps"
 [ "$(grep -c "Loading shaders" "$WORK/log.txt")" = 1 ] || fail "stdout closed: lines written twice"
 tail -n 1 "$WORK/log.txt" | grep -q "END OF DEBUG CONSOLE" || fail "stdout closed: no end banner"

@@ -51,7 +51,5 @@ stopped() {
 wait_screen "the view kept moving after W was released" stopped
 w_white "$WORK/later.png" || fail "W showed down again"
 
-close_window "$WINDOW"
-wait_exit 30
-[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+closes_cleanly "$WINDOW" 30
 echo "input_alt_release: ok"

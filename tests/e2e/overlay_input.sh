@@ -42,6 +42,4 @@ wait_screen_condition 60 "$WORK/panel.png" panel_back || fail "no statistics pan
 expect_no_colour "$WORK/panel.png" 970 173 5 5 102 102 102 "mouse body after F7"
 expect_no_colour "$WORK/panel.png" 1144 168 5 5 102 102 102 "pad body after F7"
 expect_colour "$WORK/panel.png" 1018 570 5 30 0 186 186 20 "statistics panel after the second F7"
-close_window "$WINDOW"
-wait_exit 30
-[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+closes_cleanly "$WINDOW" 30

@@ -68,6 +68,4 @@ send_key F6
 panel_gone() { [ "$(count_colour "$WORK/after.png" 1016 530 210 110 0 186 186)" = 0 ]; }
 wait_screen_condition 60 "$WORK/after.png" panel_gone || true
 expect_no_colour "$WORK/after.png" 1016 530 210 110 0 186 186 "teal frame after the second F6"
-close_window "$WINDOW"
-wait_exit 30
-[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+closes_cleanly "$WINDOW" 30

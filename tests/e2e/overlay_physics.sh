@@ -18,9 +18,7 @@ run() {
     send_key F6
     send_key F8
     wait_screen_condition 60 "$WORK/on-$1.png" "$2" || true
-    close_window "$WINDOW"
-    wait_exit 30
-    [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+    closes_cleanly "$WINDOW" 30
 }
 
 # Debug mode: the markers (at least three 10 x 10) and the wireframe are drawn.

@@ -30,9 +30,7 @@ for f in "${files[@]}"; do
     [ "$dark" -gt 200 ] || fail "$f: only $dark dark pixels in the lower half: no grid"
 done
 
-close_window "$WINDOW"
-wait_exit 60
-[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+closes_cleanly "$WINDOW" 60
 [ "$(saved_count)" = 2 ] || fail "more snapshot lines than presses"
 grep -q "Could not save snapshot" "$WORK/log.txt" && fail "a snapshot failed"
 echo "snapshot_key: ok"

@@ -81,7 +81,5 @@ hold_key_until p 90 screen_shows "$WORK/fallen.png" fallen_into_view ||
 kill -0 "$GAME_PID" || fail "the game ended"
 
 [ -n "${KORVEL_E2E_KEEP:-}" ] && cp "$WORK"/*.png "$KORVEL_E2E_KEEP"/
-close_window "$WINDOW"
-wait_exit 120
-[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
+closes_cleanly "$WINDOW" 120
 echo "world_scene: ok (far grid edge row $before -> $after; cube pixels after R $reset -> $fallen)"

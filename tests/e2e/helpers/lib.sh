@@ -9,13 +9,15 @@ export KORVEL_MESSAGE_BOXES=stderr
 WORK=$(mktemp -d /tmp/korvel-e2e.XXXXXX)
 GAME_PID=
 HELD_KEY=
+# game_pid: the game process itself, the child of GAME_PID (timeout, or the shell that runs it).
+game_pid() { { pgrep -P "$GAME_PID" || true; } | head -n 1; }
 cleanup() {
     # A key held when the script failed would stay down for the tests after it.
     if [ -n "$HELD_KEY" ]; then xdotool keyup "$HELD_KEY" 2>/dev/null || true; fi
     # The game runs under timeout: end the game itself too, or it outlives a failed script.
     if [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; then
         local game
-        game=$(pgrep -P "$GAME_PID" || true)
+        game=$(game_pid)
         pkill -KILL -P "$GAME_PID" 2>/dev/null || true
         kill -KILL "$GAME_PID" 2>/dev/null || true
         wait "$GAME_PID" 2>/dev/null || true
@@ -112,26 +114,21 @@ hold_key_until() {
     return "$_hk_status"
 }
 
-# wait_window: prints the game's window id once it is visible.
-# Only the window of this script's game (the child of GAME_PID): on a busy machine the window of the
-# previous test's game can outlive its process for a moment, and must not be taken for this one.
-wait_window() {
-    local game="" id="" end
-    end=$((SECONDS + $(generous 60)))
-    while :; do
-        [ -n "$game" ] || game=$(pgrep -P "$GAME_PID" || true)
-        if [ -n "$game" ]; then
-            # A window destroyed while xdotool walks the tree makes the search fail: search again.
-            id=$(xdotool search --onlyvisible --all --pid "$game" --name '^Korvel$' 2>/dev/null || true)
-            if [ -n "$id" ]; then
-                echo "${id%%$'\n'*}"
-                return 0
-            fi
-        fi
-        [ "$SECONDS" -lt "$end" ] || return 1
-        sleep 0.2
-    done
+# own_window: prints the visible window of this script's game, if it has one. Only that game's (the
+# child of GAME_PID): on a busy machine the window of the previous test's game can outlive its process
+# for a moment, and must not be taken for this one. A window destroyed while xdotool walks the tree
+# makes the search fail: the caller searches again.
+own_window() {
+    local game id
+    game=$(game_pid)
+    [ -n "$game" ] || return 1
+    id=$(xdotool search --onlyvisible --all --pid "$game" --name '^Korvel$' 2>/dev/null) || return 1
+    [ -n "$id" ] || return 1
+    echo "${id%%$'\n'*}"
 }
+
+# wait_window: prints the game's window id once it is visible.
+wait_window() { wait_until 60 own_window; }
 
 # wait_log PATTERN [seconds]: waits until log.txt holds a line matching the pattern.
 wait_log() {
@@ -192,6 +189,13 @@ wait_drawn() {
 }
 
 close_window() { "$BIN_DIR/close_window" "$1"; }
+
+# closes_cleanly WINDOW SECONDS [WHAT]: closes the game's window; the game must end with status 0.
+closes_cleanly() {
+    close_window "$1"
+    wait_exit "$2"
+    [ "$EXIT_CODE" = 0 ] || fail "${3:+$3: }exit code $EXIT_CODE"
+}
 
 screenshot() { import -window root "$1"; }
 

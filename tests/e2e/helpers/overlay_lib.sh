@@ -28,9 +28,6 @@ expect_no_colour() {
     [ "$n" -eq 0 ] || fail "$9: $n pixels of ($6,$7,$8) in ${4}x${5}+${2}+${3}, expected none"
 }
 
-# game_pid: the korvel process under timeout.
-game_pid() { pgrep -P "$GAME_PID" | head -n 1; }
-
 # send_key KEY: one press and release to the game's window.
 send_key() { xdotool key --delay 120 "$1"; sleep 0.3; }
 
