@@ -14,13 +14,18 @@ is_fill "$WORK/before.png" 1000 200 && fail "a panel before the console key"
 open_console
 # The panels: log panel down to 400 with its border, input box 396 to 421, 10 px side margins.
 cp "$WORK/now.png" "$WORK/open.png"
-[ "$(pixel "$WORK/open.png" 8 200)" = "$(pixel "$WORK/before.png" 8 200)" ] || fail "left margin covered"
+# unshaded X Y WHAT: the open console leaves this pixel of the scene alone, neither its border nor the
+# panels' dimming shows there. Moving platforms pass both pixels checked, so they are not compared with
+# the screenshot from before the console opened.
+unshaded() {
+    case "$(pixel "$WORK/open.png" "$1" "$2")" in 76,2[56],2[56]) fail "$3: the border" ;; esac
+    is_fill "$WORK/open.png" "$1" "$2" && fail "$3 covered: $(pixel "$WORK/open.png" "$1" "$2")"
+    return 0
+}
+unshaded 8 200 "left margin"
 case "$(pixel "$WORK/open.png" 10 200)" in 76,2[56],2[56]) ;; *) fail "left border: $(pixel "$WORK/open.png" 10 200)" ;; esac
 case "$(pixel "$WORK/open.png" 1000 396)" in 76,2[56],2[56]) ;; *) fail "input box top: $(pixel "$WORK/open.png" 1000 396)" ;; esac
-# Below it the scene shows unshaded: neither the border nor the panels' dimming (a moving platform
-# passes there, so the pixel is not compared with the earlier screenshot).
-case "$(pixel "$WORK/open.png" 1000 423)" in 76,2[56],2[56]) fail "border below the input box" ;; esac
-is_fill "$WORK/open.png" 1000 423 && fail "below the input box: $(pixel "$WORK/open.png" 1000 423)"
+unshaded 1000 423 "below the input box"
 # The log's lines are shown: the newest (the model's load, level 5) in grey, nothing typed yet.
 lines=$(newest_line "$WORK/open.png")
 [ "$(field 4 "$lines")" -gt 50 ] || fail "newest line not grey: $lines"
