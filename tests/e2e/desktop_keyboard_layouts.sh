@@ -22,13 +22,15 @@ wait_screen 60 console_down || fail "the console did not slide fully down"
 
 # No accent is left pending: "ŝpawn" would be answered in red.
 type_line "spawn cube 2"
-spawned() { [ "$(field 2 "$(newest_line "$WORK/now.png")")" -gt 100 ] && [ "$(field 3 "$(newest_line "$WORK/now.png")")" = 0 ]; }
+spawned() { [ "$(field 2 "$(newest_line "$WORK/now.png")")" -gt 100 ]; }
 submit spawned || fail "'spawn cube 2' after the console key was not answered in green: $(newest_line "$WORK/now.png")"
 
 # The echo and the answer of the newest command: two lines, no blinking cursor.
 answer_lines() { convert "$1" -crop 1250x40+16+355 +repage "$2"; }
-red_answer() { [ "$(field 3 "$(newest_line "$WORK/now.png")")" -gt 50 ]; }
-not_red() { [ "$(field 3 "$(newest_line "$WORK/now.png")")" = 0 ]; }
+# A line is told by its letters' full-strength pixels: the smoothed edges of white letters over a
+# spawned cube, red and close behind the panel, read as red; nothing but white letters reads white.
+red_answer() { local l; l=$(newest_line "$WORK/now.png"); [ "$(field 3 "$l")" -gt 50 ] && [ "$(field 1 "$l")" = 0 ]; }
+white_answer() { [ "$(field 1 "$(newest_line "$WORK/now.png")")" -gt 100 ]; }
 # spare_key KEYSYM: gives KEYSYM to a key the layout leaves empty, until the next setxkbmap. Left to
 # itself, xdotool maps such a key only for the moment of its press: a busy game that fetches the
 # changed keymap after that moment finds the key empty again and types nothing. The key's code is
@@ -49,7 +51,7 @@ reference() {
     answer_lines "$WORK/now.png" "$WORK/$1.png"
     # "help" answers in white: the next red answer is a new one.
     type_line "help"
-    submit not_red || fail "no answer to 'help' after '$2' on the US layout: $(newest_line "$WORK/now.png")"
+    submit white_answer || fail "no answer to 'help' after '$2' on the US layout: $(newest_line "$WORK/now.png")"
     setxkbmap de
 }
 matches() {
@@ -66,7 +68,7 @@ xdotool key y
 xdotool key Return
 wait_screen 30 matches at || fail "x, AltGr+q, y did not type 'x@y'"
 type_line "help"
-submit not_red || fail "no answer to 'help': $(newest_line "$WORK/now.png")"
+submit white_answer || fail "no answer to 'help': $(newest_line "$WORK/now.png")"
 
 # "ê" has no key on the US layout: it is typed on an empty key given to it, as on the German layout
 # the dead circumflex is (on its own key, left of 1, it would close the console).
