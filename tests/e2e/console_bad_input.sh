@@ -6,13 +6,11 @@ source "$(dirname "$0")/helpers/lib.sh" "$@"
 source "$(dirname "$0")/helpers/console_lib.sh"
 
 # answer_is COLOUR: the newest line is mostly in that colour (white 1, green 2, red 3), with its
-# echo in grey above it and the input line empty. A green or red line has no white pixels: white
-# letters over a red cube behind the panel have edges that read red.
+# echo in grey above it and the input line empty.
 answer_is() {
     local newest
     newest=$(newest_line "$WORK/now.png")
-    [ "$(field "$1" "$newest")" -gt 40 ] && [ "$(field "$1" "$newest")" -gt $(($(field 6 "$newest") / 3)) ] &&
-        { [ "$1" = 1 ] || [ "$(field 1 "$newest")" = 0 ]; } &&
+    reads_as "$newest" "$1" 40 && [ "$(field "$1" "$newest")" -gt $(($(field 6 "$newest") / 3)) ] &&
         [ "$(field 4 "$(second_line "$WORK/now.png")")" -gt 20 ] && [ "$(field 6 "$(typed_text "$WORK/now.png")")" = 0 ]
 }
 # Characters of other keyboard layouts are typed on their own keys; the layout is put back on exit.

@@ -18,13 +18,13 @@ cp "$WORK/now.png" "$WORK/open.png"
 # panels' dimming shows there. Moving platforms pass both pixels checked, so they are not compared with
 # the screenshot from before the console opened.
 unshaded() {
-    case "$(pixel "$WORK/open.png" "$1" "$2")" in 76,2[56],2[56]) fail "$3: the border" ;; esac
+    border "$WORK/open.png" "$1" "$2" && fail "$3: the border"
     is_fill "$WORK/open.png" "$1" "$2" && fail "$3 covered: $(pixel "$WORK/open.png" "$1" "$2")"
     return 0
 }
 unshaded 8 200 "left margin"
-case "$(pixel "$WORK/open.png" 10 200)" in 76,2[56],2[56]) ;; *) fail "left border: $(pixel "$WORK/open.png" 10 200)" ;; esac
-case "$(pixel "$WORK/open.png" 1000 396)" in 76,2[56],2[56]) ;; *) fail "input box top: $(pixel "$WORK/open.png" 1000 396)" ;; esac
+border "$WORK/open.png" 10 200 || fail "left border: $(pixel "$WORK/open.png" 10 200)"
+border "$WORK/open.png" 1000 396 || fail "input box top: $(pixel "$WORK/open.png" 1000 396)"
 unshaded 1000 423 "below the input box"
 # The log's lines are shown: the newest (the model's load, level 5) in grey, nothing typed yet.
 lines=$(newest_line "$WORK/open.png")
@@ -44,7 +44,7 @@ answered() {
     local newest second
     newest=$(newest_line "$WORK/now.png")
     second=$(second_line "$WORK/now.png")
-    [ "$(field 2 "$newest")" -gt 100 ] && [ "$(field 4 "$second")" -gt 30 ] &&
+    reads_as "$newest" 2 100 && [ "$(field 4 "$second")" -gt 30 ] &&
         [ "$(field 6 "$(typed_text "$WORK/now.png")")" = 0 ]
 }
 submit answered || fail "no green answer: newest $(newest_line "$WORK/now.png"), echo $(second_line "$WORK/now.png")"

@@ -22,15 +22,13 @@ wait_screen 60 console_down || fail "the console did not slide fully down"
 
 # No accent is left pending: "ŝpawn" would be answered in red.
 type_line "spawn cube 2"
-spawned() { [ "$(field 2 "$(newest_line "$WORK/now.png")")" -gt 100 ]; }
+spawned() { reads_as "$(newest_line "$WORK/now.png")" 2 100; }
 submit spawned || fail "'spawn cube 2' after the console key was not answered in green: $(newest_line "$WORK/now.png")"
 
 # The echo and the answer of the newest command: two lines, no blinking cursor.
 answer_lines() { convert "$1" -crop 1250x40+16+355 +repage "$2"; }
-# A line is told by its letters' full-strength pixels: the smoothed edges of white letters over a
-# spawned cube, red and close behind the panel, read as red; nothing but white letters reads white.
-red_answer() { local l; l=$(newest_line "$WORK/now.png"); [ "$(field 3 "$l")" -gt 50 ] && [ "$(field 1 "$l")" = 0 ]; }
-white_answer() { [ "$(field 1 "$(newest_line "$WORK/now.png")")" -gt 100 ]; }
+red_answer() { reads_as "$(newest_line "$WORK/now.png")" 3 50; }
+white_answer() { reads_as "$(newest_line "$WORK/now.png")" 1 100; }
 # spare_key KEYSYM: gives KEYSYM to a key the layout leaves empty, until the next setxkbmap. Left to
 # itself, xdotool maps such a key only for the moment of its press: a busy game that fetches the
 # changed keymap after that moment finds the key empty again and types nothing. The key's code is

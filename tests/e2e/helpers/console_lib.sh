@@ -53,6 +53,11 @@ typed_text() { ink "$1" 34 398 1270 418; }
 # field N "white green red grey blue lit": one count.
 field() { echo "$2" | cut -d' ' -f"$1"; }
 
+# reads_as READING COLOUR MIN: an ink READING shows letters in COLOUR (white 1, green 2, red 3), more
+# than MIN pixels of them. Green and red letters give no white pixels, while the smoothed edges of
+# white letters over a red cube behind the panel read as red: a green or red line has no white ones.
+reads_as() { [ "$(field "$2" "$1")" -gt "$3" ] && { [ "$2" = 1 ] || [ "$(field 1 "$1")" = 0 ]; }; }
+
 # wait_screen SECONDS TEST...: takes screenshots into $WORK/now.png until TEST succeeds; 1 if it
 # has not within SECONDS (at least the generous minimum of lib.sh).
 wait_screen() {
@@ -85,8 +90,10 @@ console_key() {
 }
 _ws_shot_and() { shot "$WORK/now.png" && "$@"; }
 
+# border FILE X Y: the pixel shows the panels' border colour.
+border() { case "$(pixel "$1" "$2" "$3")" in 76,2[56],2[56]) return 0 ;; esac; return 1; }
 # Fully slid down: the input box's lower border at 420.
-console_down() { case "$(pixel "$WORK/now.png" 1000 421)" in 76,2[56],2[56]) return 0 ;; esac; return 1; }
+console_down() { border "$WORK/now.png" 1000 421; }
 
 open_console() {
     console_key console_open || fail "the console did not open"
