@@ -14,6 +14,12 @@ for _ in $(seq 100); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; s
 export DISPLAY="$display"
 export KORVEL_MESSAGE_BOXES=stderr
 
+# A compiler cache makes the second and later runs on a machine quick; a fresh machine builds in full.
+if command -v ccache >/dev/null; then
+    export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+    export CCACHE_BASEDIR="$PWD"
+fi
+
 status=0
 run_suite() {
     local preset=$1

@@ -27,7 +27,7 @@
 #include "world/model_import.h"
 #include "world/physics.h"
 #include "world/scene.h"
-#include "platform/windows/win32.h"
+#include "platform/win32.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "graphics/hardware.h"
 #include "graphics/primitives.h"
 #include "graphics/shaders.h"
-#include "platform/direct3d/gl_reference.h"
+#include "platform/linux/d3d11/gl_reference.h"
 
 namespace {
 

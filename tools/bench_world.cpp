@@ -32,7 +32,7 @@
 #include "console/console_buffer.h"
 #include "graphics/entity_pass.h"
 #include "graphics/frame.h"
-#include "platform/windows/win32.h"
+#include "platform/win32.h"
 #include "world/entity.h"
 #include "world/physics.h"
 #include "world/scene.h"

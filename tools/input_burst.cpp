@@ -10,7 +10,7 @@
 
 #include "input/bindings.h"
 #include "input/devices.h"
-#include "platform/input/raw_input.h"
+#include "platform/rawinput.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/windows/win32.h"
+#include "platform/win32.h"
 
 // Result of the last start-up stage or graphics call.
 extern HRESULT lastResult;

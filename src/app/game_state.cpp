@@ -5,7 +5,7 @@
 #include "app/settings.h"
 #include "console/console_buffer.h"
 #include "input/devices.h"
-#include "platform/windows/win32.h"
+#include "platform/win32.h"
 
 std::int32_t GameState = Starting;
 FrameClockRecord FrameClock;

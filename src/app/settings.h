@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/windows/win32.h"
+#include "platform/win32.h"
 
 struct SettingsRecord {
     // display

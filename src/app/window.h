@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/windows/win32.h"
+#include "platform/win32.h"
 
 struct DebugTogglesRecord {
     bool showPanel = false;

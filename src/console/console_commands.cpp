@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/console_buffer.h"
-#include "platform/windows/win32.h"
+#include "platform/win32.h"
 #include "world/player.h"
 #include "world/spawn_registry.h"
 

@@ -1,7 +1,7 @@
 // Text entry of the developer console: editing, history, submitting.
 #pragma once
 
-#include "platform/windows/win32.h"
+#include "platform/win32.h"
 
 void HandleConsoleKey(MSG msg);
 void ResetConsoleInput();

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/windows/win32.h"
+#include "platform/win32.h"
 
 // "ERROR: 0x%X\n" at level 2, not time-stamped: completes the failing stage's open log line.
 void LogErrorCode(HRESULT code);

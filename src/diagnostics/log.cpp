@@ -9,8 +9,8 @@
 
 #include "app/settings.h"
 #include "console/console_buffer.h"
-#include "platform/windows/text_convert.h"
-#include "platform/windows/win32.h"
+#include "platform/text/text_convert.h"
+#include "platform/win32.h"
 
 namespace {
 // The log file's descriptor: -1 before start-up, and after a failed open, when every write is dropped.

@@ -1,6 +1,6 @@
 #include "diagnostics/perf_monitor.h"
 
-#include "platform/windows/win32.h"
+#include "platform/win32.h"
 
 PerfMonitorRecord PerfMonitor;
 

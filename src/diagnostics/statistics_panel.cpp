@@ -10,7 +10,7 @@
 #include "graphics/primitives.h"
 #include "graphics/shaders.h"
 #include "graphics/text.h"
-#include "platform/windows/win32.h"
+#include "platform/win32.h"
 #include "world/entity.h"
 
 std::size_t panelWorkingSet = 0;

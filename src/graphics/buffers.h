@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "graphics/transforms.h"
-#include "platform/direct3d/d3d11.h"
+#include "platform/d3d11.h"
 
 // The contents of constantBuffer: matrices transposed, then the constant colour (208 bytes).
 struct DrawConstants {

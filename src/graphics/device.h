@@ -1,7 +1,7 @@
 // The device, its immediate context, the swap chain and the render states bound for the whole run.
 #pragma once
 
-#include "platform/direct3d/d3d11.h"
+#include "platform/d3d11.h"
 
 struct GraphicsContextRecord {
     ID3D11Device* device = nullptr;

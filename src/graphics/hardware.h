@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/direct3d/d3d11.h"
+#include "platform/d3d11.h"
 
 struct HardwareInfoRecord {
     std::uint32_t refreshNumerator = 0;

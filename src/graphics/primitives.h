@@ -6,7 +6,7 @@
 
 #include "graphics/shaders.h"
 #include "graphics/vertex.h"
-#include "platform/direct3d/d3d11.h"
+#include "platform/d3d11.h"
 #include "world/mesh.h"
 
 void DrawLine(ID3D11DeviceContext* context, ShaderProgram* program, ID3D11Buffer* indices,

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/direct3d/d3d11.h"
+#include "platform/d3d11.h"
 
 struct ShaderProgram {
     bool loaded = false;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/fonts/font_wrapper.h"
-#include "platform/windows/win32.h"
+#include "platform/win32.h"
 
 struct TextEntry {
     std::int32_t createdAt = 0; // clock reading (ms) when its layout was built

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/input/raw_input.h"
-#include "platform/windows/win32.h"
-#include "platform/input/xinput.h"
+#include "platform/rawinput.h"
+#include "platform/win32.h"
+#include "platform/xinput.h"
 
 enum ButtonState : std::uint8_t {
     Disabled = 0,

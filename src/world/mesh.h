@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "graphics/vertex.h"
-#include "platform/direct3d/d3d11.h"
+#include "platform/d3d11.h"
 
 struct GpuBufferRelease {
     void operator()(ID3D11Buffer* buffer) const { buffer->Release(); }

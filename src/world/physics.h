@@ -7,7 +7,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include "platform/windows/win32.h"
+#include "platform/win32.h"
 #include "world/entity.h"
 
 class DXDebugDrawer;

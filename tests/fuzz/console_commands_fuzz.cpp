@@ -7,8 +7,8 @@
 
 #include "console/console_buffer.h"
 #include "console/console_commands.h"
-#include "platform/windows/text_convert.h"
-#include "platform/windows/win32.h"
+#include "platform/text/text_convert.h"
+#include "platform/win32.h"
 #include "world/spawn_registry.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "app/settings.h"
 #include "console/console_buffer.h"
-#include "platform/windows/win32.h"
+#include "platform/win32.h"
 
 // The configuration asks for the desktop's size; a fixed 1920 x 1080 display stands in for SDL's.
 HWND GetDesktopWindow() {

@@ -11,10 +11,10 @@
 
 #include "input/bindings.h"
 #include "input/devices.h"
-#include "platform/input/input_events.h"
-#include "platform/input/raw_input.h"
-#include "platform/windows/sdl_window.h"
-#include "platform/input/xinput.h"
+#include "platform/linux/rawinput/input_events.h"
+#include "platform/rawinput.h"
+#include "platform/linux/win32/sdl_window.h"
+#include "platform/xinput.h"
 #include "unit/input/input_test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/application.h"
-#include "platform/input/raw_input.h"
+#include "platform/rawinput.h"
 #include "test_support.h"
 
 namespace {

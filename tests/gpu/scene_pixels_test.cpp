@@ -24,7 +24,7 @@
 #include "graphics/device.h"
 #include "graphics/entity_pass.h"
 #include "graphics/frame.h"
-#include "platform/direct3d/d3d11.h"
+#include "platform/d3d11.h"
 #include "test_support.h"
 #include "world/entity.h"
 #include "world/scene.h"

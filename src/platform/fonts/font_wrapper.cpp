@@ -1,7 +1,7 @@
 // Font wrapper, text formats and layouts: fontconfig lookups, HarfBuzz shaping, FreeType glyphs,
 // the glyph atlas and the text geometry. The GL side is in font_wrapper_gl.cpp.
 #include "platform/fonts/font_wrapper.h"
-#include "platform/windows/text_convert.h"
+#include "platform/text/text_convert.h"
 
 #include <algorithm>
 #include <cmath>

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/direct3d/d3d11.h"
-#include "platform/windows/win32.h"
+#include "platform/d3d11.h"
+#include "platform/win32.h"
 
 // ---- Values -----------------------------------------------------------------------------------
 constexpr UINT FW1_VERSION = 0x110F;

@@ -9,8 +9,8 @@
 
 #include "platform/fonts/font_wrapper.h"
 #include "platform/fonts/font_wrapper_internal.h"
-#include "platform/direct3d/d3d11_internal.h"
-#include "platform/direct3d/gl_program.h"
+#include "platform/linux/d3d11/d3d11_internal.h"
+#include "platform/linux/d3d11/gl_program.h"
 
 struct FontWrapperGl {
     SDL_GLContext owner = nullptr; // the context the names below belong to

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "unit/console/console_test_support.h"
-#include "platform/windows/win32.h"
+#include "platform/win32.h"
 #include "world/player.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "app/settings.h"
 #include "input/devices.h"
-#include "platform/input/raw_input.h"
+#include "platform/rawinput.h"
 #include "unit/console/console_test_support.h"
 #include "unit/input/input_test_support.h"
 

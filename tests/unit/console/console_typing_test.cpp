@@ -11,8 +11,8 @@
 #include "console/console_buffer.h"
 #include "console/console_input.h"
 #include "input/devices.h"
-#include "platform/input/input_events.h"
-#include "platform/windows/win32.h"
+#include "platform/linux/rawinput/input_events.h"
+#include "platform/win32.h"
 
 namespace {
 

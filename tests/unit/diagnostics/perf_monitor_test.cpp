@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "diagnostics/perf_monitor.h"
-#include "platform/windows/win32.h"
+#include "platform/win32.h"
 
 namespace {
 

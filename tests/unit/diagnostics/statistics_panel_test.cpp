@@ -11,7 +11,7 @@
 #include "diagnostics/perf_monitor.h"
 #include "graphics/hardware.h"
 #include "graphics/text.h"
-#include "platform/windows/win32.h"
+#include "platform/win32.h"
 #include "test_support.h"
 #include "unit/graphics/draw_recorder.h"
 #include "world/entity.h"

@@ -5,7 +5,7 @@
 
 #include "app/settings.h"
 #include "diagnostics/failure.h"
-#include "platform/windows/text_convert.h"
+#include "platform/text/text_convert.h"
 #include "graphics/buffers.h"
 #include "unit/graphics/fake_d3d.h"
 #include "world/player.h"

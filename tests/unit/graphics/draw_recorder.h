@@ -12,7 +12,7 @@
 #include "graphics/shaders.h"
 #include "graphics/transforms.h"
 #include "graphics/vertex.h"
-#include "platform/direct3d/d3d11.h"
+#include "platform/d3d11.h"
 
 // Each fake lives in its own namespace: test files share one executable.
 namespace draw_recorder {

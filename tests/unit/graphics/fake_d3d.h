@@ -11,7 +11,7 @@
 #include "graphics/device.h"
 #include "graphics/shaders.h"
 #include "graphics/vertex.h"
-#include "platform/direct3d/d3d11.h"
+#include "platform/d3d11.h"
 
 // Each fake lives in its own namespace: test files share one executable.
 namespace fake_d3d {

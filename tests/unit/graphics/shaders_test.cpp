@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "graphics/shaders.h"
-#include "platform/direct3d/d3d11_internal.h"
+#include "platform/linux/d3d11/d3d11_internal.h"
 #include "test_support.h"
 #include "unit/graphics/fake_d3d.h"
 

@@ -8,7 +8,7 @@
 #include "console/console_buffer.h"
 #include "input/bindings.h"
 #include "unit/input/input_test_support.h"
-#include "platform/input/raw_input.h"
+#include "platform/rawinput.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "input/bindings.h"
 #include "input/devices.h"
 #include "unit/input/input_test_support.h"
-#include "platform/input/input_events.h"
-#include "platform/input/xinput.h"
+#include "platform/linux/rawinput/input_events.h"
+#include "platform/xinput.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "input/devices.h"
-#include "platform/input/raw_input.h"
+#include "platform/rawinput.h"
 
 inline void ResetInputDevices()
 {

@@ -1,0 +1,239 @@
+// D3DCompileFromFile on shaderc (HLSL to SPIR-V), and SPIR-V to GLSL 330 on SPIRV-Cross.
+#include <cerrno>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <shaderc/shaderc.h>
+#include <spirv_cross_c.h>
+
+#include "platform/linux/d3d11/d3d11_internal.h"
+
+namespace {
+
+class Blob final : public ID3DBlob {
+  public:
+    explicit Blob(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+    void* GetBufferPointer() override { return bytes_.data(); }
+    SIZE_T GetBufferSize() override { return bytes_.size(); }
+
+  private:
+    std::vector<std::uint8_t> bytes_;
+    ULONG refs_ = 1;
+};
+
+ID3DBlob* MakeTextBlob(const std::string& text) {
+    std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    return new Blob(std::move(bytes));
+}
+
+// Far above any real shader source; what is larger is refused before it is read.
+constexpr off_t kMaxSourceSize = 1 << 20;
+
+// Reads a shader source file. Only a regular file is read: a folder, a FIFO (whose open would wait
+// for a writer) or a device such as /dev/zero (endless) counts as no file. Never blocks.
+HRESULT ReadSourceFile(const std::string& path, std::string* source) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == EACCES || errno == EPERM) return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    }
+    HRESULT hr = S_OK;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        hr = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    } else if (st.st_size > kMaxSourceSize) {
+        hr = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+    } else {
+        // Bounded even if the file grows while it is read.
+        source->resize(static_cast<std::size_t>(kMaxSourceSize) + 1);
+        std::size_t used = 0;
+        while (used < source->size()) {
+            const ssize_t n = ::read(fd, source->data() + used, source->size() - used);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                hr = HRESULT_FROM_WIN32(ERROR_READ_FAULT);
+                break;
+            }
+            if (n == 0) break;
+            used += static_cast<std::size_t>(n);
+        }
+        if (SUCCEEDED(hr) && used > static_cast<std::size_t>(kMaxSourceSize))
+            hr = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+        source->resize(SUCCEEDED(hr) ? used : 0);
+        source->shrink_to_fit();
+    }
+    ::close(fd);
+    return hr;
+}
+
+shaderc_compiler_t Compiler() {
+    // One compiler for the process: initialising glslang is the expensive part.
+    static shaderc_compiler_t compiler = shaderc_compiler_initialize();
+    return compiler;
+}
+
+} // namespace
+
+std::string NormalizeSemantic(const std::string& semantic) {
+    std::string upper;
+    for (char c : semantic)
+        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper.empty() || !std::isdigit(static_cast<unsigned char>(upper.back()))) upper += '0';
+    return upper;
+}
+
+HRESULT D3DCompileFromFile(const wchar_t* fileName, const D3D_SHADER_MACRO* defines, void* include,
+                           const char* entryPoint, const char* target, UINT /*flags1*/, UINT /*flags2*/,
+                           ID3DBlob** code, ID3DBlob** errors) {
+    if (errors) *errors = nullptr;
+    HRESULT fault;
+    if (TakeGraphicsFault(GraphicsCall::D3DCompileFromFile, &fault)) return fault;
+    if (!fileName || !entryPoint || !target || !code) return E_INVALIDARG;
+    if ((defines && defines->Name) || include) return E_NOTIMPL;
+    *code = nullptr;
+
+    ShaderStage stage;
+    shaderc_shader_kind kind;
+    if (std::strncmp(target, "vs_", 3) == 0) {
+        stage = kVertexStage;
+        kind = shaderc_vertex_shader;
+    } else if (std::strncmp(target, "ps_", 3) == 0) {
+        stage = kPixelStage;
+        kind = shaderc_fragment_shader;
+    } else {
+        if (errors) *errors = MakeTextBlob(std::string("unsupported target ") + target);
+        return E_FAIL;
+    }
+
+    const std::string path = NarrowText(fileName);
+    std::string source;
+    if (const HRESULT read = ReadSourceFile(path, &source); FAILED(read)) return read;
+
+    shaderc_compile_options_t options = shaderc_compile_options_initialize();
+    shaderc_compile_options_set_source_language(options, shaderc_source_language_hlsl);
+    // Keeps the semantic strings, which link the stages and check the input layout.
+    shaderc_compile_options_set_hlsl_functionality1(options, true);
+    shaderc_compile_options_set_hlsl_io_mapping(options, true);
+    shaderc_compile_options_set_auto_map_locations(options, true);
+    // Level zero keeps the names.
+    shaderc_compile_options_set_optimization_level(options, shaderc_optimization_level_zero);
+    shaderc_compilation_result_t result = shaderc_compile_into_spv(Compiler(), source.data(), source.size(),
+                                                                   kind, path.c_str(), entryPoint, options);
+    shaderc_compile_options_release(options);
+
+    HRESULT hr = S_OK;
+    if (shaderc_result_get_compilation_status(result) != shaderc_compilation_status_success) {
+        if (errors) *errors = MakeTextBlob(shaderc_result_get_error_message(result));
+        hr = E_FAIL;
+    } else {
+        const std::size_t size = shaderc_result_get_length(result);
+        std::vector<std::uint8_t> bytes(sizeof(ShaderBlobHeader) + size);
+        const ShaderBlobHeader header{kShaderBlobMagic, stage};
+        std::memcpy(bytes.data(), &header, sizeof header);
+        std::memcpy(bytes.data() + sizeof header, shaderc_result_get_bytes(result), size);
+        *code = new Blob(std::move(bytes));
+    }
+    shaderc_result_release(result);
+    return hr;
+}
+
+HRESULT TranslateShader(const void* bytecode, std::size_t length, ShaderStage stage, bool depthFixup,
+                        ShaderTranslation* out) {
+    ShaderBlobHeader header{};
+    if (!bytecode || length < sizeof header + 20 || (length - sizeof header) % 4 != 0) return E_INVALIDARG;
+    std::memcpy(&header, bytecode, sizeof header);
+    if (header.magic != kShaderBlobMagic || header.stage != stage) return E_INVALIDARG;
+    std::vector<SpvId> words((length - sizeof header) / 4);
+    std::memcpy(words.data(), static_cast<const std::uint8_t*>(bytecode) + sizeof header, words.size() * 4);
+
+    spvc_context context = nullptr;
+    if (spvc_context_create(&context) != SPVC_SUCCESS) return E_OUTOFMEMORY;
+    HRESULT hr = E_FAIL;
+    do {
+        spvc_parsed_ir ir = nullptr;
+        spvc_compiler compiler = nullptr;
+        if (spvc_context_parse_spirv(context, words.data(), words.size(), &ir) != SPVC_SUCCESS) break;
+        if (spvc_context_create_compiler(context, SPVC_BACKEND_GLSL, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP,
+                                         &compiler) != SPVC_SUCCESS)
+            break;
+        const SpvExecutionModel model = spvc_compiler_get_execution_model(compiler);
+        if ((stage == kVertexStage) != (model == SpvExecutionModelVertex)) {
+            hr = E_INVALIDARG;
+            break;
+        }
+        spvc_compiler_options options = nullptr;
+        spvc_compiler_create_compiler_options(compiler, &options);
+        spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, 330);
+        spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, SPVC_FALSE);
+        spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_FIXUP_DEPTH_CONVENTION,
+                                       depthFixup ? SPVC_TRUE : SPVC_FALSE);
+        spvc_compiler_install_compiler_options(compiler, options);
+
+        spvc_resources resources = nullptr;
+        if (spvc_compiler_create_shader_resources(compiler, &resources) != SPVC_SUCCESS) break;
+        const spvc_reflected_resource* list = nullptr;
+        std::size_t count = 0;
+
+        auto semanticOf = [&](SpvId id) {
+            const char* text =
+                spvc_compiler_get_decoration_string(compiler, id, SpvDecorationHlslSemanticGOOGLE);
+            return NormalizeSemantic(text ? text : "");
+        };
+        // Inputs of the vertex stage keep their locations: the input layout maps semantics to them.
+        // Between the stages, variables are named by their semantic so that GL links them by name.
+        spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_STAGE_INPUT, &list, &count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string semantic = semanticOf(list[i].id);
+            if (stage == kVertexStage) {
+                out->inputs.push_back(
+                    {semantic, spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationLocation)});
+            } else {
+                spvc_compiler_set_name(compiler, list[i].id, ("korvel_" + semantic).c_str());
+                spvc_compiler_unset_decoration(compiler, list[i].id, SpvDecorationLocation);
+            }
+        }
+        if (stage == kVertexStage) {
+            spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, &list,
+                                                      &count);
+            for (std::size_t i = 0; i < count; ++i) {
+                spvc_compiler_set_name(compiler, list[i].id, ("korvel_" + semanticOf(list[i].id)).c_str());
+                spvc_compiler_unset_decoration(compiler, list[i].id, SpvDecorationLocation);
+            }
+        }
+        // Uniform blocks are bound by their register after linking (GLSL 330 has no binding
+        // qualifier); the block is renamed after it so that a cbuffer name cannot clash.
+        spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, &list,
+                                                  &count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned binding = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationBinding);
+            const std::string name = "korvel_b" + std::to_string(binding);
+            spvc_compiler_set_name(compiler, list[i].base_type_id, name.c_str());
+            spvc_compiler_unset_decoration(compiler, list[i].id, SpvDecorationBinding);
+            spvc_compiler_unset_decoration(compiler, list[i].id, SpvDecorationDescriptorSet);
+            out->blocks.push_back({name, binding});
+        }
+
+        const char* glsl = nullptr;
+        if (spvc_compiler_compile(compiler, &glsl) != SPVC_SUCCESS || !glsl) break;
+        out->glsl = glsl;
+        hr = S_OK;
+    } while (false);
+    if (FAILED(hr) && hr != E_INVALIDARG) {
+        const char* error = spvc_context_get_last_error_string(context);
+        if (error && *error) std::fprintf(stderr, "shader translation: %s\n", error);
+    }
+    spvc_context_destroy(context);
+    return hr;
+}

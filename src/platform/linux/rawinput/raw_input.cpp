@@ -1,0 +1,151 @@
+#include "platform/rawinput.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <deque>
+
+#include "platform/xinput.h"
+
+namespace {
+
+struct Registration {
+    bool registered = false;
+    DWORD flags = 0;
+    HWND target = nullptr;
+};
+
+// Usages 0 to 7 of the generic desktop page; only 2, 4, 5 and 6 are used.
+Registration registrations[8];
+DWORD registrationFailure = 0;
+
+// Reports are kept by sequence number; the handle is the number. Old ones are dropped so a flood of
+// events that nobody reads cannot grow memory without bound.
+constexpr std::size_t kKeptReports = 65536;
+std::deque<RAWINPUT> reports;
+std::uintptr_t firstSequence = 1;
+
+void UpdateRelativeMouse()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        return;
+    }
+    SDL_SetRelativeMouseMode(registrations[HID_USAGE_GENERIC_MOUSE].registered ? SDL_TRUE : SDL_FALSE);
+}
+
+const RAWINPUT* FindReport(HRAWINPUT handle)
+{
+    const auto sequence = reinterpret_cast<std::uintptr_t>(handle);
+    if (sequence < firstSequence || sequence - firstSequence >= reports.size()) {
+        return nullptr;
+    }
+    return &reports[sequence - firstSequence];
+}
+
+}  // namespace
+
+BOOL RegisterRawInputDevices(const RAWINPUTDEVICE* devices, UINT count, UINT size)
+{
+    if (devices == nullptr || count == 0 || size != sizeof(RAWINPUTDEVICE)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    for (UINT i = 0; i < count; ++i) {
+        if (devices[i].usUsagePage != HID_USAGE_PAGE_GENERIC || devices[i].usUsage >= 8) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+    }
+    if (registrationFailure != 0) {
+        SetLastError(registrationFailure);
+        return FALSE;
+    }
+    bool pads = false;
+    for (UINT i = 0; i < count; ++i) {
+        Registration& entry = registrations[devices[i].usUsage];
+        const bool remove = (devices[i].dwFlags & RIDEV_REMOVE) != 0;
+        entry.registered = !remove;
+        entry.flags = remove ? 0 : devices[i].dwFlags;
+        entry.target = remove ? nullptr : devices[i].hwndTarget;
+        if (!remove && (devices[i].usUsage == HID_USAGE_GENERIC_GAMEPAD ||
+                        devices[i].usUsage == HID_USAGE_GENERIC_JOYSTICK)) {
+            pads = true;
+        }
+    }
+    if (pads) {
+        // Controller events only flow once the subsystem is up.
+        StartGameControllers();
+    }
+    UpdateRelativeMouse();
+    return TRUE;
+}
+
+bool RawInputRegistered(USHORT usage)
+{
+    return usage < 8 && registrations[usage].registered;
+}
+
+HRAWINPUT StoreRawInputReport(const RAWINPUT& report)
+{
+    RAWINPUT stored = report;
+    stored.header.hDevice = nullptr;
+    switch (report.header.dwType) {
+    case RIM_TYPEMOUSE:
+        stored.header.dwSize = sizeof(RAWINPUTHEADER) + sizeof(RAWMOUSE);
+        break;
+    case RIM_TYPEKEYBOARD:
+        stored.header.dwSize = sizeof(RAWINPUTHEADER) + sizeof(RAWKEYBOARD);
+        break;
+    default:
+        stored.header.dwSize = sizeof(RAWINPUTHEADER) + sizeof(RAWHID);
+        break;
+    }
+    if (reports.size() == kKeptReports) {
+        reports.pop_front();
+        ++firstSequence;
+    }
+    reports.push_back(stored);
+    return reinterpret_cast<HRAWINPUT>(firstSequence + reports.size() - 1);
+}
+
+UINT GetRawInputData(HRAWINPUT rawInput, UINT command, void* data, UINT* size, UINT headerSize)
+{
+    constexpr UINT kFailed = static_cast<UINT>(-1);
+    if (size == nullptr || headerSize != sizeof(RAWINPUTHEADER) ||
+        (command != RID_INPUT && command != RID_HEADER)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return kFailed;
+    }
+    const RAWINPUT* report = FindReport(rawInput);
+    if (report == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return kFailed;
+    }
+    const UINT needed = command == RID_INPUT ? report->header.dwSize : sizeof(RAWINPUTHEADER);
+    if (data == nullptr) {
+        *size = needed;
+        return 0;
+    }
+    if (*size < needed) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return kFailed;
+    }
+    std::memcpy(data, report, needed);
+    return needed;
+}
+
+void SetRawInputRegistrationFailure(DWORD error)
+{
+    registrationFailure = error;
+}
+
+void ResetRawInput()
+{
+    for (Registration& entry : registrations) {
+        entry = Registration{};
+    }
+    registrationFailure = 0;
+    reports.clear();
+    firstSequence = 1;
+    UpdateRelativeMouse();
+}

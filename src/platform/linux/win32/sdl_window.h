@@ -1,0 +1,15 @@
+// What the rest of the layer needs from the window module. Only src/platform/ includes this.
+#pragma once
+
+#include <SDL.h>
+
+#include "platform/win32.h"
+
+// The SDL window behind a handle (null for null or the desktop).
+SDL_Window* SdlWindowOf(HWND hwnd);
+// Makes sure SDL's video (and, once asked, game controller) subsystems are up.
+bool EnsureSdlVideo();
+// Appends a message to the queue PeekMessageW drains (arrival order).
+void QueueMessage(const MSG& msg);
+// The one window, or null before CreateWindowExW.
+HWND TheWindow();

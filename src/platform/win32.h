@@ -1,0 +1,10 @@
+// Win32: window, messages, message boxes, settings files, console, error texts, clocks: the real interface
+// on Windows, our stand-in on Linux. The system's code includes this header, never a platform's own, so the
+// platform choice stays here and in the build.
+#pragma once
+
+#if defined(_WIN32)
+#include "platform/win32/win32.h"
+#else
+#include "platform/linux/win32/win32.h"
+#endif

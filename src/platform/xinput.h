@@ -1,0 +1,9 @@
+// XInput game pads: the real interface on Windows, our stand-in on Linux. The system's code includes this
+// header, never a platform's own, so the platform choice stays here and in the build.
+#pragma once
+
+#if defined(_WIN32)
+#include "platform/win32/xinput.h"
+#else
+#include "platform/linux/xinput/xinput.h"
+#endif

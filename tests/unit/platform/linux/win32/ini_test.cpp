@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/win32.h"
+#include "test_support.h"
+
+namespace {
+
+class IniTest : public ::testing::Test {
+protected:
+    ScopedWorkDir dir;
+    const wchar_t* file = L"./test.ini";
+
+    std::wstring Str(const wchar_t* section, const wchar_t* key, const wchar_t* def = L"dflt", DWORD size = 64)
+    {
+        wchar_t buffer[256];
+        GetPrivateProfileStringW(section, key, def, buffer, size, file);
+        return buffer;
+    }
+    int Int(const wchar_t* section, const wchar_t* key, int def = -7)
+    {
+        return static_cast<int>(GetPrivateProfileIntW(section, key, def, file));
+    }
+};
+
+TEST_F(IniTest, MissingFileSectionOrKeyGivesDefault)
+{
+    EXPECT_EQ(Str(L"display", L"WindowWidth"), L"dflt");
+    EXPECT_EQ(Int(L"display", L"WindowWidth", 33), 33);
+    WriteFile("test.ini", "[display]\nWindowWidth=800\n");
+    EXPECT_EQ(Int(L"game", L"WindowWidth", 5), 5);
+    EXPECT_EQ(Int(L"display", L"WindowHeight", 6), 6);
+}
+
+TEST_F(IniTest, NamesMatchWithoutCaseAndValuesLoseBlanksAndQuotes)
+{
+    WriteFile("test.ini", "; comment\n[Display]\r\n  windowwidth = 1280 \r\nTitle = \"quoted text\"\n");
+    EXPECT_EQ(Int(L"DISPLAY", L"WindowWidth"), 1280);
+    EXPECT_EQ(Str(L"display", L"title"), L"quoted text");
+}
+
+TEST_F(IniTest, FirstSectionAndFirstKeyWin)
+{
+    WriteFile("test.ini", "[a]\nk=1\nk=2\n[b]\nx=9\n[a]\nk=3\nonlylater=4\n");
+    EXPECT_EQ(Int(L"a", L"k"), 1);
+    EXPECT_EQ(Int(L"a", L"onlylater", 0), 0);
+    EXPECT_EQ(Int(L"b", L"x"), 9);
+}
+
+TEST_F(IniTest, ValueIsCutToTheBuffer)
+{
+    WriteFile("test.ini", "[s]\nk=0123456789abcdef\n");
+    wchar_t buffer[8];
+    EXPECT_EQ(GetPrivateProfileStringW(L"s", L"k", L"", buffer, 8, file), 7u);
+    EXPECT_EQ(std::wstring(buffer), L"0123456");
+}
+
+TEST_F(IniTest, IntegerTexts)
+{
+    struct Case {
+        const char* text;
+        int expected;
+    };
+    const Case cases[] = {{"80", 80}, {"-5", -5}, {"+12", 12}, {"12abc", 12}, {"abc", 0},
+                          {"0x50", 0x50}, {"300", 300}, {"  42", 42}};
+    for (const Case& c : cases) {
+        WriteFile("test.ini", std::string("[s]\nk=") + c.text + "\n");
+        EXPECT_EQ(Int(L"s", L"k"), c.expected) << c.text;
+    }
+}
+
+TEST_F(IniTest, GarbageAndHugeLinesLoadWithoutHarm)
+{
+    std::string garbage;
+    for (int i = 0; i < 100000; ++i) garbage += static_cast<char>((i * 7919) % 256);
+    WriteFile("test.ini", garbage + "\n[s]\nk=" + std::string(1 << 20, 'x') + "\nn=5\n");
+    EXPECT_EQ(Str(L"s", L"k", L"", 32).size(), 31u);
+    EXPECT_EQ(Int(L"s", L"n"), 5);
+}
+
+TEST(StrToIntExTest, HexAndDecimal)
+{
+    struct Case {
+        const wchar_t* text;
+        BOOL ok;
+        int value;
+    };
+    const Case cases[] = {{L"0x57", TRUE, 0x57}, {L"0XA0", TRUE, 0xA0}, {L"80", TRUE, 80}, {L" -3", TRUE, -3},
+                          {L"0x", FALSE, 0},     {L"zz", FALSE, 0},     {L"", FALSE, 0},    {L"12z", TRUE, 12}};
+    for (const Case& c : cases) {
+        int value = 1234;
+        EXPECT_EQ(StrToIntExW(c.text, STIF_SUPPORT_HEX, &value), c.ok) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+}
+
+TEST(WtofTest, TextThatIsNoNumberGivesZero)
+{
+    EXPECT_DOUBLE_EQ(_wtof(L".5"), 0.5);
+    EXPECT_DOUBLE_EQ(_wtof(L"1024.0"), 1024.0);
+    EXPECT_DOUBLE_EQ(_wtof(L"fast"), 0.0);
+    EXPECT_DOUBLE_EQ(_wtof(L""), 0.0);
+}
+
+} // namespace
