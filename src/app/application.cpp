@@ -128,9 +128,10 @@ void EndFrame()
 
 void ShutdownApplication()
 {
+    // A snapshot taken in the last frames is still written, and logged before the closing lines.
+    CollectSnapshots(true);
     WriteDebugConsole(L"\n");
     WriteLog(L"Main loop terminated!\n", 0, true);
-    CollectSnapshots(true); // a snapshot taken in the last frames is still written and logged
     ReleaseDirect3D();
     ReleaseFiles();
 }

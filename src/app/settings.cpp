@@ -1,10 +1,15 @@
 #include "app/settings.h"
 
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
+#include <system_error>
 
 #include "diagnostics/log.h"
 
@@ -80,11 +85,66 @@ std::int32_t ReadBinding(const wchar_t* key, const wchar_t* defaultValue)
     return value;
 }
 
+// A byte that plain text never holds: C0 controls other than tab, line ends, form feed and the old
+// end-of-file mark, and DEL.
+bool ControlByte(unsigned char c) {
+    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v' && c != 0x1A) || c == 0x7F;
+}
+
+// Why the configuration file, which is there, cannot be read as text; empty when it can, or when
+// it is missing (every key then takes its default silently). Only a regular file is opened, so a
+// FIFO in its place never holds up the start. Read in pieces: a huge file costs no memory here.
+std::wstring ConfigurationProblem(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) return L"";
+    if (error) return L"it cannot be looked at: " + std::filesystem::path(error.message()).wstring();
+    if (status.type() == std::filesystem::file_type::directory) return L"it is a folder";
+    if (status.type() != std::filesystem::file_type::regular) return L"it is not a regular file";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return L"it cannot be opened: " + std::filesystem::path(std::generic_category().message(errno)).wstring();
+    char piece[65536];
+    bool first = true, utf16 = false;
+    std::uint64_t total = 0, controls = 0;
+    while (in) {
+        in.read(piece, sizeof piece);
+        const auto n = static_cast<std::size_t>(in.gcount());
+        if (n == 0) break;
+        std::size_t start = 0;
+        if (first) {
+            first = false;
+            if (n >= 2 && static_cast<unsigned char>(piece[0]) == 0xFE && static_cast<unsigned char>(piece[1]) == 0xFF)
+                return L"it is UTF-16 big-endian text, which is not read (UTF-8 or UTF-16 little-endian is)";
+            utf16 = n >= 2 && static_cast<unsigned char>(piece[0]) == 0xFF && static_cast<unsigned char>(piece[1]) == 0xFE;
+            start = utf16 ? 2 : 0;
+        }
+        // UTF-16 little-endian text has a zero high byte in every ASCII character: judge the low bytes.
+        for (std::size_t i = start; i < n; i += utf16 ? 2 : 1) {
+            const auto c = static_cast<unsigned char>(piece[i]);
+            const bool zeroUnit = utf16 ? (c == 0 && i + 1 < n && piece[i + 1] == 0) : c == 0;
+            if (zeroUnit) return L"it is not text (it holds NUL characters)";
+            if (ControlByte(c) && !(utf16 && i + 1 < n && piece[i + 1] != 0)) ++controls;
+            ++total;
+        }
+    }
+    if (in.bad()) return L"it cannot be read";
+    // A stray control character is no reason to refuse a file; binary data is full of them.
+    if (controls > total / 64 + 8) return L"it is not text (it holds control characters)";
+    return L"";
+}
+
 } // namespace
 
 void LoadConfiguration()
 {
     WriteLog(L"Loading config files...", 0, true);
+    // Missing stays silent; there but unreadable says why, and every key then takes its default.
+    const std::wstring problem = ConfigurationProblem(configurationPath);
+    if (!problem.empty())
+        WriteLog(std::filesystem::path(configurationPath).filename().wstring() + L" cannot be read as text (" + problem +
+                     L")! missing settings take their defaults... ",
+                 3, false);
     SettingsRecord& s = Settings;
     const wchar_t* display = L"display";
 
@@ -189,6 +249,8 @@ void LoadConfiguration()
     s.kDevConsole = ReadBinding(L"kDevConsole", L"0xC0");
     s.kSnapshot = ReadBinding(L"kSnapshot", L"0x7B");
     s.kPause = ReadBinding(L"kPause", L"0x50");
+    // Every key is read: the file's copy is no longer needed (a huge file would stay resident).
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, configurationPath);
 
     WriteLog(L" done!\n", 1, false);
 }

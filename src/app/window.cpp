@@ -34,7 +34,10 @@ void CreateMainWindow(HINSTANCE instance)
 LRESULT WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_DESTROY) {
-        PostQuitMessage(0);
+        // The display went away under the window: the log says so and the game ends as failed.
+        const std::wstring lost = DisplayLostReason();
+        if (!lost.empty()) WriteLog(lost + L"\n", 3, true);
+        PostQuitMessage(lost.empty() ? 0 : 1);
         return 0;
     }
     if (message == WM_KEYDOWN && !DevConsole.open) {

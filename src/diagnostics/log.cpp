@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/settings.h"
@@ -30,13 +32,40 @@ void FillClosedStandardStreams() {
     }
 }
 
+// The reason, in the system's words, why a file cannot be the log; reported once on standard error.
+bool logProblemReported = false;
+void ReportLogProblem(const char* path, const std::string& reason) {
+    if (logProblemReported) return;
+    logProblemReported = true;
+    std::fprintf(stderr, "%s cannot be written: %s\n", path, reason.c_str());
+}
+
 // Opens without emptying; the caller empties the file once it holds the lock. Never one of 0 to 2.
-int OpenForLog(const char* path) {
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644);
-    if (fd >= 0 && fd <= 2) {
+// Only a regular file is a log: a FIFO would block the start until something reads it (opened
+// without blocking, one without a reader fails at once), and a device or socket is no file to keep.
+// -1 and the reason when it cannot be the log.
+int OpenForLog(const char* path, std::string* reason) {
+    struct stat st {};
+    if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        *reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        return -1;
+    }
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        *reason = errno == ENXIO ? "not a regular file" : std::strerror(errno);
+        return -1;
+    }
+    // Swapped for something else between the look and the open.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        *reason = "not a regular file";
+        return -1;
+    }
+    if (fd <= 2) {
         const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
         ::close(fd);
         fd = high;
+        if (fd < 0) *reason = std::strerror(errno);
     }
     return fd;
 }
@@ -50,11 +79,15 @@ bool LockLog(int fd) {
     return true;
 }
 
+// The log's name as the reports give it.
+std::string loggerPath = "log.txt";
+
 void WriteToLog(const std::string& bytes) {
     std::size_t done = 0;
     while (Logger >= 0 && done < bytes.size()) {
         const ssize_t n = ::write(Logger, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ReportLogProblem(loggerPath.c_str(), std::strerror(errno)); // a full disk
         if (n <= 0) return;
         done += static_cast<std::size_t>(n);
     }
@@ -65,23 +98,33 @@ void OpenLogFile()
 {
     CloseLogFile();
     FillClosedStandardStreams();
+    logProblemReported = false;
     // Another game running in this folder holds log.txt: its log stays whole and this one writes
     // log.<pid>.txt beside it. The file is emptied only under the lock.
-    const char* path = "log.txt";
-    std::string ownPath;
-    int fd = OpenForLog(path);
+    loggerPath = "log.txt";
+    std::string reason;
+    int fd = OpenForLog(loggerPath.c_str(), &reason);
     if (fd >= 0 && !LockLog(fd)) {
         ::close(fd);
-        ownPath = "log." + std::to_string(::getpid()) + ".txt";
-        path = ownPath.c_str();
-        fd = OpenForLog(path);
-        if (fd >= 0) LockLog(fd);
-        std::fprintf(stderr, "log.txt is in use by another game in this folder: this one logs to %s\n", path);
+        loggerPath = "log." + std::to_string(::getpid()) + ".txt";
+        fd = OpenForLog(loggerPath.c_str(), &reason);
+        if (fd >= 0) {
+            LockLog(fd);
+            std::fprintf(stderr, "log.txt is in use by another game in this folder: this one logs to %s\n",
+                         loggerPath.c_str());
+        } else {
+            std::fprintf(stderr,
+                         "log.txt is in use by another game in this folder: this one has no log file (%s: %s)\n",
+                         loggerPath.c_str(), reason.c_str());
+            logProblemReported = true;
+        }
     }
     if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
+        reason = std::strerror(errno);
         ::close(fd);
         fd = -1;
     }
+    if (fd < 0) ReportLogProblem(loggerPath.c_str(), reason);
     Logger = fd;
 }
 

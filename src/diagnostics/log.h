@@ -13,7 +13,10 @@ std::int32_t WriteLog(std::wstring text, LogLevel level, bool timeStamped);
 std::int32_t WriteDebugConsole(std::wstring text);
 std::int32_t CreateDebugConsole();
 
-// Opens log.txt in the working directory, emptying it. A failure is silent: later writes drop.
+// Opens log.txt in the working directory, emptying it; log.<pid>.txt while another game holds log.txt.
+// Only a regular file is opened, never waiting for it. When the log cannot be written (at the open, or
+// a later write fails: a full disk) standard error says so once, "log.txt cannot be written: <reason>";
+// later writes drop and the game goes on.
 void OpenLogFile();
 void CloseLogFile();
 // "[%H:%M:%S] " of the local time.

@@ -171,9 +171,24 @@ std::optional<Mesh> ExtractMesh(FbxMesh* m)
     return result;
 }
 
+namespace {
+
+// The scene holds the whole file read: once the mesh is copied out (or refused) it is freed.
+struct SceneRelease {
+    FbxScene* scene;
+    ~SceneRelease()
+    {
+        if (scene)
+            scene->Destroy();
+    }
+};
+
+}  // namespace
+
 void LoadModel(Mesh& mesh, std::string fileName)
 {
     FbxScene* scene = FbxScene::Create(fbxManager, "myScene");
+    const SceneRelease release{scene};
     if (!ImportScene(fbxManager, fbxImporter, scene, fileName))
         return;
     const std::vector<FbxMesh*> meshes = CollectMeshes(scene);

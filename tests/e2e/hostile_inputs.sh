@@ -45,6 +45,26 @@ rows=(
     "WindowX and WindowY -2147483648|none|WindowX=-2147483648 WindowY=-2147483648||$(cfg "")|off screen|"
 )
 
+# config.ini that is there but no text the game can read: named on the configuration's line, every
+# key its default (a window the size of the desktop), never waited for (a FIFO without a writer).
+config_folder() { rm -f config.ini && mkdir config.ini; }
+config_fifo() { rm -f config.ini && mkfifo config.ini; }
+config_utf16be() { { printf '\xfe\xff'; iconv -f UTF-8 -t UTF-16BE config.ini; } >c.ini && mv c.ini config.ini; }
+config_binary() { gzip -c config.ini >c.ini && mv c.ini config.ini; }
+config_unreadable() { chmod 000 config.ini; }
+config_50mb() { yes '; a comment line, over and over' | head -c 50M >>config.ini; }
+unread() { cfg "config.ini cannot be read as text ($1)! missing settings take their defaults... "; }
+rows+=(
+    "config.ini is a folder|config_folder|||$(unread "it is a folder")|drawn|"
+    "config.ini is a FIFO|config_fifo|||$(unread "it is not a regular file")|drawn|"
+    "config.ini is UTF-16 big-endian|config_utf16be|||$(unread "it is UTF-16 big-endian text, which is not read (UTF-8 or UTF-16 little-endian is)")|drawn|"
+    "config.ini is binary (gzip)|config_binary|||$(unread "it is not text (it holds NUL characters)")|drawn|"
+    "config.ini of 50 MB|config_50mb|||$(cfg "")|drawn|"
+    "WindowWidth with more digits than 32 bits hold|none|WindowWidth=12800000000||$(cfg "WindowWidth=2147483647 $device")|$swapchain|$direct3d"
+)
+# Root reads every file.
+[ "$(id -u)" = 0 ] || rows+=("config.ini unreadable|config_unreadable|||$(unread "it cannot be opened: Permission denied")|drawn|")
+
 # fresh_folder DISPLAY_KEYS CONTROLS_KEYS [DEBUG]: the scratch folder with a 640x360 window. The
 # first key of a name counts, so a row's keys stand before the defaults.
 fresh_folder() {
@@ -105,6 +125,21 @@ for row in "${rows[@]}"; do
     echo "ok: $name"
 done
 
+# log.txt that cannot be the log: the start never waits for it (a FIFO without a reader blocked it
+# for good), standard error says why once, and the game runs and ends as usual.
+for case in "FIFO|mkfifo log.txt|not a regular file" "folder|mkdir log.txt|Is a directory"; do
+    IFS='|' read -r name make why <<<"$case"
+    fresh_folder '' ''
+    (cd "$WORK" && $make)
+    start_game
+    window=$(wait_window) || fail "log.txt is a $name: no window"
+    wait_scene "log.txt is a $name"
+    closes_cleanly "$window" 30 "log.txt is a $name"
+    [ "$(cat "$WORK/stderr.txt")" = "log.txt cannot be written: $why" ] ||
+        fail "log.txt is a $name: stderr: $(cat "$WORK/stderr.txt")"
+    echo "ok: log.txt is a $name"
+done
+
 # Debug mode with standard output closed: log.txt must not take its place and get every line twice.
 fresh_folder '' '' 1
 (cd "$WORK" && exec timeout -s KILL 180 "$KORVEL_BIN" >&- 2>"$WORK/stderr.txt") &
@@ -142,4 +177,25 @@ wait_exit 30
 grep -q "END OF DEBUG CONSOLE" "$WORK/log.txt" || fail "two games: the first's closing lines are missing"
 head -n 1 "$own" | grep -q -E "^${stamp}---> START OF DEBUG CONSOLE <---$" || fail "two games: the second's log"
 echo "ok: two games in one folder"
+
+# A second game that cannot open a log of its own either says it has none (its process id is the
+# shell's that makes a folder of that name, then becomes the game).
+fresh_folder '' ''
+start_game
+first=$GAME_PID
+wait_log "Entering main loop..." 30
+(cd "$WORK" && exec timeout -s KILL 900 sh -c 'mkdir "log.$$.txt" && exec "$0"' "$KORVEL_BIN" \
+    >/dev/null 2>"$WORK/second.txt") &
+second=$!
+said() { grep -q "this one" "$WORK/second.txt"; }
+wait_until 60 said || fail "second game without a log: nothing said: $(cat "$WORK/second.txt")"
+grep -q -E "^log.txt is in use by another game in this folder: this one has no log file \(log\.[0-9]+\.txt: Is a directory\)$" \
+    "$WORK/second.txt" || fail "second game without a log: $(cat "$WORK/second.txt")"
+kill -TERM "$second"
+wait "$second" || fail "second game without a log: it ended with status $?"
+GAME_PID=$first
+kill -TERM "$GAME_PID"
+wait_exit 30
+[ "$EXIT_CODE" = 0 ] || fail "second game without a log: the first ended with status $EXIT_CODE"
+echo "ok: a second game without a log of its own"
 echo "hostile_inputs: ok"

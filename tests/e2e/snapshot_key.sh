@@ -33,4 +33,22 @@ done
 closes_cleanly "$WINDOW" 60
 [ "$(saved_count)" = 2 ] || fail "more snapshot lines than presses"
 grep -q "Could not save snapshot" "$WORK/log.txt" && fail "a snapshot failed"
+
+# A snapshot still being written when the game quits is waited for and logged before the closing
+# lines, which stay the last four. A large back buffer keeps its encoder busy well past the quit:
+# the key is held until the file exists, then the window is closed at once.
+rm -rf "$WORK/Screenshots"
+prepare_game "$(printf '%s\n' '[display]' 'WindowWidth=640' 'WindowHeight=360' 'ResolutionX=4096' 'ResolutionY=4096')"
+start_and_wait_window 120
+started() { [ -n "$(ls "$WORK/Screenshots" 2>/dev/null)" ]; }
+hold_key_until F12 120 started || fail "no snapshot file was started"
+closes_cleanly "$WINDOW" 120 "quit while saving"
+stamp='\[[0-9]{2}:[0-9]{2}:[0-9]{2}\] '
+tail -n 4 "$WORK/log.txt" | sed -E "s/^$stamp//" >"$WORK/tail.txt"
+printf '%s\n' "Main loop terminated!" "Cleaning D3D11... done!" "Releasing files... done!" \
+    "----> END OF DEBUG CONSOLE <----" >"$WORK/expected.txt"
+diff "$WORK/tail.txt" "$WORK/expected.txt" >/dev/null || { cat "$WORK/tail.txt" >&2; fail "quit while saving: closing lines"; }
+grep -q "Snapshot saved to Screenshots/" "$WORK/log.txt" || fail "quit while saving: the snapshot was not logged"
+identify "$WORK/$(sed -n 's/.*Snapshot saved to \(Screenshots\/.*\.png\)$/\1/p' "$WORK/log.txt" | head -n 1)" >/dev/null ||
+    fail "quit while saving: the snapshot does not open"
 echo "snapshot_key: ok"

@@ -57,7 +57,16 @@ FbxScene* FbxScene::Create(FbxManager* manager, const char* name)
     auto scene = std::make_unique<FbxScene>();
     scene->SetName(name);
     scene->SetContent(FbxSceneContent{});
+    scene->manager_ = manager;
     return static_cast<FbxScene*>(manager->Adopt(std::move(scene)));
+}
+
+void FbxScene::Destroy(bool)
+{
+    if (manager_)
+        manager_->Release(this);  // deletes this
+    else
+        delete this;
 }
 
 void FbxScene::SetContent(FbxSceneContent content)

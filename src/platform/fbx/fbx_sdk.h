@@ -273,6 +273,10 @@ public:
     // Always present: an empty scene has a root without children.
     FbxNode* GetRootNode() const { return content_.root.get(); }
     void SetContent(FbxSceneContent content);
+    // Frees the scene with its nodes, attributes and the file they were read from. Not usable afterwards.
+    void Destroy(bool recursive = false);
+
+    FbxManager* manager_ = nullptr;
 
 private:
     FbxSceneContent content_;

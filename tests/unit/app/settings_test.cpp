@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/settings.h"
 #include "console/console_buffer.h"
@@ -275,6 +278,92 @@ TEST_F(SettingsTest, BinaryGarbageFileLoadsDefaults)
     Load(garbage);
     EXPECT_EQ(Settings.WindowWidth, kDesktopWidth);
     EXPECT_EQ(Settings.kForward, 0x57);
+}
+
+// A config.ini that is there but cannot be read as text: one warning on the configuration's line
+// naming the file and why, every key its default, and no wait (a FIFO without a writer would block
+// an ordinary open for good).
+TEST_F(SettingsTest, UnreadableFileIsNamedOnTheConfigurationLine)
+{
+    struct Case {
+        const char* name;
+        void (*make)();
+        const char* why;
+    };
+    const Case cases[] = {
+        {"folder", [] { std::filesystem::create_directory("config.ini"); }, "it is a folder"},
+        {"FIFO", [] { ::mkfifo("config.ini", 0644); }, "it is not a regular file"},
+        {"UTF-16 big-endian",
+         [] { WriteFile("config.ini", std::string("\xFE\xFF\0[\0d\0i\0s\0p\0l\0a\0y\0]\0\n", 22)); },
+         "it is UTF-16 big-endian text, which is not read (UTF-8 or UTF-16 little-endian is)"},
+        {"binary garbage",
+         [] {
+             std::string garbage;
+             for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 131 + 7) % 256);
+             WriteFile("config.ini", garbage);
+         },
+         "it is not text (it holds NUL characters)"},
+        {"control characters", [] { WriteFile("config.ini", std::string(200, '\x01') + "[display]\n"); },
+         "it is not text (it holds control characters)"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all("config.ini");
+        c.make();
+        Settings = SettingsRecord{};
+        OpenLogFile();
+        LoadConfiguration();
+        CloseLogFile();
+        const std::string log = ReadFile("log.txt");
+        EXPECT_NE(log.find(std::string("Loading config files...config.ini cannot be read as text (") + c.why +
+                           ")! missing settings take their defaults...  done!\n"),
+                  std::string::npos)
+            << c.name << ": " << log;
+        EXPECT_EQ(Settings.WindowWidth, kDesktopWidth) << c.name;
+        EXPECT_EQ(Settings.kForward, 0x57) << c.name;
+    }
+}
+
+TEST_F(SettingsTest, UnreadableByItsOwnerIsNamed)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    WriteFile("config.ini", "[display]\nWindowWidth=800\n");
+    ::chmod("config.ini", 0);
+    LoadConfiguration();
+    CloseLogFile();
+    EXPECT_NE(ReadFile("log.txt").find("config.ini cannot be read as text (it cannot be opened: Permission denied)"),
+              std::string::npos);
+    EXPECT_EQ(Settings.WindowWidth, kDesktopWidth);
+}
+
+// Text files stay silent: UTF-8 with or without its mark, UTF-16 little-endian, a stray control.
+TEST_F(SettingsTest, TextFilesGiveNoWarning)
+{
+    const std::string utf16 = std::string("\xFF\xFE[\0d\0i\0s\0p\0l\0a\0y\0]\0\n\0W\0i\0n\0d\0o\0w\0W\0i\0d\0t\0h\0=\0"
+                                          "8\0\x30\0\x30\0\n\0",
+                                          54);
+    for (const std::string& text : {std::string("\xEF\xBB\xBF[display]\nWindowWidth=800\n"),
+                                    std::string("[display]\r\nWindowWidth=800\x1A\n; caf\xC3\xA9\n"), utf16}) {
+        Settings = SettingsRecord{};
+        OpenLogFile();
+        Load(text);
+        EXPECT_EQ(Settings.WindowWidth, 800);
+        EXPECT_NE(ReadFile("log.txt").find("Loading config files... done!\n"), std::string::npos)
+            << ReadFile("log.txt");
+    }
+}
+
+// More digits than 32 bits hold: out of range and named, never wrapped to a small size (12800000000
+// wraps to 0 in 32 bits, which would pass as "no width").
+TEST_F(SettingsTest, IntegersBeyond32BitsAreOutOfRange)
+{
+    Load("[display]\nWindowWidth=12800000000\nWindowHeight=-99999999999999999999\nWindowX=4294967296\n");
+    EXPECT_EQ(Settings.WindowWidth, 2147483647);
+    EXPECT_EQ(Settings.WindowHeight, -2147483647 - 1);
+    EXPECT_EQ(Settings.WindowX, 2147483647);
+    const std::string log = ReadFile("log.txt");
+    EXPECT_NE(log.find("WindowWidth=2147483647 is out of range! the device takes 1 to 16384... "), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("WindowHeight=-2147483648 is out of range!"), std::string::npos) << log;
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <csignal>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/settings.h"
@@ -146,6 +149,87 @@ TEST_F(LogTest, EmptiedBehindTheGamesBackLeavesNoHole) {
     const std::string log = ReadFile("log.txt");
     EXPECT_EQ(log.find('\0'), std::string::npos);
     EXPECT_NE(log.find("closing line\n"), std::string::npos);
+}
+
+// log.txt that cannot be the log: the start never waits for it (a FIFO without a reader would
+// block an ordinary open for good, one with a reader would take every line), standard error says
+// why once, and the game's other sinks go on.
+TEST_F(LogTest, UnwritableLogIsReportedOnceAndNeverWaitedFor)
+{
+    struct Case {
+        const char* name;
+        void (*make)();
+        const char* said;
+    };
+    const Case cases[] = {
+        {"folder", [] { std::filesystem::create_directory("log.txt"); },
+         "log.txt cannot be written: Is a directory\n"},
+        {"FIFO", [] { ::mkfifo("log.txt", 0644); }, "log.txt cannot be written: not a regular file\n"},
+        {"device", [] { std::filesystem::create_symlink("/dev/null", "log.txt"); },
+         "log.txt cannot be written: not a regular file\n"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all("log.txt");
+        c.make();
+        testing::internal::CaptureStderr();
+        OpenLogFile();
+        WriteLog(L"first\n", 0, true);
+        WriteLog(L"second\n", 0, true);
+        CloseLogFile();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said) << c.name;
+        EXPECT_EQ(DevConsole.lines.back(), L"&#00second") << c.name;
+    }
+}
+
+TEST_F(LogTest, ReadOnlyFolderIsReported)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    ::chmod(".", 0555);
+    testing::internal::CaptureStderr();
+    OpenLogFile();
+    WriteLog(L"line\n", 0, true);
+    CloseLogFile();
+    ::chmod(".", 0755);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "log.txt cannot be written: Permission denied\n");
+}
+
+// A write that fails later (a full disk; here the file size limit) is said once, not per line.
+TEST_F(LogTest, FailingWritesAreReportedOnce)
+{
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    testing::internal::CaptureStderr();
+    OpenLogFile();
+    struct rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    for (int i = 0; i < 10; ++i) WriteLog(L"a line of the log that soon fills the allowed size\n", 0, true);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    CloseLogFile();
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "log.txt cannot be written: File too large\n");
+    EXPECT_EQ(ReadFile("log.txt").size(), 64u);
+}
+
+// The second game says where it logs only when that file opened; otherwise that it has none.
+TEST_F(LogTest, SecondGameWithoutAFileOfItsOwnSaysSo)
+{
+    WriteFile("log.txt", "first game's line\n");
+    const int owner = ::open("log.txt", O_WRONLY | O_APPEND);
+    ASSERT_GE(owner, 0);
+    ASSERT_EQ(::flock(owner, LOCK_EX | LOCK_NB), 0);
+    const std::string own = "log." + std::to_string(::getpid()) + ".txt";
+    std::filesystem::create_directory(own);
+    testing::internal::CaptureStderr();
+    OpenLogFile();
+    WriteLog(L"second game's line\n", 0, true);
+    CloseLogFile();
+    ::close(owner);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "log.txt is in use by another game in this folder: this one has no log file (" + own +
+                  ": Is a directory)\n");
+    EXPECT_EQ(ReadFile("log.txt"), "first game's line\n");
 }
 
 TEST(ResultTextTest, SystemTextsAndFallbacks)

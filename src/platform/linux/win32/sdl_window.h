@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 #include "platform/win32.h"
 
 // The SDL window behind a handle (null for null or the desktop).
@@ -13,3 +15,7 @@ bool EnsureSdlVideo();
 void QueueMessage(const MSG& msg);
 // The one window, or null before CreateWindowExW.
 HWND TheWindow();
+// The message box of a dialog program (zenity, kdialog, then xmessage), where SDL shows none. True
+// when one showed it (the user closing it with Esc or its close button included); false when none
+// could run here (none installed, no display), and the caller has nowhere else but the terminal.
+bool ShowDialogBox(const std::string& title, const std::string& body);

@@ -110,10 +110,10 @@ using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 
 // Never blocks. Messages come in arrival order: posted messages (WM_CHAR from TranslateMessage
 // first, then WM_QUIT once PostQuitMessage was called and nothing else is queued) and the
-// window-system events turned into messages (closing the window or SIGTERM/SIGINT become WM_CLOSE,
-// whose default handling destroys the window and sends WM_DESTROY; input becomes WM_INPUT,
-// WM_KEYDOWN/WM_KEYUP and WM_SYSKEYDOWN/WM_SYSKEYUP). hwnd and the filter range are ignored: there
-// is one window. Only PM_REMOVE is supported.
+// window-system events turned into messages (closing the window, SIGTERM, SIGINT, SIGHUP or
+// SIGQUIT become WM_CLOSE, whose default handling destroys the window and sends WM_DESTROY; input
+// becomes WM_INPUT, WM_KEYDOWN/WM_KEYUP and WM_SYSKEYDOWN/WM_SYSKEYUP). hwnd and the filter range
+// are ignored: there is one window. Only PM_REMOVE is supported.
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg);
 // A key-down's character, if it types one, is queued as WM_CHAR for the next PeekMessageW.
 BOOL TranslateMessage(const MSG* msg);
@@ -178,6 +178,11 @@ HCURSOR LoadCursorW(HINSTANCE instance, const wchar_t* cursorName);
 HBRUSH CreateSolidBrush(DWORD color);
 // Switches the window between fullscreen on the desktop and windowed (used by the swap chain).
 BOOL SetWindowFullscreen(HWND hwnd, bool fullscreen);
+// A window destroyed by another program (xdotool windowclose, a window manager's kill) gets
+// WM_DESTROY as a closed one does. So does the window whose display went away (the X server ended,
+// the Wayland compositor quit); this then says so, "The connection to the display <name> was lost",
+// and is empty while the display is there.
+std::wstring DisplayLostReason();
 
 // ---- Cursor and focus -------------------------------------------------------------------------
 // Display counter as on Windows: the cursor shows while the counter is 0 or more.
@@ -209,14 +214,22 @@ int MessageBoxW(HWND owner, const wchar_t* text, const wchar_t* caption, UINT ty
 // returns the number of characters copied (without the terminator).
 DWORD GetPrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
                                wchar_t* buffer, DWORD size, const wchar_t* fileName);
+// Only a regular file is read, never waiting for it (a FIFO or folder in its place reads as
+// missing); UTF-16 big-endian reads as empty.
 // The value read as a decimal integer (optional sign, digits as far as they go; none gives 0); the
-// default when the key is missing.
+// default when the key is missing. A number beyond 32 bits saturates instead of wrapping: decimal
+// at -2147483648 or 2147483647, "0x", "0o" and "0b" numbers at 0xFFFFFFFF.
 UINT GetPrivateProfileIntW(const wchar_t* section, const wchar_t* key, int defaultValue,
                            const wchar_t* fileName);
+// Only the form that flushes the cached copy of the file: section, key and value all null. The
+// next read reads the file again. Writing is not offered (FALSE).
+BOOL WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* value,
+                                const wchar_t* fileName);
 constexpr DWORD STIF_DEFAULT = 0;
 constexpr DWORD STIF_SUPPORT_HEX = 1;
 // Leading blanks skipped; "0x"/"0X" and hexadecimal digits with STIF_SUPPORT_HEX, else an optional
-// sign and decimal digits. FALSE (and 0 in *result) when no digit is found.
+// sign and decimal digits, saturated as GetPrivateProfileIntW's. FALSE (and 0 in *result) when no
+// digit is found.
 BOOL StrToIntExW(const wchar_t* text, DWORD flags, int* result);
 // The C runtime's wide atof in the "C" locale: text that is no number gives 0.
 double _wtof(const wchar_t* text);

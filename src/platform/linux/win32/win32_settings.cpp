@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <cwchar>
 #include <cwctype>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <limits>
+#include <malloc.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/text/text_convert.h"
@@ -48,20 +50,34 @@ bool EqualNoCase(const std::wstring& a, const std::wstring& b)
     return true;
 }
 
+// UTF-16 little-endian with its mark, UTF-8 (with or without its mark, stray bytes as Latin-1).
+// UTF-16 big-endian reads as empty: every key its default.
 std::wstring DecodeFile(const std::string& bytes)
 {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
         std::wstring out;
+        out.reserve(bytes.size() / 2);
         for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
             out += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
                                         (static_cast<unsigned char>(bytes[i + 1]) << 8));
         return out;
     }
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
+        static_cast<unsigned char>(bytes[1]) == 0xFF)
+        return L"";
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return Utf8ToWide(bytes.substr(3));
     return Utf8ToWide(bytes);
 }
 
+// The bounds of text[begin, end) without surrounding blanks.
+void TrimBounds(const std::wstring& text, std::size_t& begin, std::size_t& end)
+{
+    while (begin < end && (text[begin] == L' ' || text[begin] == L'\t')) ++begin;
+    while (end > begin && (text[end - 1] == L' ' || text[end - 1] == L'\t')) --end;
+}
+
+// Copies only the names and values kept, never a whole line: a huge line costs its value once.
 void Parse(IniFile& file, const std::wstring& text)
 {
     file.sections.clear();
@@ -70,30 +86,56 @@ void Parse(IniFile& file, const std::wstring& text)
     while (pos <= text.size()) {
         std::size_t end = text.find_first_of(L"\r\n", pos);
         if (end == std::wstring::npos) end = text.size();
-        const std::wstring line = Trim(text.substr(pos, end - pos));
+        std::size_t b = pos, e = end;
         pos = end + 1;
-        if (line.empty() || line[0] == L';') continue;
-        if (line[0] == L'[') {
-            const std::size_t close = line.find(L']');
-            file.sections.push_back(
-                IniSection{Trim(line.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1)), {}});
+        TrimBounds(text, b, e);
+        if (b == e || text[b] == L';') continue;
+        if (text[b] == L'[') {
+            const std::size_t close = text.find(L']', b);
+            std::size_t nb = b + 1, ne = close == std::wstring::npos || close >= e ? e : close;
+            TrimBounds(text, nb, ne);
+            file.sections.push_back(IniSection{text.substr(nb, ne - nb), {}});
             current = &file.sections.back();
             continue;
         }
         if (!current) continue;
-        const std::size_t eq = line.find(L'=');
-        if (eq == std::wstring::npos) continue;
-        std::wstring value = Trim(line.substr(eq + 1));
-        if (value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') && value.back() == value.front())
-            value = value.substr(1, value.size() - 2);
-        current->entries.push_back(IniEntry{Trim(line.substr(0, eq)), value});
+        const std::size_t eq = text.find(L'=', b);
+        if (eq == std::wstring::npos || eq >= e) continue;
+        std::size_t kb = b, ke = eq, vb = eq + 1, ve = e;
+        TrimBounds(text, kb, ke);
+        TrimBounds(text, vb, ve);
+        if (ve - vb >= 2 && (text[vb] == L'"' || text[vb] == L'\'') && text[ve - 1] == text[vb]) ++vb, --ve;
+        current->entries.push_back(IniEntry{text.substr(kb, ke - kb), text.substr(vb, ve - vb)});
     }
+}
+
+IniFile cache;
+
+// The whole of a regular file; never waits (a FIFO or device put in its place is no file to read).
+bool ReadRegularFile(const std::string& path, std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+        bytes.assign(static_cast<std::size_t>(st.st_size), '\0');
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        bytes.resize(done);
+    }
+    ::close(fd);
+    return ok;
 }
 
 // The parsed file, read again only when it changed on disk.
 const IniFile& Load(const wchar_t* fileName)
 {
-    static IniFile cache;
     const std::string path = WideToUtf8(fileName ? fileName : L"");
     struct stat st {};
     const bool exists = !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -101,10 +143,11 @@ const IniFile& Load(const wchar_t* fileName)
     const long long size = exists ? static_cast<long long>(st.st_size) : -1;
     if (cache.path == path && cache.exists == exists && cache.mtime == mtime && cache.size == size) return cache;
     cache = IniFile{path, exists, mtime, size, {}};
-    if (exists) {
-        std::ifstream in(path, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        Parse(cache, DecodeFile(bytes));
+    std::string bytes;
+    if (exists && ReadRegularFile(path, bytes)) {
+        std::wstring text = DecodeFile(bytes);
+        std::string().swap(bytes);
+        Parse(cache, text);
     }
     return cache;
 }
@@ -144,6 +187,36 @@ DWORD GetPrivateProfileStringW(const wchar_t* section, const wchar_t* key, const
     return static_cast<DWORD>(value.size());
 }
 
+namespace {
+
+// Digits of the given base as far as they go, saturated at `limit`: a number longer than 32 bits
+// hold stays out of range instead of wrapping to a small one (12800000000 is no 0).
+std::uint32_t ReadDigits(const wchar_t*& p, int base, std::uint64_t limit)
+{
+    std::uint64_t value = 0;
+    for (; DigitValue(*p) < base; ++p) {
+        value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(DigitValue(*p));
+        if (value > limit) value = limit + 1;
+    }
+    return static_cast<std::uint32_t>(value > limit ? limit : value);
+}
+
+// Decimal values keep to the signed 32-bit range; hexadecimal, octal and binary ones (bit masks,
+// key codes) to 32 bits.
+std::uint32_t SignedValue(const wchar_t*& p, bool negative, int base)
+{
+    constexpr std::uint64_t kMaxPositive = std::numeric_limits<std::int32_t>::max();
+    constexpr std::uint64_t kMaxNegative = kMaxPositive + 1;
+    if (base != 10) {
+        const std::uint32_t value = ReadDigits(p, base, std::numeric_limits<std::uint32_t>::max());
+        return negative ? 0u - value : value;
+    }
+    const std::uint32_t value = ReadDigits(p, base, negative ? kMaxNegative : kMaxPositive);
+    return negative ? 0u - value : value;
+}
+
+} // namespace
+
 UINT GetPrivateProfileIntW(const wchar_t* section, const wchar_t* key, int defaultValue, const wchar_t* fileName)
 {
     wchar_t buffer[30];
@@ -158,9 +231,22 @@ UINT GetPrivateProfileIntW(const wchar_t* section, const wchar_t* key, int defau
     if (p[0] == L'0' && (p[1] == L'x' || p[1] == L'X')) base = 16, p += 2;
     else if (p[0] == L'0' && (p[1] == L'o' || p[1] == L'O')) base = 8, p += 2;
     else if (p[0] == L'0' && (p[1] == L'b' || p[1] == L'B')) base = 2, p += 2;
-    std::uint32_t value = 0;
-    for (; DigitValue(*p) < base; ++p) value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(DigitValue(*p));
-    return negative ? 0u - value : value;
+    return SignedValue(p, negative, base);
+}
+
+BOOL WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* value,
+                                const wchar_t* fileName)
+{
+    if (section || key || value) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (cache.path == WideToUtf8(fileName ? fileName : L"")) {
+        cache = IniFile{};
+        // The parsed copy of a huge file lies in many small blocks: give the pages back.
+        ::malloc_trim(0);
+    }
+    return TRUE;
 }
 
 BOOL StrToIntExW(const wchar_t* text, DWORD flags, int* result)
@@ -175,9 +261,7 @@ BOOL StrToIntExW(const wchar_t* text, DWORD flags, int* result)
     int base = 10;
     if ((flags & STIF_SUPPORT_HEX) && p[0] == L'0' && (p[1] == L'x' || p[1] == L'X')) base = 16, p += 2;
     if (DigitValue(*p) >= base) return FALSE;
-    std::uint32_t value = 0;
-    for (; DigitValue(*p) < base; ++p) value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(DigitValue(*p));
-    *result = static_cast<int>(negative ? 0u - value : value);
+    *result = static_cast<int>(SignedValue(p, negative, base));
     return TRUE;
 }
 

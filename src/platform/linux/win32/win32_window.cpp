@@ -1,4 +1,5 @@
 // The window, the message queue, the cursor, the desktop and message boxes on SDL2.
+#include <csignal>
 #include <spawn.h>
 #include <unistd.h>
 #include <sys/wait.h>
@@ -104,9 +105,33 @@ MSG MakeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return msg;
 }
 
+// SIGHUP (the terminal closed) and SIGQUIT end the game as SIGTERM does; SDL handles SIGINT and
+// SIGTERM itself. Set by the handler, taken by the next pump.
+volatile std::sig_atomic_t endSignalPending = 0;
+
+void NoteEndSignal(int) { endSignalPending = 1; }
+
+// Only where the signal still has its default action: a game started under nohup keeps running.
+void HandleEndSignals()
+{
+    for (int signal : {SIGHUP, SIGQUIT}) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = NoteEndSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
 void PumpEvents()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+    if (endSignalPending && theWindow && !theWindow->destroyed) {
+        endSignalPending = 0;
+        QueueMessage(MakeMessage(theWindow, WM_CLOSE, 0, 0));
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (TranslateInputEvent(event)) continue;
@@ -131,6 +156,12 @@ void PumpEvents()
             break;
         }
     }
+    // Another client destroyed the window, or the display went away: the window's end, as if closed.
+    if (theWindow && !theWindow->destroyed && (!DisplayGoneReason(theWindow->sdl).empty() || X11WindowGone())) {
+        theWindow->destroyed = true;
+        if (theWindow->procedure) theWindow->procedure(theWindow, WM_DESTROY, 0, 0);
+        return;
+    }
     // Window managers report their frame some time after the window is shown.
     FitFrame(theWindow);
 }
@@ -145,6 +176,25 @@ bool DisplayMissing()
     return !set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY");
 }
 
+// Whether a dialog program showed its box. A box the user closed with Esc or the window's close
+// button counts as shown: zenity, kdialog and xmessage then exit 1 instead of 0. The display was
+// found reachable before, so an exit code of 0 or 1 always means the box was up. A program that is
+// missing, cannot start or ends otherwise (a crash, 127 from a failed exec) leaves it to the next.
+bool DialogWasShown(int status)
+{
+    return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1);
+}
+
+// Waits for the dialog program; -1 when it cannot be waited for.
+int WaitDialog(pid_t child)
+{
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return status;
+}
+
 // A dialog program of the desktop, started without a shell; true when the user saw the box.
 bool RunDialog(const std::vector<std::string>& args)
 {
@@ -153,18 +203,18 @@ bool RunDialog(const std::vector<std::string>& args)
     argv.push_back(nullptr);
     pid_t child = 0;
     if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return false;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const int status = WaitDialog(child);
+    return status >= 0 && DialogWasShown(status);
 }
 
+} // namespace
+
 // When SDL cannot show a box (no window manager, no toolkit of its own), the desktop's dialog
-// programs can: GNOME's, KDE's, then the X one every X server has.
+// programs can: GNOME's, KDE's, then the X one every X server has. Each is tried only where the
+// display answers, so that a dialog program's exit code 1 tells a box closed by the user.
 bool ShowDialogBox(const std::string& title, const std::string& body)
 {
-    if (DisplayMissing()) return false;
+    if (DisplayMissing() || !EnsureSdlVideo()) return false;
     if (RunDialog({"zenity", "--info", "--no-markup", "--title", title, "--text", body})) return true;
     if (RunDialog({"kdialog", "--title", title, "--msgbox", body})) return true;
     // xmessage reads the text from a file; a pipe from this process keeps the text out of its options.
@@ -193,20 +243,17 @@ bool ShowDialogBox(const std::string& title, const std::string& body)
         done += static_cast<std::size_t>(n);
     }
     ::close(fds[1]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return false;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const int status = WaitDialog(child);
+    return status >= 0 && DialogWasShown(status);
 }
-
-} // namespace
 
 bool EnsureSdlVideo()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
     // Closing the window or a signal arrives as SDL_QUIT; keep SDL's signal handlers for that.
-    return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    HandleEndSignals();
+    return true;
 }
 
 SDL_Window* SdlWindowOf(HWND hwnd) { return hwnd && !hwnd->desktop ? hwnd->sdl : nullptr; }
@@ -315,6 +362,7 @@ HWND CreateWindowExW(DWORD, const wchar_t* className, const wchar_t* windowName,
     auto* window = new PlatformWindow{sdl, found->second.lpfnWndProc, false, false,
                                       SDL_Rect{left, top, width, height}, framed, {0, 0, 0, 0}};
     theWindow = window;
+    X11WatchWindow(sdl);
     if (framed) X11SetCaptionOnlyFrame(sdl);
     UpdateKeyboardLayout();
     if (style & WS_VISIBLE) ShowWindow(window, SW_SHOW);
@@ -377,6 +425,11 @@ HBRUSH CreateSolidBrush(DWORD color)
     static DWORD brushColor;
     brushColor = color;
     return &brushColor;
+}
+
+std::wstring DisplayLostReason()
+{
+    return Utf8ToWide(DisplayGoneReason(theWindow ? theWindow->sdl : nullptr));
 }
 
 BOOL SetWindowFullscreen(HWND hwnd, bool fullscreen)

@@ -1,6 +1,9 @@
 #include "platform/linux/win32/x11_desktop.h"
 
 #include <SDL_syswm.h>
+#include <dlfcn.h>
+
+#include <cstdlib>
 
 #ifdef SDL_VIDEO_DRIVER_X11
 #include <X11/XKBlib.h>
@@ -23,6 +26,56 @@ bool X11Of(SDL_Window* window, Display** display, Window* xwindow)
     return *display != nullptr;
 }
 #endif
+
+#ifdef SDL_VIDEO_DRIVER_X11
+Window watchedWindow = 0;
+bool windowGone = false;
+bool displayGone = false;
+XErrorHandler previousErrorHandler = nullptr;
+
+// A request naming the window fails once another client has destroyed it: that is the window's
+// end, not the program's. From then on errors about the leftovers (its GL drawable, pointer
+// barriers) are expected too. Every other error goes where it went before.
+int OnXError(Display* display, XErrorEvent* error)
+{
+    if (watchedWindow != 0 && error->resourceid == watchedWindow &&
+        (error->error_code == BadWindow || error->error_code == BadDrawable))
+        windowGone = true;
+    if (windowGone || displayGone) return 0;
+    return previousErrorHandler ? previousErrorHandler(display, error) : 0;
+}
+
+// Xlib reports the lost connection here, then calls the exit handler, which by default ends the
+// process; returning instead leaves the connection marked dead, every later call a no-op.
+int OnXIOError(Display*)
+{
+    displayGone = true;
+    return 0;
+}
+
+void OnXIOErrorExit(Display*, void*) { displayGone = true; }
+#endif
+
+// Wayland: SDL ends the program (SDL_QUIT) when the compositor goes away; the connection then
+// carries an error. libwayland-client is loaded by SDL already; it is only looked up here.
+bool WaylandConnectionBroken(SDL_Window* window)
+{
+#ifdef SDL_VIDEO_DRIVER_WAYLAND
+    if (!window) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND || !info.info.wl.display)
+        return false;
+    static void* library = ::dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_NOLOAD);
+    if (!library) return false;
+    using GetError = int (*)(void*);
+    const auto getError = reinterpret_cast<GetError>(::dlsym(library, "wl_display_get_error"));
+    return getError && getError(info.info.wl.display) != 0;
+#else
+    (void)window;
+    return false;
+#endif
+}
 
 } // namespace
 
@@ -92,4 +145,60 @@ int X11RightAltIsAltGr([[maybe_unused]] SDL_Window* window)
 #else
     return -1;
 #endif
+}
+
+void X11WatchWindow([[maybe_unused]] SDL_Window* window)
+{
+#ifdef SDL_VIDEO_DRIVER_X11
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (!X11Of(window, &display, &xwindow)) return;
+    watchedWindow = xwindow;
+    windowGone = false;
+    previousErrorHandler = XSetErrorHandler(OnXError);
+    if (previousErrorHandler == OnXError) previousErrorHandler = nullptr;
+    XSetIOErrorHandler(OnXIOError);
+    XSetIOErrorExitHandler(display, OnXIOErrorExit, nullptr);
+#endif
+}
+
+bool X11WindowGone()
+{
+#ifdef SDL_VIDEO_DRIVER_X11
+    return windowGone;
+#else
+    return false;
+#endif
+}
+
+std::string DisplayGoneReason(SDL_Window* window)
+{
+    std::string name;
+    bool gone = false;
+#ifdef SDL_VIDEO_DRIVER_X11
+    if (displayGone) {
+        // Another client can end the connection too (xkill, a window manager's kill): then the
+        // server still answers, and it was the window's end, not the display's. Asked once.
+        static int serverAnswers = -1;
+        const char* display = std::getenv("DISPLAY");
+        if (serverAnswers < 0) {
+            Display* probe = XOpenDisplay(display);
+            serverAnswers = probe != nullptr;
+            if (probe) XCloseDisplay(probe);
+        }
+        if (serverAnswers == 1) {
+            windowGone = true;
+        } else {
+            gone = true;
+            name = display ? display : "";
+        }
+    }
+#endif
+    if (!gone && WaylandConnectionBroken(window)) {
+        gone = true;
+        const char* display = std::getenv("WAYLAND_DISPLAY");
+        name = display && *display ? display : "wayland-0";
+    }
+    if (!gone) return "";
+    return "The connection to the display " + name + " was lost";
 }

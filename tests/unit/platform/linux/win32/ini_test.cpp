@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "platform/win32.h"
 #include "test_support.h"
@@ -77,6 +80,63 @@ TEST_F(IniTest, GarbageAndHugeLinesLoadWithoutHarm)
     WriteFile("test.ini", garbage + "\n[s]\nk=" + std::string(1 << 20, 'x') + "\nn=5\n");
     EXPECT_EQ(Str(L"s", L"k", L"", 32).size(), 31u);
     EXPECT_EQ(Int(L"s", L"n"), 5);
+}
+
+TEST_F(IniTest, NumbersBeyond32BitsSaturate)
+{
+    struct Case {
+        const char* text;
+        int expected;
+    };
+    const Case cases[] = {{"2147483647", 2147483647},
+                          {"2147483648", 2147483647},
+                          {"12800000000000000000000", 2147483647},
+                          {"-2147483648", -2147483647 - 1},
+                          {"-2147483649", -2147483647 - 1},
+                          {"0xFFFFFFFF", -1},
+                          {"0x100000000", -1},
+                          {"0b111111111111111111111111111111111", -1}};
+    for (const Case& c : cases) {
+        WriteFile("test.ini", std::string("[s]\nk=") + c.text + "\n");
+        EXPECT_EQ(Int(L"s", L"k"), c.expected) << c.text;
+    }
+    int value = 0;
+    EXPECT_EQ(StrToIntExW(L"99999999999", STIF_SUPPORT_HEX, &value), TRUE);
+    EXPECT_EQ(value, 2147483647);
+    EXPECT_EQ(StrToIntExW(L"0x1234567890", STIF_SUPPORT_HEX, &value), TRUE);
+    EXPECT_EQ(value, -1);
+}
+
+// Only a regular file is read: a FIFO without a writer must not hold the reader (an ordinary open
+// would wait for good), nor a folder; both read as missing. UTF-16 big-endian reads as empty.
+TEST_F(IniTest, FifoFolderAndBigEndianReadAsMissing)
+{
+    ASSERT_EQ(::mkfifo("test.ini", 0644), 0);
+    EXPECT_EQ(Int(L"s", L"k", 7), 7);
+    std::filesystem::remove("test.ini");
+    std::filesystem::create_directory("test.ini");
+    EXPECT_EQ(Int(L"s", L"k", 8), 8);
+    std::filesystem::remove("test.ini");
+    WriteFile("test.ini", std::string("\xFE\xFF\0[\0s\0]\0\n\0k\0=\0\x35\0\n", 20));
+    EXPECT_EQ(Int(L"s", L"k", 9), 9);
+}
+
+// The flush form of WritePrivateProfileStringW drops the cached copy: the file is read again even
+// when a change kept its size and time (which the cache otherwise trusts).
+TEST_F(IniTest, FlushDropsTheCachedCopy)
+{
+    WriteFile("test.ini", "[s]\nk=1\n");
+    EXPECT_EQ(Int(L"s", L"k"), 1);
+    struct stat before {};
+    ASSERT_EQ(::stat("test.ini", &before), 0);
+    WriteFile("test.ini", "[s]\nk=2\n");
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, "test.ini", times, 0), 0);
+    EXPECT_EQ(Int(L"s", L"k"), 1);
+    EXPECT_EQ(WritePrivateProfileStringW(L"s", L"k", L"3", file), FALSE);
+    EXPECT_EQ(Int(L"s", L"k"), 1);
+    EXPECT_EQ(WritePrivateProfileStringW(nullptr, nullptr, nullptr, file), TRUE);
+    EXPECT_EQ(Int(L"s", L"k"), 2);
 }
 
 TEST(StrToIntExTest, HexAndDecimal)
