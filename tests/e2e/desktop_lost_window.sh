@@ -42,6 +42,7 @@ ends_as_lost() {
 # Destroyed by another client, on a bare display.
 own_display
 xvfb_pid=${EXTRA_PIDS[-1]}
+rm -f "$WORK/log.txt"  # the last game's lines must not pass for this one's
 start_and_wait_window
 wait_drawn
 xdotool windowclose "$WINDOW"
@@ -52,12 +53,14 @@ openbox >/dev/null 2>&1 &
 EXTRA_PIDS+=($!)
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
 wait_until 60 wm_running || fail "openbox did not start"
+rm -f "$WORK/log.txt"  # the last game's lines must not pass for this one's
 start_and_wait_window
 wait_drawn
 xdotool windowkill "$WINDOW"
 ends_as_closed "connection killed by the window manager (XKillClient)"
 
 # The X server itself goes away.
+rm -f "$WORK/log.txt"  # the last game's lines must not pass for this one's
 start_and_wait_window
 wait_drawn
 lost=$DISPLAY
@@ -66,6 +69,7 @@ ends_as_lost "X server ended" "$lost"
 
 # The Wayland compositor quits (weston nested in a new private X display).
 if command -v weston >/dev/null; then
+    rm -f "$WORK/display.txt"  # the first display's number
     own_display
     export XDG_RUNTIME_DIR=$WORK/runtime
     mkdir -p -m 700 "$XDG_RUNTIME_DIR"
@@ -74,6 +78,7 @@ if command -v weston >/dev/null; then
     EXTRA_PIDS+=("$weston_pid")
     socket_ready() { [ -S "$XDG_RUNTIME_DIR/korvel" ]; }
     wait_until 60 socket_ready || fail "weston did not start: $(cat "$WORK/weston.txt")"
+    rm -f "$WORK/log.txt"
     (cd "$WORK" && exec env -u DISPLAY WAYLAND_DISPLAY=korvel SDL_VIDEODRIVER=wayland timeout -s KILL 900 \
         "$KORVEL_BIN" >"$WORK/stdout.txt" 2>"$WORK/stderr.txt") &
     GAME_PID=$!

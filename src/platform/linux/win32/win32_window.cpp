@@ -125,6 +125,19 @@ void HandleEndSignals()
     }
 }
 
+// Another client destroyed the window, or the display went away: the window's end, as if closed.
+// True while the display is gone: nothing more is asked of it.
+bool WindowTakenAway()
+{
+    if (!theWindow) return false;
+    const bool displayGone = !DisplayGoneReason(theWindow->sdl).empty();
+    if (!theWindow->destroyed && (displayGone || X11WindowGone())) {
+        theWindow->destroyed = true;
+        if (theWindow->procedure) theWindow->procedure(theWindow, WM_DESTROY, 0, 0);
+    }
+    return displayGone;
+}
+
 void PumpEvents()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
@@ -132,6 +145,7 @@ void PumpEvents()
         endSignalPending = 0;
         QueueMessage(MakeMessage(theWindow, WM_CLOSE, 0, 0));
     }
+    if (WindowTakenAway()) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (TranslateInputEvent(event)) continue;
@@ -156,12 +170,7 @@ void PumpEvents()
             break;
         }
     }
-    // Another client destroyed the window, or the display went away: the window's end, as if closed.
-    if (theWindow && !theWindow->destroyed && (!DisplayGoneReason(theWindow->sdl).empty() || X11WindowGone())) {
-        theWindow->destroyed = true;
-        if (theWindow->procedure) theWindow->procedure(theWindow, WM_DESTROY, 0, 0);
-        return;
-    }
+    if (WindowTakenAway()) return;
     // Window managers report their frame some time after the window is shown.
     FitFrame(theWindow);
 }

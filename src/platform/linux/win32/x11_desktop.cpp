@@ -2,6 +2,9 @@
 
 #include <SDL_syswm.h>
 #include <dlfcn.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 
@@ -56,11 +59,14 @@ int OnXIOError(Display*)
 void OnXIOErrorExit(Display*, void*) { displayGone = true; }
 #endif
 
-// Wayland: SDL ends the program (SDL_QUIT) when the compositor goes away; the connection then
-// carries an error. libwayland-client is loaded by SDL already; it is only looked up here.
+// Wayland: a compositor that quit leaves the connection's socket at its end. It must be seen before
+// SDL pumps events again: SDL 2.26 with libdecor's cairo plugin spins for good in its dispatch once
+// the connection is broken. libwayland-client is loaded by SDL already; it is only looked up here.
 bool WaylandConnectionBroken(SDL_Window* window)
 {
 #ifdef SDL_VIDEO_DRIVER_WAYLAND
+    static bool broken = false;
+    if (broken) return true;
     if (!window) return false;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -68,9 +74,16 @@ bool WaylandConnectionBroken(SDL_Window* window)
         return false;
     static void* library = ::dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_NOLOAD);
     if (!library) return false;
-    using GetError = int (*)(void*);
-    const auto getError = reinterpret_cast<GetError>(::dlsym(library, "wl_display_get_error"));
-    return getError && getError(info.info.wl.display) != 0;
+    using DisplayCall = int (*)(void*);
+    static const auto getError = reinterpret_cast<DisplayCall>(::dlsym(library, "wl_display_get_error"));
+    static const auto getFd = reinterpret_cast<DisplayCall>(::dlsym(library, "wl_display_get_fd"));
+    if (getError && getError(info.info.wl.display) != 0) return broken = true;
+    if (!getFd) return false;
+    // Unread events come first; the end of the stream shows once they are read.
+    char next = 0;
+    const ssize_t n = ::recv(getFd(info.info.wl.display), &next, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) broken = true;
+    return broken;
 #else
     (void)window;
     return false;
