@@ -68,7 +68,7 @@ TEST_F(DialogBoxTest, ABoxTheUserClosedWasShownAndIsNotShownAgain)
 
 TEST_F(DialogBoxTest, XmessageIsTheLastAndNoneLeavesTheTextToTheCaller)
 {
-    StandIn("xmessage", "cat > '" + (dir.path() / "text.txt").string() + "'; exit 1");
+    StandIn("xmessage", "/bin/cat > '" + (dir.path() / "text.txt").string() + "'; exit 1");
     EXPECT_TRUE(ShowDialogBox("Error", "line one\nline two"));
     EXPECT_EQ(Runs(), "xmessage\n");
     EXPECT_EQ(ReadFile(dir.path() / "text.txt"), "line one\nline two");

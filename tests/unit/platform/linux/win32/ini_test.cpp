@@ -95,7 +95,7 @@ TEST_F(IniTest, NumbersBeyond32BitsSaturate)
                           {"-2147483649", -2147483647 - 1},
                           {"0xFFFFFFFF", -1},
                           {"0x100000000", -1},
-                          {"0b111111111111111111111111111111111", -1}};
+                          {"0x123456789ABCDEF0", -1}};
     for (const Case& c : cases) {
         WriteFile("test.ini", std::string("[s]\nk=") + c.text + "\n");
         EXPECT_EQ(Int(L"s", L"k"), c.expected) << c.text;
