@@ -52,7 +52,7 @@ config_fifo() { rm -f config.ini && mkfifo config.ini; }
 config_utf16be() { { printf '\xfe\xff'; iconv -f UTF-8 -t UTF-16BE config.ini; } >c.ini && mv c.ini config.ini; }
 config_binary() { gzip -c config.ini >c.ini && mv c.ini config.ini; }
 config_unreadable() { chmod 000 config.ini; }
-config_50mb() { yes '; a comment line, over and over' | head -c 50M >>config.ini; }
+config_50mb() { head -c 50M < <(yes '; a comment line, over and over') >>config.ini; }
 unread() { cfg "config.ini cannot be read as text ($1)! missing settings take their defaults... "; }
 rows+=(
     "config.ini is a folder|config_folder|||$(unread "it is a folder")|drawn|"
