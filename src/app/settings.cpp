@@ -115,7 +115,7 @@ std::wstring ConfigurationProblem(const std::filesystem::path& path) {
         if (first) {
             first = false;
             if (n >= 2 && static_cast<unsigned char>(piece[0]) == 0xFE && static_cast<unsigned char>(piece[1]) == 0xFF)
-                return L"it is UTF-16 big-endian text, which is not read (UTF-8 or UTF-16 little-endian is)";
+                return L"it is UTF-16 big-endian text, not UTF-8 or UTF-16 little-endian";
             utf16 = n >= 2 && static_cast<unsigned char>(piece[0]) == 0xFF && static_cast<unsigned char>(piece[1]) == 0xFE;
             start = utf16 ? 2 : 0;
         }

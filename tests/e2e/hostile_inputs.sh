@@ -57,7 +57,7 @@ unread() { cfg "config.ini cannot be read as text ($1)! missing settings take th
 rows+=(
     "config.ini is a folder|config_folder|||$(unread "it is a folder")|drawn|"
     "config.ini is a FIFO|config_fifo|||$(unread "it is not a regular file")|drawn|"
-    "config.ini is UTF-16 big-endian|config_utf16be|||$(unread "it is UTF-16 big-endian text, which is not read (UTF-8 or UTF-16 little-endian is)")|drawn|"
+    "config.ini is UTF-16 big-endian|config_utf16be|||$(unread "it is UTF-16 big-endian text, not UTF-8 or UTF-16 little-endian")|drawn|"
     "config.ini is binary (gzip)|config_binary|||$(unread "it is not text (it holds NUL characters)")|drawn|"
     "config.ini of 50 MB|config_50mb|||$(cfg "")|drawn|"
     "WindowWidth with more digits than 32 bits hold|none|WindowWidth=12800000000||$(cfg "WindowWidth=2147483647 $device")|$swapchain|$direct3d"

@@ -295,7 +295,7 @@ TEST_F(SettingsTest, UnreadableFileIsNamedOnTheConfigurationLine)
         {"FIFO", [] { ::mkfifo("config.ini", 0644); }, "it is not a regular file"},
         {"UTF-16 big-endian",
          [] { WriteFile("config.ini", std::string("\xFE\xFF\0[\0d\0i\0s\0p\0l\0a\0y\0]\0\n", 22)); },
-         "it is UTF-16 big-endian text, which is not read (UTF-8 or UTF-16 little-endian is)"},
+         "it is UTF-16 big-endian text, not UTF-8 or UTF-16 little-endian"},
         {"binary garbage",
          [] {
              std::string garbage;
