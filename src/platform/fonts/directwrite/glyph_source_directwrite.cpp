@@ -267,9 +267,10 @@ bool DirectWriteGlyphSource::Shape(FontFace* fontFace, const wchar_t* text, std:
                                    std::vector<SourceGlyph>* glyphs) {
     glyphs->clear();
     auto* face = static_cast<DirectWriteFace*>(fontFace);
-    if (!face || length > 0xFFFF) return false; // cluster maps are 16-bit
+    if (!face || length > 0xFFFFFFFFu) return false;
     if (length == 0) return true;
-    if (!ShapeWithAnalyser(face, text, static_cast<UINT32>(length), size, glyphs))
+    // The analyser's cluster maps count glyphs in 16 bits: longer paragraphs go character by character.
+    if (length > 0x7FFF || !ShapeWithAnalyser(face, text, static_cast<UINT32>(length), size, glyphs))
         ShapeByCharacter(face, text, static_cast<UINT32>(length), size, glyphs);
     return true;
 }
