@@ -1,15 +1,19 @@
 // Draws text with the font wrapper through the real Direct3D 11 and DirectWrite, reads the frame
 // back and checks that each text left ink where it should and nowhere else. Windows only (run
-// under Wine here). Exit code 0 when every check passed; the frame is written as a PPM file when
-// a path is given on the command line, and the window stays open for the seconds given after it.
+// under Wine here): the first frame, new glyphs in a later one, and an atlas that has to grow.
+// Exit code 0 when every check passed; the first frame is written as a PPM file when a path is
+// given on the command line, and the window stays open for the seconds given after it.
 #include <windows.h>
 
 #include <d3d11.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/fonts/font_wrapper.h"
@@ -121,44 +125,10 @@ int wmain(int argc, wchar_t** argv) {
     FW1_RECTF arialM = arial->MeasureString(L"M", L"Arial", 100.0f, &box, FW1_NOWORDWRAP);
     std::printf("Arial 100: M %.3f wide, line %.3f\n", arialM.Right - arialM.Left, arialM.Bottom - arialM.Top);
 
-    // Queue as the system does: a layout per text with the format's family, then one draw a font.
+    // One frame as the system draws it: a layout per text with the format's family, then one draw a
+    // font; then the frame read back as RGB.
     std::shared_ptr<WriteFactory> writeFactory;
     arial->GetDWriteFactory(&writeFactory);
-    std::unique_ptr<TextGeometry> arialGeometry, consolasGeometry;
-    factory->CreateTextGeometry(&arialGeometry);
-    factory->CreateTextGeometry(&consolasGeometry);
-    std::vector<std::unique_ptr<TextLayout>> layouts;
-    for (const Text& t : kTexts) {
-        std::unique_ptr<TextFormat> format;
-        writeFactory->CreateTextFormat(t.family, nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
-                                       DWRITE_FONT_STRETCH_NORMAL, 16.0f, L"", &format);
-        std::unique_ptr<TextLayout> layout;
-        UINT length = static_cast<UINT>(std::wcslen(t.text));
-        writeFactory->CreateTextLayout(t.text, length, format.get(), 0.0f, 0.0f, &layout);
-        layout->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
-        if (t.flags & FW1_CENTER) {
-            layout->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
-            layout->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
-        }
-        layout->SetFontSize(t.size, {0, length});
-        layout->SetFontFamilyName(t.family, {0, length});
-        bool isArial = std::wcscmp(t.family, L"Arial") == 0;
-        (isArial ? arial : consolas)
-            ->AnalyzeTextLayout(context, layout.get(), t.x, t.y, t.color, t.flags | FW1_NOFLUSH,
-                                (isArial ? arialGeometry : consolasGeometry).get());
-        layouts.push_back(std::move(layout));
-    }
-    const float clear[4] = {0.1f, 0.1f, 0.3f, 1.0f};
-    context->ClearRenderTargetView(target, clear);
-    consolas->Flush(context);
-    consolas->DrawGeometry(context, consolasGeometry.get(), nullptr, nullptr, FW1_RESTORESTATE);
-    arial->Flush(context);
-    arial->DrawGeometry(context, arialGeometry.get(), nullptr, nullptr, FW1_RESTORESTATE);
-    std::printf("glyphs: %zu Arial quads, %zu Consolas quads; atlas heights %d and %d\n",
-                arialGeometry->Vertices().size() / 4, consolasGeometry->Vertices().size() / 4,
-                arial->Atlas().Height(), consolas->Atlas().Height());
-
-    // Read the frame back.
     D3D11_TEXTURE2D_DESC stagingDesc = {};
     backBuffer->GetDesc(&stagingDesc);
     stagingDesc.Usage = D3D11_USAGE_STAGING;
@@ -167,20 +137,55 @@ int wmain(int argc, wchar_t** argv) {
     stagingDesc.MiscFlags = 0;
     ID3D11Texture2D* staging = nullptr;
     device->CreateTexture2D(&stagingDesc, nullptr, &staging);
-    context->CopyResource(staging, backBuffer);
-    D3D11_MAPPED_SUBRESOURCE mapped = {};
     std::vector<unsigned char> rgb(kWidth * kHeight * 3);
-    if (SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped))) {
-        for (UINT y = 0; y < kHeight; ++y)
-            for (UINT x = 0; x < kWidth; ++x)
-                for (int c = 0; c < 3; ++c)
-                    rgb[(y * kWidth + x) * 3 + c] =
-                        static_cast<const unsigned char*>(mapped.pData)[y * mapped.RowPitch + x * 4 + c];
-        context->Unmap(staging, 0);
-    }
-    // Ink: pixels that differ from the clear colour. Each text's band must hold some, in its own colour.
-    const unsigned char* background = &rgb[0]; // the top-left corner holds no text
+    auto drawFrame = [&](const std::vector<Text>& texts) {
+        std::unique_ptr<TextGeometry> arialGeometry, consolasGeometry;
+        factory->CreateTextGeometry(&arialGeometry);
+        factory->CreateTextGeometry(&consolasGeometry);
+        std::vector<std::unique_ptr<TextLayout>> layouts;
+        for (const Text& t : texts) {
+            std::unique_ptr<TextFormat> format;
+            writeFactory->CreateTextFormat(t.family, nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                           DWRITE_FONT_STRETCH_NORMAL, 16.0f, L"", &format);
+            std::unique_ptr<TextLayout> layout;
+            UINT length = static_cast<UINT>(std::wcslen(t.text));
+            writeFactory->CreateTextLayout(t.text, length, format.get(), 0.0f, 0.0f, &layout);
+            layout->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
+            if (t.flags & FW1_CENTER) {
+                layout->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
+                layout->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
+            }
+            layout->SetFontSize(t.size, {0, length});
+            layout->SetFontFamilyName(t.family, {0, length});
+            bool isArial = std::wcscmp(t.family, L"Arial") == 0;
+            (isArial ? arial : consolas)
+                ->AnalyzeTextLayout(context, layout.get(), t.x, t.y, t.color, t.flags | FW1_NOFLUSH,
+                                    (isArial ? arialGeometry : consolasGeometry).get());
+            layouts.push_back(std::move(layout));
+        }
+        const float clear[4] = {0.1f, 0.1f, 0.3f, 1.0f};
+        context->ClearRenderTargetView(target, clear);
+        consolas->Flush(context);
+        consolas->DrawGeometry(context, consolasGeometry.get(), nullptr, nullptr, FW1_RESTORESTATE);
+        arial->Flush(context);
+        arial->DrawGeometry(context, arialGeometry.get(), nullptr, nullptr, FW1_RESTORESTATE);
+        std::printf("frame: %zu Arial quads, %zu Consolas quads; atlas heights %d and %d\n",
+                    arialGeometry->Vertices().size() / 4, consolasGeometry->Vertices().size() / 4,
+                    arial->Atlas().Height(), consolas->Atlas().Height());
+        context->CopyResource(staging, backBuffer);
+        D3D11_MAPPED_SUBRESOURCE mapped = {};
+        if (SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped))) {
+            for (UINT y = 0; y < kHeight; ++y)
+                for (UINT x = 0; x < kWidth; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        rgb[(y * kWidth + x) * 3 + c] =
+                            static_cast<const unsigned char*>(mapped.pData)[y * mapped.RowPitch + x * 4 + c];
+            context->Unmap(staging, 0);
+        }
+    };
+    // Ink: pixels that differ from the clear colour; tinted: those in the text's own colour.
     auto inkIn = [&](UINT top, UINT bottom, UINT color, int* tinted) {
+        const unsigned char* background = &rgb[0]; // the top-left corner holds no text
         int count = 0;
         *tinted = 0;
         for (UINT y = top; y < bottom && y < kHeight; ++y)
@@ -193,27 +198,73 @@ int wmain(int argc, wchar_t** argv) {
             }
         return count;
     };
-    const UINT bands[][2] = {{15, 66}, {88, 118}, {128, 152}, {166, 210}};
-    const UINT outside[][2] = {{0, 12}, {68, 86}, {212, kHeight}};
-    for (int i = 0; i < 4; ++i) {
+    auto checkBand = [&](const Text& text, UINT top, UINT bottom) {
         int tinted = 0;
-        int ink = inkIn(bands[i][0], bands[i][1], kTexts[i].color, &tinted);
-        std::printf("text %d (\"%ls\"): %d ink pixels, %d fully in its colour\n", i, kTexts[i].text, ink, tinted);
-        char what[96];
-        std::snprintf(what, sizeof what, "text %d drawn in its colour", i);
+        int ink = inkIn(top, bottom, text.color, &tinted);
+        std::printf("\"%ls\": %d ink pixels, %d fully in its colour\n", text.text, ink, tinted);
+        char what[128];
+        std::snprintf(what, sizeof what, "\"%ls\" drawn in its colour", text.text);
         Check(ink > 100 && tinted > 20, what);
-    }
+    };
+
+    // The first frame: the atlases are made and uploaded whole. A draw with FW1_RESTORESTATE leaves
+    // the caller's states bound.
+    D3D11_BLEND_DESC blendDesc = {};
+    blendDesc.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
+    ID3D11BlendState* callersBlend = nullptr;
+    device->CreateBlendState(&blendDesc, &callersBlend);
+    context->OMSetBlendState(callersBlend, nullptr, 0xFFFFFFFFu);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_LINELIST);
+    std::vector<Text> texts(std::begin(kTexts), std::end(kTexts));
+    drawFrame(texts);
+    ID3D11BlendState* blendAfter = nullptr;
+    FLOAT factor[4] = {};
+    UINT mask = 0;
+    context->OMGetBlendState(&blendAfter, factor, &mask);
+    D3D11_PRIMITIVE_TOPOLOGY topologyAfter = D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED;
+    context->IAGetPrimitiveTopology(&topologyAfter);
+    Check(blendAfter == callersBlend && topologyAfter == D3D11_PRIMITIVE_TOPOLOGY_LINELIST,
+          "the caller's blend state and topology are bound again after the draws");
+    Release(blendAfter);
+    Release(callersBlend);
+    const UINT bands[][2] = {{15, 66}, {88, 118}, {128, 152}, {166, 208}};
+    for (int i = 0; i < 4; ++i)
+        checkBand(kTexts[i], bands[i][0], bands[i][1]);
     int stray = 0, unused = 0;
-    for (const auto& band : outside)
-        stray += inkIn(band[0], band[1], 0, &unused);
+    for (const auto& band : {std::pair<UINT, UINT>{0, 12}, {68, 86}, {210, kHeight}})
+        stray += inkIn(band.first, band.second, 0, &unused);
     std::printf("ink outside the texts' bands: %d\n", stray);
     Check(stray == 0, "no ink outside the texts");
+    std::vector<unsigned char> firstFrame = rgb;
+
+    // New glyphs in a later frame: only the atlas rows they changed are sent.
+    const Text digits = {L"Consolas", L"0123456789 xyz QJ", 20.0f, 214.0f, 16.0f, 0xFF40FFFFu, 0};
+    texts.push_back(digits);
+    std::uint64_t uploaded = fontCounters.atlasBytesUploaded;
+    drawFrame(texts);
+    std::uint64_t sent = fontCounters.atlasBytesUploaded - uploaded;
+    std::printf("atlas bytes sent for the new glyphs: %llu\n", static_cast<unsigned long long>(sent));
+    Check(sent > 0 && sent < 1024u * 128u, "new glyphs send only their rows");
+    checkBand(digits, 210, kHeight);
+    bool same = true;
+    for (std::size_t i = 0; i < kWidth * 208u * 3u; ++i)
+        same = same && rgb[i] == firstFrame[i];
+    Check(same, "the texts of the first frame are drawn the same in the second");
+
+    // Glyphs too tall for the atlas: it grows and is made again, the earlier glyphs kept.
+    const int heightBefore = arial->Atlas().Height();
+    const Text big = {L"Arial", L"WQ@", 320.0f, 120.0f, 150.0f, 0xFFFF80FFu, FW1_CENTER};
+    texts = {kTexts[2], big};
+    drawFrame(texts);
+    Check(arial->Atlas().Height() > heightBefore, "the atlas grew");
+    checkBand(big, 40, 200);
+    checkBand(kTexts[2], 128, 152);
 
     if (ppmPath) {
         FILE* file = _wfopen(ppmPath, L"wb");
         if (file) {
             std::fprintf(file, "P6\n%u %u\n255\n", kWidth, kHeight);
-            std::fwrite(rgb.data(), 1, rgb.size(), file);
+            std::fwrite(firstFrame.data(), 1, firstFrame.size(), file);
             std::fclose(file);
         }
     }
