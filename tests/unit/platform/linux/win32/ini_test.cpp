@@ -117,7 +117,7 @@ TEST_F(IniTest, FifoFolderAndBigEndianReadAsMissing)
     std::filesystem::create_directory("test.ini");
     EXPECT_EQ(Int(L"s", L"k", 8), 8);
     std::filesystem::remove("test.ini");
-    WriteFile("test.ini", std::string("\xFE\xFF\0[\0s\0]\0\n\0k\0=\0\x35\0\n", 20));
+    WriteFile("test.ini", std::string("\xFE\xFF\0[\0s\0]\0\n\0k\0=\0\x35\0\n", 18));
     EXPECT_EQ(Int(L"s", L"k", 9), 9);
 }
 
