@@ -420,6 +420,7 @@ int main(int argc, char** argv)
     const int only = argc > 2 ? std::atoi(argv[2]) : 0;
     if (argc > 3 && std::string(argv[3]) == "plain") {
         entityPassShortcuts.cullBoxes = false;
+        entityPassShortcuts.batchBoxes = false;
         entityPassShortcuts.batchMarkers = false;
         std::printf("the entity pass's shortcuts are off\n");
     }

@@ -12,6 +12,7 @@
 
 #include "app/settings.h"
 #include "app/window.h"
+#include "graphics/box_batch.h"
 #include "graphics/buffers.h"
 #include "graphics/device.h"
 #include "graphics/primitives.h"
@@ -244,6 +245,8 @@ void DrawEntityPass()
     UseProgram(testProgram);
     const Matrix viewProjection = MultiplyMatrices(sceneView, sceneProjection);
 
+    // Every box is drawn with the same program and states: they may all go in one run of draws.
+    const bool batching = entityPassShortcuts.batchBoxes && BeginBoxBatch();
     // The length is read at every step: nothing may change it here, but nothing is assumed either.
     for (std::size_t i = 0; i < entities.size(); ++i) {
         const Entity& entity = *entities[i];
@@ -252,10 +255,15 @@ void DrawEntityPass()
         const Float3 halfExtents{entity.size.x(), entity.size.y(), entity.size.z()};
         // A box no pixel of which can be on screen is not drawn at all.
         if (entityPassShortcuts.cullBoxes && BoxOutsideView(world, halfExtents, viewProjection)) continue;
-        objectWorld = world;
-        DrawBox(halfExtents, BoxColor(entity), kWhite);
+        if (batching) {
+            QueueBox(world, halfExtents, BoxColor(entity));
+        } else {
+            objectWorld = world;
+            DrawBox(halfExtents, BoxColor(entity), kWhite);
+        }
         objectWorld = identityMatrix;
     }
+    if (batching) FlushBoxBatch();
 
     if (Player.entity != nullptr) {
         // The model's feet are at its origin: lower it by the body's half height.

@@ -105,6 +105,7 @@ protected:
     {
         const EntityPassShortcuts saved = entityPassShortcuts;
         entityPassShortcuts.cullBoxes = false;
+        entityPassShortcuts.batchBoxes = false;
         entityPassShortcuts.batchMarkers = false;
         const Matrix view = sceneView;
         BeginFrame();

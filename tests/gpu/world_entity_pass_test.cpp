@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "world/physics.h"
 #include "world/model_import.h"
 #include "world/player.h"
+#include "platform/d3d11.h"
 #include "test_support.h"
 #include "../../tools/dense_figure.h"
 
@@ -218,6 +220,78 @@ TEST_F(EntityPassOnScreen, ModelOfTwentyThousandTrianglesIsDrawnWhole)
     fbxManager->Destroy();
     fbxImporter = nullptr;
     fbxManager = nullptr;
+}
+
+TEST_F(EntityPassOnScreen, ShortcutsLeaveEveryPixelAsDrawingOneByOne)
+{
+    // 2,500 boxes (more than one batched draw holds), many beside or behind the view, turned every
+    // way, in every colour; and a model whose positions repeat (each corner written once per
+    // triangle) with one that is not a number, its markers on.
+    for (int k = 0; k < 2500; ++k) {
+        auto* motionState = new btDefaultMotionState(
+            btTransform(btQuaternion(btVector3(1, 2, 3).normalized(), 0.01f * static_cast<float>(k)),
+                        btVector3(-12.0f + static_cast<float>(k % 50) * 0.5f, -3.0f + static_cast<float>(k / 50 % 10) * 0.6f,
+                                  -6.0f + static_cast<float>(k / 500) * 4.0f)));
+        const std::int32_t kinds[3] = {StaticCcd, Kinematic, Dynamic};
+        Entity* e = CreateEntityWithInertia(kinds[k % 3], Box, 0, {0.2f, 0.1f, 0.15f}, motionState, {0, 0, 0}, nullptr);
+        const int states[4] = {ACTIVE_TAG, ISLAND_SLEEPING, WANTS_DEACTIVATION, DISABLE_SIMULATION};
+        e->body->forceActivationState(states[k % 4]);
+        kept.push_back(e);
+        entities.push_back(e);
+    }
+    Mesh& mesh = Player.model;
+    for (int t = 0; t < 300; ++t) {
+        const float a = static_cast<float>(t % 20) * 40.0f, b = static_cast<float>(t / 20) * 40.0f;
+        for (const Float3 corner : {Float3{0, a, b}, Float3{0, a + 40, b}, Float3{0, a, b + 40}}) {
+            mesh.indices.push_back(static_cast<std::uint32_t>(mesh.positions.size()));
+            mesh.positions.push_back(corner);
+        }
+    }
+    mesh.positions[7] = {std::numeric_limits<float>::quiet_NaN(), 0, 0};
+    entities.push_back(Player.entity);
+    SetEntityTransform(Player.entity, TranslationMatrix(0, 0.3f, 0));
+    DebugToggles.showPhysics = true;
+
+    int width = 0;
+    for (int frame = 0; frame < 2; ++frame) { // the second frame reuses the projected markers
+        SCOPED_TRACE(frame);
+        const auto quick = Draw(&width);
+        entityPassShortcuts.cullBoxes = false;
+        entityPassShortcuts.batchBoxes = false;
+        entityPassShortcuts.batchMarkers = false;
+        const auto plain = Draw(&width);
+        entityPassShortcuts = EntityPassShortcuts{};
+        ASSERT_EQ(quick.size(), plain.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < quick.size(); ++i) differing += quick[i] != plain[i];
+        EXPECT_EQ(differing, 0u);
+        // Not an empty picture: boxes and the red markers cover much of it.
+        std::size_t drawn = 0, red = 0;
+        for (std::size_t i = 0; i + 3 < quick.size(); i += 4) {
+            drawn += quick[i] != 0 || quick[i + 1] != 51 || quick[i + 2] != 102;
+            red += quick[i] == 255 && quick[i + 1] == 0 && quick[i + 2] == 0;
+        }
+        EXPECT_GT(drawn, 20000u);
+        EXPECT_GT(red, 100u);
+    }
+    DebugToggles.showPhysics = false;
+}
+
+TEST_F(EntityPassOnScreen, BatchedBoxesStillReportAFailedUpload)
+{
+    entities.push_back(BoxAt(StaticCcd, 0, 0));
+    for (const bool batched : {true, false}) {
+        SCOPED_TRACE(batched);
+        entityPassShortcuts.batchBoxes = batched;
+        FailGraphicsCall(GraphicsCall::Map, static_cast<HRESULT>(0x8007000E));
+        testing::internal::CaptureStderr();
+        int width = 0;
+        Draw(&width);
+        const std::string boxes = testing::internal::GetCapturedStderr();
+        ClearGraphicsFaults();
+        EXPECT_NE(boxes.find("Unable to map buffer data."), std::string::npos) << boxes;
+    }
+    entityPassShortcuts = EntityPassShortcuts{};
 }
 
 } // namespace
