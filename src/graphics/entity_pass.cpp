@@ -306,7 +306,11 @@ void DrawModel(Mesh& mesh, bool markers)
         FindDistinctPositions(mesh);
         ProjectMarkers(viewProjection, width, height);
         if (DrawMarkerSquares(context)) {
-            for (std::size_t i = 0; i < n; ++i) number(i, vertexMarkers.screen[vertexMarkers.slot[i]]);
+            for (std::size_t i = 0; i < n; ++i) {
+                const Float3 s = vertexMarkers.screen[vertexMarkers.slot[i]];
+                QueueNumber(consolasFont, i, halfWidth + s.x + 1, halfHeight + s.y + 1, 12,
+                            0xFF000000u + static_cast<std::uint32_t>((i * 255) / n));
+            }
             return;
         }
     }

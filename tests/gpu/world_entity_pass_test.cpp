@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <limits>
+#include <string>
 #include <numbers>
 #include <vector>
 
@@ -275,6 +277,40 @@ TEST_F(EntityPassOnScreen, ShortcutsLeaveEveryPixelAsDrawingOneByOne)
         EXPECT_GT(red, 100u);
     }
     DebugToggles.showPhysics = false;
+}
+
+TEST_F(EntityPassOnScreen, NumbersSetDigitByDigitLookAsTheirOwnTexts)
+{
+    const std::uint64_t values[] = {0, 7, 10, 99, 1000, 240000, 18446744073709551615ull};
+    auto draw = [&](bool byDigits) {
+        BeginFrame();
+        for (std::size_t k = 0; k < std::size(values); ++k) {
+            // Fractional positions: each quarter of a pixel picks its own glyph images.
+            const float x = 100.25f + static_cast<float>(k) * 3.3f, y = 50.6f + static_cast<float>(k) * 14.1f;
+            const std::uint32_t color = 0xFF000000u + static_cast<std::uint32_t>(k * 40);
+            if (byDigits) {
+                QueueNumber(consolasFont, values[k], x, y, 12, color);
+            } else {
+                const std::wstring text = std::to_wstring(values[k]);
+                QueueText(consolasFont, text, x, y, 12, color, 0);
+            }
+        }
+        FlushText(consolasFont);
+        std::vector<std::uint8_t> rgba;
+        UINT w = 0, h = 0;
+        EXPECT_TRUE(ReadBackBuffer(GraphicsContext.swapChain, &rgba, &w, &h));
+        PresentFrame();
+        return rgba;
+    };
+    const auto digits = draw(true);
+    const auto texts = draw(false);
+    EXPECT_TRUE(digits == texts);
+    // The font of the test machines sets digits side by side: the digit path itself was compared.
+    ASSERT_FALSE(consolasFont.digitLayouts.empty());
+    EXPECT_TRUE(consolasFont.digitLayouts.front().sideBySide);
+    std::size_t inked = 0;
+    for (std::size_t i = 0; i + 3 < digits.size(); i += 4) inked += digits[i + 2] != 102;
+    EXPECT_GT(inked, 200u);
 }
 
 TEST_F(EntityPassOnScreen, BatchedBoxesStillReportAFailedUpload)
