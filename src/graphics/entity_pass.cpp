@@ -55,6 +55,7 @@ struct VertexMarkers {
     bool projected = false;
     std::vector<Float3> screen;
     std::vector<std::uint32_t> squares; // values whose square is in the vertex buffer, in order
+    ID3D11Device* device = nullptr;     // the device the buffers belong to
     OwnedGpuBuffer vertexBuffer;        // four vertices per square, overlay world coordinates
     OwnedGpuBuffer indexBuffer;         // six indices per square
     std::size_t capacity = 0;           // squares the two buffers hold
@@ -120,8 +121,10 @@ void ProjectMarkers(const Matrix& viewProjection, float width, float height)
 // the index buffer never changes.
 bool ReserveMarkerBuffers(std::size_t squares)
 {
-    if (squares <= vertexMarkers.capacity && vertexMarkers.vertexBuffer && vertexMarkers.indexBuffer) return true;
     ID3D11Device* device = GraphicsContext.device;
+    if (squares <= vertexMarkers.capacity && vertexMarkers.vertexBuffer && vertexMarkers.indexBuffer &&
+        vertexMarkers.device == device)
+        return true;
     if (!device) return false;
     std::size_t capacity = std::max<std::size_t>(vertexMarkers.capacity, 1024);
     while (capacity < squares) capacity *= 2;
@@ -158,6 +161,7 @@ bool ReserveMarkerBuffers(std::size_t squares)
     }
     vertexMarkers.indexBuffer.reset(indices);
     vertexMarkers.capacity = capacity;
+    vertexMarkers.device = device;
     return true;
 }
 
@@ -169,6 +173,7 @@ bool DrawMarkerSquares(ID3D11DeviceContext* context)
 {
     ShaderProgram* program = currentProgram;
     if (!context || !program || !program->vertexBuffer) return true;
+    if (vertexMarkers.device != GraphicsContext.device) vertexMarkers.uploaded = false;
     if (!vertexMarkers.uploaded) {
         vertexMarkers.squares.clear();
         for (std::size_t k = 0; k < vertexMarkers.screen.size(); ++k)
