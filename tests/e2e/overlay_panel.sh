@@ -25,21 +25,27 @@ bar_figure() {
         awk -F'[(),:]' 'NR > 1 && $4 > 200 && $5 < 60 && $6 > 110 && $6 < 200 { if ($1 > m) m = $1 } END { print m + 1010 + 1 }')
     awk -v e="$end" 'BEGIN { printf "%.1f", (e - 640 - 382) / 1.945 }'
 }
-# The graph's last sample (its right end, x 1218) at value v: y = 610 - v / 2 on the screen.
-graph_figure() {
-    convert "$1" -crop 3x58+1217+555 +repage -depth 8 txt:- |
-        awk -F'[(),:]' 'NR > 1 && $4 > 200 && $5 < 60 && $6 > 110 && $6 < 200 { if ($2 < m || !n) m = $2; n++ }
-            END { if (n) printf "%.1f", (610 - (555 + m + 0.5)) * 2; else print "none" }'
+# The graph's end (its rightmost pink column, by its frame's edge), as the range of values its pixels
+# there stand for: value v at y = 610 - v / 2 on the screen. The line ends at the last measurement.
+graph_end() {
+    convert "$1" -crop 10x58+1210+555 +repage -depth 8 txt:- |
+        awk -F'[(),:]' 'NR > 1 && $4 > 200 && $5 < 60 && $6 > 110 && $6 < 200 {
+                if ($1 > x || !n) { x = $1; lo = hi = $2; n = 1 } else if ($1 == x) { if ($2 < lo) lo = $2; if ($2 > hi) hi = $2 } }
+            END { if (n) printf "%.1f %.1f", (610 - (555 + hi + 1)) * 2, (610 - (555 + lo)) * 2; else print "none" }'
 }
 
-# True share of all processors the game used since the last call, counted as the panel counts it:
-# the process's CPU time against the whole machine's (idle included), from /proc.
+# share_since_mark: the true share of all processors the game used since the last call, in SHARE,
+# counted as the panel counts it: the process's CPU time against the whole machine's (idle
+# included), from /proc.
 share_mark=
-true_share() {
+SHARE=
+share_since_mark() {
     local now
     now="$(awk '{ print $14 + $15 }' "/proc/$pid/stat") $(awk '/^cpu / { print $2 + $3 + $4 + $5 + $6 + $7 + $8 + $9; exit }' /proc/stat)"
-    [ -n "$share_mark" ] && awk -v a="$share_mark" -v b="$now" 'BEGIN { split(a, x, " "); split(b, y, " ")
-        d = y[2] - x[2]; printf "%.1f", d > 0 ? (y[1] - x[1]) * 100 / d : 0 }'
+    if [ -n "$share_mark" ]; then
+        SHARE=$(awk -v a="$share_mark" -v b="$now" 'BEGIN { split(a, x, " "); split(b, y, " ")
+            d = y[2] - x[2]; printf "%.1f", (d > 0 ? (y[1] - x[1]) * 100 / d : 0) }')
+    fi
     share_mark=$now
 }
 
@@ -49,19 +55,23 @@ throttle() {
     while :; do kill -STOP "$pid" 2>/dev/null || exit 0; sleep 0.18; kill -CONT "$pid"; sleep 0.02; done
 }
 let_go() {
-    [ -n "$THROTTLE" ] && { kill "$THROTTLE" 2>/dev/null; wait "$THROTTLE" 2>/dev/null; THROTTLE=; }
+    if [ -n "$THROTTLE" ]; then
+        kill "$THROTTLE" 2>/dev/null || true
+        wait "$THROTTLE" 2>/dev/null || true
+        THROTTLE=
+    fi
     kill -CONT "$pid" 2>/dev/null || true
 }
 trap 'let_go; cleanup' EXIT
 
 # figure_within LOW HIGH: the panel (screenshot into panel.png) shows a CPU figure in that range on
-# its bar and at its graph's end.
+# its bar, and its graph ends at about the same figure.
 figure_within() {
     screenshot "$WORK/panel.png"
     bar=$(bar_figure "$WORK/panel.png")
-    graph=$(graph_figure "$WORK/panel.png")
+    graph=$(graph_end "$WORK/panel.png")
     [ "$graph" != none ] && awk -v b="$bar" -v g="$graph" -v lo="$1" -v hi="$2" \
-        'BEGIN { exit !(b >= lo && b <= hi && g >= lo - 2 && g <= hi + 2) }'
+        'BEGIN { split(g, r, " "); exit !(b >= lo && b <= hi && b >= r[1] - 3 && b <= r[2] + 3) }'
 }
 
 # Held: the game's true share while it draws ten frames held, then the panel until it shows about
@@ -69,27 +79,31 @@ figure_within() {
 throttle &
 THROTTLE=$!
 frames_drawn "$WINDOW" || fail "the held game drew no frames"
-true_share >/dev/null
+share_since_mark
 frames_drawn "$WINDOW" || fail "the held game drew no frames"
-idle_true=$(true_share)
+share_since_mark
+idle_true=$SHARE
 idle_high=$(awk -v t="$idle_true" 'BEGIN { printf "%.1f", t * 1.5 + 3 }')
 wait_until 60 figure_within 0 "$idle_high" ||
-    fail "held near idle (truly $idle_true %), the panel showed bar $bar %, graph $graph %"
+    fail "held near idle (truly $idle_true %), the panel showed bar $bar %, graph's end $graph %"
 idle_bar=$bar
 cp "$WORK/panel.png" "$WORK/idle.png"
 
 # Busy: let go; the true share over the next seconds, and the panel must rise to about it.
 let_go
-true_share >/dev/null
+share_since_mark
 rise() {
-    busy_true=$(true_share)
+    share_since_mark
+    busy_true=$SHARE
     busy_low=$(awk -v t="$busy_true" -v i="$idle_bar" 'BEGIN { l = t * 0.6; if (l < i + 3) l = i + 3; printf "%.1f", l }')
     figure_within "$busy_low" 100
 }
 wait_until 60 rise ||
-    fail "let go (truly ${busy_true:-?} %), the panel showed bar $bar %, graph $graph %, not above $busy_low % after $idle_bar % held"
-echo "CPU figure: held $idle_bar % (truly $idle_true %), let go $bar % (bar) $graph % (graph), truly $busy_true %"
+    fail "let go (truly ${busy_true:-?} %), the panel showed bar $bar %, graph's end $graph %, not above $busy_low % after $idle_bar % held"
+echo "CPU figure: held $idle_bar % (truly $idle_true %), let go $bar % (graph's end $graph %), truly $busy_true %"
 keep_screenshot "$WORK/panel.png" overlay_panel.png
+rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
+total_kb=$(awk '/^MemTotal:/ { print $2 }' /proc/meminfo)
 
 # Frame-count box outline (left edge x 380, y 176..186), graph box (y 198..252), CPU box (267..277).
 expect_colour "$WORK/panel.png" 1018 538 5 7 0 186 186 5 "frame-count box outline"
@@ -101,10 +115,15 @@ expect_colour "$WORK/panel.png" 1175 537 4 8 0 186 186 5 "200-frame tick"
 bar_colour=$(convert "$WORK/panel.png" -crop 1x1+1022+541 +repage -depth 8 txt:- | awk -F'[(),:]' 'NR == 2 { print $4 "," $5 "," $6 }')
 [ "$bar_colour" != "0,0,0" ] || fail "no frame-count bar"
 
-# The texts, read with the engine's own Consolas 10 (read_panel_text): entity count, frame rate and
-# its best, CPU, RAM and allocation rows, each in its place and saying what the game measures.
-rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
-total_kb=$(awk '/^MemTotal:/ { print $2 }' /proc/meminfo)
+send_key F6
+panel_gone() { [ "$(count_colour "$WORK/after.png" 1016 530 210 110 0 186 186)" = 0 ]; }
+wait_screen_condition 60 "$WORK/after.png" panel_gone || true
+expect_no_colour "$WORK/after.png" 1016 530 210 110 0 186 186 "teal frame after the second F6"
+closes_cleanly "$WINDOW" 30
+
+# The texts of the last screenshot, read with the engine's own Consolas 10 (read_panel_text, once the
+# game has ended: its window would take the keyboard's focus from the game's): entity count, frame
+# rate and its best, CPU, RAM and allocation rows, each in its place and saying what the game measured.
 convert "$WORK/panel.png" -depth 8 "$WORK/panel.ppm"
 mkdir -p "$WORK/reader" && cp -r "$WORK/Shaders" "$WORK/reader/"
 mapfile -t rows < <(cd "$WORK/reader" && "$BIN_DIR/read_panel_text" "$WORK/panel.ppm" \
@@ -132,9 +151,3 @@ awk -v g="$gb" -v t="$total_kb" 'BEGIN { d = g - t / 1048576; exit !(d < 0.002 &
     fail "allocation row says $gb GB in all, the machine has $total_kb kB"
 awk -v p="$ram" -v m="$mb" -v g="$gb" 'BEGIN { d = p - m / (g * 1024) * 100; exit !(d < 0.02 && d > -0.02) }' ||
     fail "RAM row says $ram %, the allocation row $mb MB of $gb GB"
-
-send_key F6
-panel_gone() { [ "$(count_colour "$WORK/after.png" 1016 530 210 110 0 186 186)" = 0 ]; }
-wait_screen_condition 60 "$WORK/after.png" panel_gone || true
-expect_no_colour "$WORK/after.png" 1016 530 210 110 0 186 186 "teal frame after the second F6"
-closes_cleanly "$WINDOW" 30

@@ -25,8 +25,9 @@
 namespace {
 
 constexpr float kSize = 10.0f;
-constexpr int kLine = 20;   // rows of the reference frame each candidate takes
-constexpr int kAbove = 2;   // rows compared above a text's top, and below it the rest of kLine
+constexpr int kLine = 20;   // rows of the reference frame each candidate takes, from kAbove above its top
+constexpr int kAbove = 2;
+constexpr int kRows = 14;   // rows compared from a text's top: the panel's rows are 14 apart
 constexpr int kMaxLength = 40;
 
 struct Screen {
@@ -96,9 +97,10 @@ int main(int argc, char** argv) {
         std::string read;
         int blanks = 0;
         for (int n = 0; n < kMaxLength && blanks < 3; ++n) {
-            // Columns of character n, with a pixel either side for the antialiased edges.
-            const int left = static_cast<int>(std::floor(x0 + advance * n)) - 1;
-            const int right = static_cast<int>(std::ceil(x0 + advance * (n + 1))) + 1;
+            // Columns of character n's cell: its left neighbour's edge there is drawn in the candidates
+            // too, the next character's is not (it starts a fraction of a pixel into its own cell).
+            const int left = static_cast<int>(std::floor(x0 + advance * n));
+            const int right = static_cast<int>(std::floor(x0 + advance * (n + 1))) - 1;
             if (right >= screen.width) break;
             const FLOAT clear[4] = {0, 0, 0, 1};
             GraphicsContext.context->ClearRenderTargetView(GraphicsContext.renderTargetView, clear);
@@ -112,14 +114,21 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "read_panel_text: no frame to read back\n");
                 return 1;
             }
+            if (const char* dump = n == 0 ? std::getenv("READ_PANEL_TEXT_DUMP") : nullptr) {
+                if (FILE* file = std::fopen(dump, "wb")) {
+                    std::fprintf(file, "P6 %u %u 255\n", w, h);
+                    for (std::size_t i = 0; i < frame.size(); i += 4) std::fwrite(&frame[i], 1, 3, file);
+                    std::fclose(file);
+                }
+            }
             long best = -1, second = -1;
             int bestIndex = 0;
             for (int c = 0; c < candidates; ++c) {
                 long error = 0;
-                for (int dy = 0; dy < kLine; ++dy)
+                for (int dy = 0; dy < kRows; ++dy)
                     for (int x = left; x <= right; ++x) {
-                        const int ref = frame[(static_cast<std::size_t>(c * kLine + dy) * w + x) * 4];
-                        error += std::abs(ref - screen.Red(x, y0 - kAbove + dy));
+                        const int ref = frame[(static_cast<std::size_t>(c * kLine + kAbove + dy) * w + x) * 4];
+                        error += std::abs(ref - screen.Red(x, y0 + dy));
                     }
                 if (best < 0 || error < best) {
                     second = best;
@@ -129,9 +138,9 @@ int main(int argc, char** argv) {
                     second = error;
                 }
             }
-            // A match is near exact; no candidate near it is text this alphabet cannot read.
-            const long area = static_cast<long>(kLine) * (right - left + 1);
-            const char got = best <= area * 6 ? alphabet[bestIndex] : '?';
+            // The right candidate matches to a few steps of coverage, a wrong one is off by 500 or more.
+            const long area = static_cast<long>(kRows) * (right - left + 1);
+            const char got = best <= area * 2 ? alphabet[bestIndex] : '?';
             if (std::getenv("READ_PANEL_TEXT_VERBOSE"))
                 std::fprintf(stderr, "%d,%d #%d '%c': error %ld, next %ld\n", x0, y0, n, got, best, second);
             read += got;
