@@ -43,9 +43,10 @@ xdotool keydown d
 wait_screen_condition 60 "$WORK/walk.png" walking || fail "walking right drew no steady velocity line (last $walk px)"
 # Sprinting: Left Shift held as well; the line grows to about twice the walk's.
 sprinting() { sprint=$(right_line "$WORK/sprint.png"); [ "$sprint" -ge $((walk * 17 / 10)) ]; }
-hold_key_until Shift_L 60 screen_shows "$WORK/sprint.png" sprinting ||
-    fail "sprinting drew a line of ${sprint:-?} px against the walk's $walk px"
-HELD_KEY=d
+sprinted=0
+hold_key_until Shift_L 60 screen_shows "$WORK/sprint.png" sprinting && sprinted=1
+HELD_KEY=d # still down: let go at the end, or by the cleanup on a failure
+[ "$sprinted" = 1 ] || fail "sprinting drew a line of ${sprint:-?} px against the walk's $walk px"
 [ "$sprint" -le $((walk * 23 / 10)) ] || fail "sprinting drew a line of $sprint px against the walk's $walk px"
 xdotool keyup d
 HELD_KEY=
