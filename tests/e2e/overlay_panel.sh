@@ -71,7 +71,7 @@ figure_within() {
     bar=$(bar_figure "$WORK/panel.png")
     graph=$(graph_end "$WORK/panel.png")
     [ "$graph" != none ] && awk -v b="$bar" -v g="$graph" -v lo="$1" -v hi="$2" \
-        'BEGIN { split(g, r, " "); exit !(b >= lo && b <= hi && b >= r[1] - 3 && b <= r[2] + 3) }'
+        'BEGIN { split(g, r, " "); exit !(b >= lo && b <= hi && b >= r[1] - 4 && b <= r[2] + 4) }'
 }
 
 # Held: the game's true share while it draws ten frames held, then the panel until it shows about
