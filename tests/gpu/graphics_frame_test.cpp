@@ -1,4 +1,5 @@
-// The real graphics layer on the display: start-up stages, frames read back from the back buffer.
+// The real graphics layer on the display: start-up stages, frames read back from the back buffer, and a
+// presented frame read from the window itself.
 #include <gtest/gtest.h>
 
 #include <chrono>

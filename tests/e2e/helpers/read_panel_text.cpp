@@ -3,7 +3,9 @@
 // pixels match. Only the red channel is compared: the panel's text stands over the sky, grid lines
 // and the panel's own boxes, all without red, so there it is the text's coverage alone.
 // Usage (from a folder with the game's Shaders/): read_panel_text SCREEN.ppm ALPHABET X,Y...
-// Prints one line per row: the text read, a '?' where no candidate matched.
+// Prints one line per row: the text read, a '?' where no candidate matched (and then exits 1).
+// READ_PANEL_TEXT_VERBOSE=1 prints each character's match and the next best on stderr;
+// READ_PANEL_TEXT_DUMP=<file> keeps the first frame of candidates as a PPM image.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
