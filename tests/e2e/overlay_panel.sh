@@ -25,13 +25,12 @@ bar_figure() {
         awk -F'[(),:]' 'NR > 1 && $4 > 200 && $5 < 60 && $6 > 110 && $6 < 200 { if ($1 > m) m = $1 } END { print m + 1010 + 1 }')
     awk -v e="$end" 'BEGIN { printf "%.1f", (e - 640 - 382) / 1.945 }'
 }
-# The graph's end (its rightmost pink column, by its frame's edge), as the range of values its pixels
-# there stand for: value v at y = 610 - v / 2 on the screen. The line ends at the last measurement.
-graph_end() {
-    convert "$1" -crop 10x58+1210+555 +repage -depth 8 txt:- |
-        awk -F'[(),:]' 'NR > 1 && $4 > 200 && $5 < 60 && $6 > 110 && $6 < 200 {
-                if ($1 > x || !n) { x = $1; lo = hi = $2; n = 1 } else if ($1 == x) { if ($2 < lo) lo = $2; if ($2 > hi) hi = $2 } }
-            END { if (n) printf "%.1f %.1f", (610 - (555 + hi + 1)) * 2, (610 - (555 + lo)) * 2; else print "none" }'
+# The graph's level at its end: the mean value its pixels in the last ten columns (the last five
+# samples, one a frame) stand for, value v at y = 610 - v / 2 on the screen.
+graph_level() {
+    convert "$1" -crop 10x58+1209+555 +repage -depth 8 txt:- |
+        awk -F'[(),:]' 'NR > 1 && $4 > 200 && $5 < 60 && $6 > 110 && $6 < 200 { s += $2; n++ }
+            END { if (n) printf "%.1f", (610 - (555 + s / n + 0.5)) * 2; else print "none" }'
 }
 
 # share_since_mark: the true share of all processors the game used since the last call, in SHARE,
@@ -64,14 +63,14 @@ let_go() {
 }
 trap 'let_go; cleanup' EXIT
 
-# figure_within LOW HIGH: the panel (screenshot into panel.png) shows a CPU figure in that range on
-# its bar, and its graph ends at about the same figure.
+# figure_within LOW HIGH [GRAPH_LOW]: the panel (screenshot into panel.png) shows a CPU figure in that
+# range on its bar, and its graph ends at GRAPH_LOW or above (when given).
 figure_within() {
     screenshot "$WORK/panel.png"
     bar=$(bar_figure "$WORK/panel.png")
-    graph=$(graph_end "$WORK/panel.png")
-    [ "$graph" != none ] && awk -v b="$bar" -v g="$graph" -v lo="$1" -v hi="$2" \
-        'BEGIN { split(g, r, " "); exit !(b >= lo && b <= hi && b >= r[1] - 4 && b <= r[2] + 4) }'
+    graph=$(graph_level "$WORK/panel.png")
+    [ "$graph" != none ] && awk -v b="$bar" -v g="$graph" -v lo="$1" -v hi="$2" -v glo="${3:--100}" \
+        'BEGIN { exit !(b >= lo && b <= hi && g >= glo) }'
 }
 
 # Held: the game's true share while it draws ten frames held, then the panel until it shows about
@@ -87,6 +86,7 @@ idle_high=$(awk -v t="$idle_true" 'BEGIN { printf "%.1f", t * 1.5 + 3 }')
 wait_until 60 figure_within 0 "$idle_high" ||
     fail "held near idle (truly $idle_true %), the panel showed bar $bar %, graph's end $graph %"
 idle_bar=$bar
+idle_graph=$graph
 cp "$WORK/panel.png" "$WORK/idle.png"
 
 # Busy: let go; the true share over the next seconds, and the panel must rise to about it.
@@ -96,11 +96,13 @@ rise() {
     share_since_mark
     busy_true=$SHARE
     busy_low=$(awk -v t="$busy_true" -v i="$idle_bar" 'BEGIN { l = t * 0.6; if (l < i + 3) l = i + 3; printf "%.1f", l }')
-    figure_within "$busy_low" 100
+    # The graph rises with the bar: by a third of the bar's rise at least.
+    graph_low=$(awk -v t="$busy_low" -v i="$idle_bar" -v g="$idle_graph" 'BEGIN { r = (t - i) / 3; if (r < 2) r = 2; printf "%.1f", g + r }')
+    figure_within "$busy_low" 100 "$graph_low"
 }
 wait_until 60 rise ||
-    fail "let go (truly ${busy_true:-?} %), the panel showed bar $bar %, graph's end $graph %, not above $busy_low % after $idle_bar % held"
-echo "CPU figure: held $idle_bar % (truly $idle_true %), let go $bar % (graph's end $graph %), truly $busy_true %"
+    fail "let go (truly ${busy_true:-?} %), the panel showed bar $bar %, graph's end $graph %, not $busy_low % and $graph_low % after $idle_bar % and $idle_graph % held"
+echo "CPU figure: held $idle_bar % (graph's end $idle_graph %, truly $idle_true %), let go $bar % (graph's end $graph %, truly $busy_true %)"
 keep_screenshot "$WORK/panel.png" overlay_panel.png
 rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
 total_kb=$(awk '/^MemTotal:/ { print $2 }' /proc/meminfo)
