@@ -132,6 +132,16 @@ void JournalSetWindow(HWND window) { state.window = window; }
 
 bool JournalBeginFrame()
 {
+    if (state.pace > 0 && !(state.mode == JournalMode::Replay)) {
+        // A frame starts no sooner than the pace allows after the one before.
+        const auto interval =
+            std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(1.0 / state.pace));
+        const auto due = state.lastFrame + interval;
+        std::this_thread::sleep_until(due);
+        // A late frame sets the beat anew instead of making the next ones hurry.
+        const auto now = SteadyClock::now();
+        state.lastFrame = now - due > interval ? now : due;
+    }
     if (state.mode == JournalMode::Record) {
         if (state.section == JournalSection::StartUp) {
             WriteSection();

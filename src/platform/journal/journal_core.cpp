@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -127,6 +128,10 @@ bool OpenJournal(JournalMode mode, const std::string& path, bool fast, std::stri
     state = JournalState{};
     state.path = path;
     state.fast = fast;
+    if (const char* pace = std::getenv("KORVEL_FRAME_PACE")) {
+        const double fps = std::atof(pace);
+        if (fps > 0 && fps <= 100000) state.pace = fps;
+    }
     if (mode == JournalMode::Off) return true;
     const std::filesystem::path file = PathOf(path);
     std::error_code ec;

@@ -32,6 +32,9 @@ struct JournalState {
     std::uint64_t frames = 0;
     int exitCode = 0;
     std::deque<HeldReport> reports;
+    // KORVEL_FRAME_PACE: frames per second at most, for recordings at a chosen rate (0: as fast as they come).
+    double pace = 0;
+    SteadyClock::time_point lastFrame;
 
     // Recording.
     std::ofstream out;

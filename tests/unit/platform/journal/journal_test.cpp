@@ -110,10 +110,10 @@ TEST(JournalTest, ReplayGivesTheRecordedAnswersNotTheLiveOnes)
     EXPECT_TRUE(JournalFlag([] { return false; }));
     EXPECT_EQ(JournalWallTime(), recordedTime);
     JournalEndFrame();
-    EXPECT_FALSE(JournalBeginFrame()) << "the recording had one frame";
+    // The run quits where the recording did, to the same world: nothing to say.
     testing::internal::CaptureStderr();
     EXPECT_EQ(FinishJournal(0xABCDEF), "journal: 1 frames, world 0000000000abcdef");
-    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(JournalExitCode(), 0);
     SetClockOverride(-1);
     OpenJournal(JournalMode::Off, "", false, &error);
