@@ -23,7 +23,6 @@ snapshot() {
     wait_until 60 more || fail "F12 wrote no snapshot"
 }
 
-press F6
 # Walking forward towards the spinning platform, looking around, jumping onto it and on.
 xdotool keydown w; HELD_KEY=w
 for turn in 30 -60 30; do
@@ -33,6 +32,7 @@ for turn in 30 -60 30; do
     sleep 0.5
 done
 xdotool keyup w; HELD_KEY=
+press F6
 snapshot
 # Sideways towards the sliding platform, sprinting, with a jump.
 xdotool keydown d keydown Shift_L; HELD_KEY=d
@@ -108,5 +108,8 @@ for mode in fast paced; do
     grep -q "Snapshot saved to Screenshots/" "$folder/log.txt" || fail "$mode replay: no snapshot in its log"
     echo "$mode replay: same line and snapshots in $((SECONDS - start)) s"
 done
-# The paced replay took the recorded time (its frames waited for their clock readings).
+# KORVEL_E2E_KEEP keeps the journal and the snapshots, e.g. for bench_replay.
+if [ -n "${KORVEL_E2E_KEEP:-}" ]; then
+    mkdir -p "$KORVEL_E2E_KEEP" && cp -r "$WORK/session.journal" "$WORK/Screenshots" "$KORVEL_E2E_KEEP/"
+fi
 echo "journal_session: ok"
