@@ -23,10 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     JournalSectionData section;
-    std::uint64_t records = 0;
+    std::uint64_t records = 0, sections = 0;
     for (;;) {
         const JournalReader::Result result = reader.Next(&section, &error);
         if (result == JournalReader::Result::Section) {
+            ++sections;
             records += section.records.size();
             // Every record decoded from the file encodes to bytes that decode the same way.
             for (const JournalRecord& record : section.records) {
@@ -37,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         if (result == JournalReader::Result::Fault && sound) __builtin_trap();
-        if (result != JournalReader::Result::Fault && !sound) __builtin_trap();
+        // The check also refuses a journal cut before its start-up section was whole.
+        const bool cutAtStart = result == JournalReader::Result::Cut && sections == 0;
+        if (result != JournalReader::Result::Fault && !sound && !cutAtStart) __builtin_trap();
         break;
     }
     if (sound && reader.FramesRead() != summary.frames) __builtin_trap();
