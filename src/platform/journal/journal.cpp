@@ -96,7 +96,10 @@ long FirstClockReading(const JournalSectionData& section, bool* found)
 }
 
 // Waits until the frame's recorded clock reading is as far from the first frame's as the wall clock is
-// from the replay's first frame.
+// from the replay's first frame. A recorded pause longer than kLongestWait (a debugger, a journal that
+// claims days) is cut to it, and the pace goes on from there.
+constexpr std::chrono::seconds kLongestWait{10};
+
 bool KeepPace()
 {
     bool found = false;
@@ -108,7 +111,20 @@ bool KeepPace()
         state.paceFirst = reading;
         return true;
     }
-    const auto due = state.paceStart + std::chrono::milliseconds(reading - state.paceFirst);
+    // In double: a hostile journal's readings may be as far apart as 64 bits allow.
+    const double ahead = static_cast<double>(reading) - static_cast<double>(state.paceFirst);
+    const auto sinceStart = std::chrono::duration<double, std::milli>(SteadyClock::now() - state.paceStart);
+    double waitMs = ahead - sinceStart.count();
+    if (waitMs <= 0) return true;
+    const double longest = std::chrono::duration<double, std::milli>(kLongestWait).count();
+    if (waitMs > longest) {
+        // The pace starts anew: this reading is due once the longest wait is over.
+        state.paceFirst = reading;
+        state.paceStart = SteadyClock::now() + kLongestWait;
+        waitMs = longest;
+    }
+    const auto due = SteadyClock::now() +
+                     std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double, std::milli>(waitMs));
     for (;;) {
         const auto now = SteadyClock::now();
         if (now >= due) return true;

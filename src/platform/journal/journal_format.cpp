@@ -359,6 +359,11 @@ JournalReader::Result JournalReader::Next(JournalSectionData* section, std::stri
                  std::to_string(length) + " bytes";
         return Result::Fault;
     }
+    if (count > kMaxSectionRecords) {
+        *error = "is corrupted: " + where + " claims " + std::to_string(count) + " events (at most " +
+                 std::to_string(kMaxSectionRecords) + " a frame)";
+        return Result::Fault;
+    }
     const std::uint64_t start = position + c.at;
     if (length > size - start) return Result::Cut;
     std::vector<std::uint8_t> payload(static_cast<std::size_t>(length));

@@ -21,6 +21,9 @@ constexpr char kJournalMagic[8] = {'K', 'O', 'R', 'V', 'J', 'R', 'N', 'L'};
 constexpr std::size_t kJournalHeaderSize = 16;
 // Far beyond a frame's few kilobytes; a section claiming more is no journal of ours.
 constexpr std::uint64_t kMaxSectionBytes = 16u << 20;
+// A frame of a burst of input holds some tens of thousands; the cap keeps a hostile section's decoded
+// records to some tens of megabytes.
+constexpr std::uint64_t kMaxSectionRecords = 1u << 18;
 constexpr std::size_t kMaxJournalText = 4096;
 constexpr std::size_t kMaxJournalReport = 65536;
 

@@ -246,6 +246,8 @@ TEST(JournalTest, HostileJournalsAreRefusedWithTheFileAndTheFault)
         {"header only", header, "ends before the game started"},
         {"10^12 events", header + startUp + RawSection('F', 12, 1000000000000ull, std::string(12, 'C')),
          "claims 1000000000000 events in 12 bytes"},
+        {"more events than a frame holds", header + startUp + RawSection('F', 300000, 300000, std::string(300000, 'N')),
+         "claims 300000 events (at most 262144 a frame)"},
         {"huge section", header + startUp + RawSection('F', 1ull << 40, 1, "C"), "claims 1099511627776 bytes"},
         {"checksum", flipped, "fails its checksum"},
         {"unknown record", header + startUp + RawSection('F', 2, 1, "Zz"), "unknown record (kind 0x5A)"},
