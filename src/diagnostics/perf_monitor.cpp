@@ -20,8 +20,10 @@ std::uint16_t SampleCpuUsage()
     if (p.busy.fetch_add(1) == 0) {
         const std::uint64_t now = JournalGetTickCount();
         std::uint64_t idle = 0, kernel = 0, user = 0, processKernel = 0, processUser = 0;
-        if (now - p.lastSampleTick <= 200 || !JournalGetSystemTimes(&idle, &kernel, &user) ||
-            !JournalGetProcessTimes(&processKernel, &processUser)) {
+        if (now - p.lastSampleTick <= 200 ||
+            !JournalSystemTimes([&] { return GetSystemTimes(&idle, &kernel, &user); }, idle, kernel, user) ||
+            !JournalProcessTimes([&] { return GetProcessTimes(&processKernel, &processUser); }, processKernel,
+                                 processUser)) {
             p.busy.fetch_sub(1);
             return u;
         }

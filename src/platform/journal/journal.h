@@ -55,8 +55,11 @@ DWORD JournalXInputGetState(DWORD userIndex, XINPUT_STATE* state);
 // The frame clock (ClockMilliseconds).
 long JournalClockMilliseconds();
 DWORD JournalGetTickCount();
-BOOL JournalGetSystemTimes(std::uint64_t* idle, std::uint64_t* kernel, std::uint64_t* user);
-BOOL JournalGetProcessTimes(std::uint64_t* kernel, std::uint64_t* user);
+// CPU times in 100 ns units: live() asks the platform (in its own shapes) and fills the values; a replay
+// fills them from the journal without asking.
+template <typename Live>
+BOOL JournalSystemTimes(Live live, std::uint64_t& idle, std::uint64_t& kernel, std::uint64_t& user);
+template <typename Live> BOOL JournalProcessTimes(Live live, std::uint64_t& kernel, std::uint64_t& user);
 BOOL JournalGetProcessWorkingSet(std::size_t* bytes);
 UINT JournalGetPrivateProfileIntW(const wchar_t* section, const wchar_t* key, int defaultValue,
                                   const wchar_t* fileName);
@@ -75,4 +78,37 @@ template <typename Live> bool JournalFlag(Live live)
     bool value = false;
     if (JournalReplayFlag(&value)) return value;
     return JournalRecordFlag(live());
+}
+
+// The figures of a load record: false when not replaying (the caller asks the platform and records).
+bool JournalReplayFigures(bool system, std::uint64_t* values, int count, BOOL* ok);
+void JournalRecordFigures(bool system, const std::uint64_t* values, int count, BOOL ok);
+
+template <typename Live>
+BOOL JournalSystemTimes(Live live, std::uint64_t& idle, std::uint64_t& kernel, std::uint64_t& user)
+{
+    std::uint64_t values[3] = {};
+    BOOL ok = FALSE;
+    if (!JournalReplayFigures(true, values, 3, &ok)) {
+        ok = live();
+        values[0] = idle, values[1] = kernel, values[2] = user;
+        JournalRecordFigures(true, values, 3, ok);
+        return ok;
+    }
+    idle = values[0], kernel = values[1], user = values[2];
+    return ok;
+}
+
+template <typename Live> BOOL JournalProcessTimes(Live live, std::uint64_t& kernel, std::uint64_t& user)
+{
+    std::uint64_t values[2] = {};
+    BOOL ok = FALSE;
+    if (!JournalReplayFigures(false, values, 2, &ok)) {
+        ok = live();
+        values[0] = kernel, values[1] = user;
+        JournalRecordFigures(false, values, 2, ok);
+        return ok;
+    }
+    kernel = values[0], user = values[1];
+    return ok;
 }

@@ -213,31 +213,21 @@ DWORD JournalGetTickCount()
     return now;
 }
 
-BOOL JournalGetSystemTimes(std::uint64_t* idle, std::uint64_t* kernel, std::uint64_t* user)
+bool JournalReplayFigures(bool system, std::uint64_t* values, int count, BOOL* ok)
 {
-    if (const JournalRecord* r = Take(JournalRecordKind::SystemTimes)) {
-        *idle = static_cast<std::uint64_t>(r->values[1]);
-        *kernel = static_cast<std::uint64_t>(r->values[2]);
-        *user = static_cast<std::uint64_t>(r->values[3]);
-        return r->values[0] ? TRUE : FALSE;
-    }
-    const BOOL ok = GetSystemTimes(idle, kernel, user);
-    Write(Make(JournalRecordKind::SystemTimes, {ok ? 1 : 0, static_cast<std::int64_t>(*idle),
-                                                static_cast<std::int64_t>(*kernel), static_cast<std::int64_t>(*user)}));
-    return ok;
+    const JournalRecord* r = Take(system ? JournalRecordKind::SystemTimes : JournalRecordKind::ProcessTimes);
+    if (!r) return false;
+    for (int i = 0; i < count; ++i) values[i] = static_cast<std::uint64_t>(r->values[static_cast<std::size_t>(i) + 1]);
+    *ok = r->values[0] ? TRUE : FALSE;
+    return true;
 }
 
-BOOL JournalGetProcessTimes(std::uint64_t* kernel, std::uint64_t* user)
+void JournalRecordFigures(bool system, const std::uint64_t* values, int count, BOOL ok)
 {
-    if (const JournalRecord* r = Take(JournalRecordKind::ProcessTimes)) {
-        *kernel = static_cast<std::uint64_t>(r->values[1]);
-        *user = static_cast<std::uint64_t>(r->values[2]);
-        return r->values[0] ? TRUE : FALSE;
-    }
-    const BOOL ok = GetProcessTimes(kernel, user);
-    Write(Make(JournalRecordKind::ProcessTimes,
-               {ok ? 1 : 0, static_cast<std::int64_t>(*kernel), static_cast<std::int64_t>(*user)}));
-    return ok;
+    if (!Recording()) return;
+    JournalRecord record = Make(system ? JournalRecordKind::SystemTimes : JournalRecordKind::ProcessTimes, {ok ? 1 : 0});
+    for (int i = 0; i < count; ++i) record.values[static_cast<std::size_t>(i) + 1] = static_cast<std::int64_t>(values[i]);
+    Write(record);
 }
 
 BOOL JournalGetProcessWorkingSet(std::size_t* bytes)
