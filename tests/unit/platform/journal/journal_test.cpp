@@ -90,6 +90,11 @@ TEST(JournalTest, ReplayGivesTheRecordedAnswersNotTheLiveOnes)
     EXPECT_FALSE(JournalPeekMessage(&msg));
     EXPECT_TRUE(JournalFlag([] { return true; }));
     const std::time_t recordedTime = JournalWallTime();
+    XINPUT_STATE pad{};
+    const DWORD padResult = JournalXInputGetState(1, &pad);
+    std::uint64_t idle = 0, kernel = 0, user = 0;
+    EXPECT_TRUE(JournalSystemTimes([&] { idle = 11, kernel = 22, user = 33; return TRUE; }, idle, kernel, user));
+    EXPECT_EQ(JournalGetTickCount(), 500u);
     JournalEndFrame();
     EXPECT_EQ(FinishJournal(0xABCDEF), "journal: 1 frames, world 0000000000abcdef");
 
@@ -109,6 +114,14 @@ TEST(JournalTest, ReplayGivesTheRecordedAnswersNotTheLiveOnes)
     EXPECT_FALSE(JournalPeekMessage(&msg));
     EXPECT_TRUE(JournalFlag([] { return false; }));
     EXPECT_EQ(JournalWallTime(), recordedTime);
+    XINPUT_STATE replayedPad{};
+    EXPECT_EQ(JournalXInputGetState(1, &replayedPad), padResult);
+    idle = kernel = user = 0;
+    bool asked = false;
+    EXPECT_TRUE(JournalSystemTimes([&] { asked = true; return FALSE; }, idle, kernel, user));
+    EXPECT_FALSE(asked) << "a replay does not ask the machine";
+    EXPECT_EQ(idle + kernel * 10 + user * 100, 11u + 220u + 3300u);
+    EXPECT_EQ(JournalGetTickCount(), 500u);
     JournalEndFrame();
     // The run quits where the recording did, to the same world: nothing to say.
     testing::internal::CaptureStderr();
