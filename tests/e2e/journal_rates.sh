@@ -32,22 +32,30 @@ record_at() {
     local frames
     frames=$(echo "$RECORDED" | awk '{print $2}')
     RATE=$(echo "$frames $begun $ended" | awk '{printf "%d", $1 / ($3 - $2)}')
+    PLAYED=$(echo "$begun $ended" | awk '{printf "%d", $2 - $1}')
     echo "$fps fps: $RECORDED, about $RATE frames per second"
     mv "$WORK/stdout.txt" "$WORK/$fps-stdout.txt"
 }
 
 replays_to_recording() {
-    local fps=$1 mode=$2 words=()
+    local fps=$1 mode=$2 words=() start
     [ "$mode" = fast ] && words=(--fast)
+    start=$(now)
     replay_in "$WORK/replay-$fps-$mode" "$WORK/$fps.journal" "${words[@]}"
+    local took
+    took=$(echo "$start $(now)" | awk '{printf "%d", $2 - $1}')
+    # At the recorded pace a replay takes at least the time that was played (its start-up aside).
+    if [ "$mode" = paced ] && [ "$took" -lt "$PLAYED" ]; then
+        fail "$fps fps: the paced replay took $took s, the recording played $PLAYED s"
+    fi
     [ "$EXIT_CODE" = 0 ] || fail "$fps fps, $mode replay: exit code $EXIT_CODE: $(cat "$WORK/replay-$fps-$mode/stderr.txt")"
     local replayed
     replayed=$(journal_line "$WORK/replay-$fps-$mode/stdout.txt")
     [ "$replayed" = "$RECORDED" ] || fail "$fps fps, $mode replay printed '$replayed', the recording '$RECORDED'"
-    echo "$fps fps, $mode replay: the same line"
+    echo "$fps fps, $mode replay: the same line in $took s"
 }
 
-record_at 30 640 1
+record_at 30 320 0
 # The cap holds the rate at 30 at most.
 [ "$RATE" -le 32 ] || fail "recorded at $RATE frames per second with a cap of 30"
 [ "$RATE" -ge 5 ] || fail "recorded at only $RATE frames per second"
