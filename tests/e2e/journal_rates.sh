@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Journals recorded at 30 frames per second (frames of about 33 ms) and at 1,000 (frames of 0 or 1 ms on
 # the millisecond frame clock) both replay to the recording's world. KORVEL_FRAME_PACE caps the rate of
-# the recorded game; the replays run with --fast, and the 30 fps one at its recorded pace too.
+# the recorded game; the replays run with --fast, and the 30 fps one at its recorded pace too. Closing
+# a replay's window ends it.
 source "$(dirname "$0")/helpers/lib.sh" "$@"
 
 now() { date +%s.%N; }
@@ -61,6 +62,17 @@ record_at 30 320 0
 [ "$RATE" -ge 5 ] || fail "recorded at only $RATE frames per second"
 replays_to_recording 30 fast
 replays_to_recording 30 paced
+
+# Closing a replay's window ends it after the frames played so far, with its line and exit code 0.
+frames30=$(echo "$RECORDED" | awk '{print $2}')
+GAME_ARGS=(--replay "$WORK/30.journal")
+rm -f "$WORK/log.txt"
+start_and_wait_window 120
+closes_cleanly "$WINDOW" 60 "the replay whose window was closed"
+grep -q "replay stopped after [0-9]* of $frames30 frames: the window was closed" "$WORK/stderr.txt" ||
+    fail "the closed replay said: $(cat "$WORK/stderr.txt")"
+[ -n "$(journal_line "$WORK/stdout.txt")" ] || fail "the closed replay printed no journal line"
+echo "30 fps replay closed: $(grep 'replay stopped' "$WORK/stderr.txt")"
 
 record_at 1000 64 0
 # A busy machine may not reach 1,000; far beyond 30 is what this case is about.
