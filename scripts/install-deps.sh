@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_pkgs=(cmake g++ make pkg-config libsdl2-dev libbullet-dev libepoxy-dev libfreetype-dev libharfbuzz-dev
     libfontconfig-dev fonts-liberation2 fonts-dejavu-core libshaderc-dev glslang-dev libspirv-cross-c-shared-dev
-    zlib1g-dev libpng-dev libx11-dev libgtest-dev libgmock-dev)
+    zlib1g-dev libpng-dev libx11-dev libxdamage-dev libgtest-dev libgmock-dev)
 run_pkgs=(libgl1-mesa-dri libdecor-0-plugin-1-cairo xvfb x11-utils imagemagick)
 test_pkgs=(xvfb xdotool x11-utils x11-xkb-utils x11-xserver-utils imagemagick assimp-utils clang libclang-rt-14-dev openbox weston ccache)
 

@@ -1,9 +1,10 @@
-// Frame times of the real game loop with 10, 1,000 and 5,000 awake cubes and 5,000 settled
+// Frame times of the real game loop in the starting scene, with 10, 1,000 and 5,000 awake cubes and 5,000 settled
 // (sleeping) ones, beside Bullet stepping the same world alone and an empty frame, measured in turn
 // in one run. The engine's own share is the frame minus the Bullet step minus the empty frame. For
 // each case it also prints the main thread's CPU time per frame (the rest of the process's time is
 // the GL driver's rasterizer threads) and how many seconds the world would advance per second of
-// wall time in the game, whose step covers at most ten 1/240 s substeps a frame.
+// wall time in the game, whose step covers at most ten 1/240 s substeps a frame. Every case also gives the
+// GL draw calls per frame (the engine's and the font wrapper's) and the frame as a multiple of the empty one.
 //
 // First it counts the heap allocations of steady frames of the starting scene (operator new and
 // malloc on the main thread, through the counting allocator below; malloc is split by whether the
@@ -11,7 +12,10 @@
 // the statistics panel and the physics view showing.
 //
 // Run from a folder holding config.ini, Shaders/ and Models/ (the project folder), with a display:
-//   bench_world [frames per case] [only the 5,000-cube cases: 1; only the settled one: 2; only the awake one: 3]
+//   bench_world [frames per case] [only the 5,000-cube cases: 1; only the settled one: 2; only the awake one: 3;
+//                                  only the model rows: 4; only the starting scene: 5] [plain]
+// "plain" switches the entity pass's shortcuts off (every box and marker drawn on its own), for a
+// figure of the frame without them.
 // For the awake cases deactivation is switched off for every cube so that it stays awake: the worst case,
 // and the same work from the first measured frame to the last. The cubes stand in rows in front of
 // the camera, as cubes spawned at the player end up, many of them in view.
@@ -25,6 +29,10 @@
 #include <vector>
 
 #include <malloc.h>
+#include <unistd.h>
+
+#include <SDL.h>
+#include <epoxy/gl.h>
 
 #include "app/application.h"
 #include "app/game_state.h"
@@ -141,6 +149,61 @@ void operator delete(void* p, std::align_val_t) noexcept { __libc_free(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { __libc_free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { __libc_free(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { __libc_free(p); }
+
+// ---- GL draw calls, counted through libepoxy's dispatch pointers -----------------------------------
+namespace {
+long drawCalls = 0;
+// Each pointer is replaced by a counter calling the driver's own function, looked up once the GL
+// context exists (epoxy's first-call resolver would call back through the replaced pointer).
+#define KORVEL_COUNT_DRAWS(name, params, args)                                                           \
+    decltype(epoxy_##name) real_##name = nullptr;                                                          \
+    void EPOXY_CALLSPEC Counted_##name params                                                              \
+    {                                                                                                      \
+        ++drawCalls;                                                                                       \
+        real_##name args;                                                                                  \
+    }
+KORVEL_COUNT_DRAWS(glDrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count))
+KORVEL_COUNT_DRAWS(glDrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices),
+                   (mode, count, type, indices))
+KORVEL_COUNT_DRAWS(glDrawElementsBaseVertex,
+                   (GLenum mode, GLsizei count, GLenum type, const void* indices, GLint base),
+                   (mode, count, type, indices, base))
+KORVEL_COUNT_DRAWS(glDrawArraysInstanced, (GLenum mode, GLint first, GLsizei count, GLsizei instances),
+                   (mode, first, count, instances))
+KORVEL_COUNT_DRAWS(glDrawElementsInstanced,
+                   (GLenum mode, GLsizei count, GLenum type, const void* indices, GLsizei instances),
+                   (mode, count, type, indices, instances))
+KORVEL_COUNT_DRAWS(glDrawElementsInstancedBaseVertex,
+                   (GLenum mode, GLsizei count, GLenum type, const void* indices, GLsizei instances, GLint base),
+                   (mode, count, type, indices, instances, base))
+#undef KORVEL_COUNT_DRAWS
+
+// After start-up, with the game's GL context current.
+void CountDraws()
+{
+#define KORVEL_HOOK(name)                                                                                  \
+    real_##name = reinterpret_cast<decltype(epoxy_##name)>(SDL_GL_GetProcAddress(#name));                 \
+    if (real_##name) epoxy_##name = Counted_##name;
+    KORVEL_HOOK(glDrawArrays)
+    KORVEL_HOOK(glDrawElements)
+    KORVEL_HOOK(glDrawElementsBaseVertex)
+    KORVEL_HOOK(glDrawArraysInstanced)
+    KORVEL_HOOK(glDrawElementsInstanced)
+    KORVEL_HOOK(glDrawElementsInstancedBaseVertex)
+#undef KORVEL_HOOK
+}
+
+// The process's resident memory in megabytes.
+double ResidentMegabytes()
+{
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+} // namespace
 
 namespace {
 
@@ -261,31 +324,78 @@ void CountAllocations(const char* what)
 }
 
 // Model rows: load time and frame time of the shipped character beside a figure of 20,000
-// triangles (written into Models/ for the run and removed), and what the snapshot key costs the
+// triangles, and one of 80,000 triangles written unwelded (240,000 positions, as exporters write
+// them) with the physics view off and on (its vertex markers: a square and a number for each
+// position), with the draw calls, the resident memory of the process after the frames, and the empty frame;
+// the figures are written into Models/ for the run and removed. Then what the snapshot key costs the
 // frame (the copy of the back buffer; encoding and writing happen on a worker thread).
+// Frames of the game beside empty frames, in turn: the medians and the draw calls per game frame.
+struct FramesBesideEmpty {
+    double frame = 0, empty = 0, draws = 0;
+};
+FramesBesideEmpty MeasureBesideEmpty(int frames)
+{
+    Samples frame, empty;
+    long draws = 0;
+    for (int i = 0; i < frames; ++i) {
+        const long d0 = drawCalls;
+        const auto t0 = Clock::now();
+        GameFrame();
+        const auto t1 = Clock::now();
+        draws += drawCalls - d0;
+        EmptyFrame();
+        const auto t2 = Clock::now();
+        frame.values.push_back(Milliseconds(t0, t1));
+        empty.values.push_back(Milliseconds(t1, t2));
+    }
+    return {frame.Median(), empty.Median(), static_cast<double>(draws) / frames};
+}
+
 void MeasureModels(int frames)
 {
     const std::string dense = "bench-dense-figure.fbx";
-    if (!dense_figure::WriteDenseFigure(ModelPath(dense))) return;
-    std::printf("%-26s %9s %9s | %10s %10s\n", "model", "positions", "indices", "load ms", "frame ms");
-    for (const std::string& file : {std::string("chara.fbx"), dense}) {
-        Mesh loaded;
-        const auto l0 = Clock::now();
-        LoadModel(loaded, file);
-        const auto l1 = Clock::now();
-        std::swap(Player.model, loaded);
-        for (int i = 0; i < 30; ++i) GameFrame(); // the first draw uploads the model
-        Samples frame;
-        for (int i = 0; i < frames; ++i) {
-            const auto t0 = Clock::now();
-            GameFrame();
-            frame.values.push_back(Milliseconds(t0, Clock::now()));
+    const std::string dense80 = "bench-dense-figure-80k.fbx";
+    // 20 x 80 x 50 = 80,000 triangles, each with its own three corners.
+    if (!dense_figure::WriteDenseFigure(ModelPath(dense)) ||
+        !dense_figure::WriteDenseFigure(ModelPath(dense80), 80, 49, true))
+        return;
+    std::printf("%-44s %9s %9s | %9s %9s %9s %7s %9s | %8s\n", "model (medians)", "positions", "indices", "load ms",
+                "frame ms", "empty ms", "x empty", "draws", "RSS MB");
+    struct Row {
+        const char* name;
+        std::string file;
+        bool markers;
+    };
+    const Row rows[] = {{"chara.fbx", "chara.fbx", false},
+                        {"20,000 triangles", dense, false},
+                        {"80,000 triangles, unwelded", dense80, false},
+                        {"80,000 triangles with the physics view on", dense80, true}};
+    Mesh loaded;
+    std::string loadedFile;
+    double loadMs = 0;
+    for (const Row& row : rows) {
+        if (row.file != loadedFile) {
+            std::swap(Player.model, loaded);
+            loaded = Mesh{};
+            const auto l0 = Clock::now();
+            LoadModel(loaded, row.file);
+            loadMs = Milliseconds(l0, Clock::now());
+            loadedFile = row.file;
+            std::swap(Player.model, loaded);
         }
-        std::printf("%-26s %9zu %9zu | %10.3f %10.3f   (median %.3f)\n", file.c_str(), Player.model.positions.size(),
-                    Player.model.indices.size(), Milliseconds(l0, l1), frame.Mean(), frame.Median());
-        std::swap(Player.model, loaded);
+        DebugToggles.showPhysics = row.markers;
+        // The first draw uploads the model (and with the markers, lays out their numbers).
+        for (int i = 0; i < (row.markers ? 5 : 30); ++i) GameFrame();
+        const FramesBesideEmpty m = MeasureBesideEmpty(row.markers ? std::min(frames, 60) : frames);
+        std::printf("%-44s %9zu %9zu | %9.3f %9.3f %9.3f %7.2f %9.1f | %8.1f\n", row.name,
+                    Player.model.positions.size(), Player.model.indices.size(), loadMs, m.frame, m.empty,
+                    m.frame / m.empty, m.draws, ResidentMegabytes());
+        std::fflush(stdout);
     }
+    DebugToggles.showPhysics = false;
+    std::swap(Player.model, loaded);
     std::filesystem::remove(ModelPath(dense));
+    std::filesystem::remove(ModelPath(dense80));
 
     Samples copy;
     std::vector<std::uint8_t> pixels;
@@ -308,13 +418,24 @@ int main(int argc, char** argv)
     mainThread = true;
     const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
     const int only = argc > 2 ? std::atoi(argv[2]) : 0;
+    if (argc > 3 && std::string(argv[3]) == "plain") {
+        entityPassShortcuts.cullBoxes = false;
+        entityPassShortcuts.batchBoxes = false;
+        entityPassShortcuts.batchMarkers = false;
+        std::printf("the entity pass's shortcuts are off\n");
+    }
     SetClockOverride(0);
     if (!InitializeApplication(nullptr, SW_SHOW)) {
         std::fprintf(stderr, "bench_world: start-up failed (see log.txt)\n");
         return 1;
     }
+    CountDraws();
     BuildStartingScene();
-    if (only == 0) MeasureModels(frames); // the model rows and the snapshot copy
+    if (only == 0 || only == 4) MeasureModels(frames); // the model rows and the snapshot copy
+    if (only == 4) {
+        ShutdownApplication();
+        return 0;
+    }
 
     CountAllocations("starting scene:");
     DebugToggles.showPanel = true;
@@ -328,27 +449,30 @@ int main(int argc, char** argv)
 
     std::printf("\nWall-clock times, then the main thread's CPU times (frame, Bullet alone, empty frame, the engine's\n"
                 "share of the frame in CPU time) and the whole process's CPU time per frame (the driver's threads).\n");
-    std::printf("%-14s %8s | %10s %10s %10s | %9s %8s | %10s | %9s %9s %9s %8s | %9s | %8s\n", "case", "entities",
-                "frame ms", "bullet ms", "empty ms", "engine ms", "engine %", "world/wall", "main cpu", "bullet", "empty",
-                "engine %", "proc cpu", "tick ms");
+    std::printf("%-14s %8s | %10s %10s %10s | %9s %8s | %10s | %9s %9s %9s %8s | %9s | %8s | %7s %8s\n", "case",
+                "entities", "frame ms", "bullet ms", "empty ms", "engine ms", "engine %", "world/wall", "main cpu",
+                "bullet", "empty", "engine %", "proc cpu", "tick ms", "x empty", "draws");
     struct Case {
         const char* name;
-        std::size_t cubes;
+        std::size_t cubes; // 0: the starting scene as it is
         bool awake;
     };
-    for (const Case c : {Case{"10 awake", 10, true}, Case{"1000 awake", 1000, true}, Case{"5000 awake", 5000, true},
-                         Case{"5000 settled", 5000, false}}) {
-        if ((only == 1 && c.cubes != 5000) || (only == 2 && c.awake) || (only == 3 && (c.cubes != 5000 || !c.awake)))
+    for (const Case c : {Case{"start", 0, false}, Case{"10 awake", 10, true}, Case{"1000 awake", 1000, true},
+                         Case{"5000 awake", 5000, true}, Case{"5000 settled", 5000, false}}) {
+        if ((only == 1 && c.cubes != 5000) || (only == 2 && c.awake) || (only == 3 && (c.cubes != 5000 || !c.awake)) ||
+            (only == 5 && c.cubes != 0))
             continue;
-        SpawnCubesUpTo(c.cubes);
+        if (c.cubes > 0) SpawnCubesUpTo(c.cubes);
         // Bullet's global switch (gDisableDeactivation) does not reach the shared library's copy from
         // here: each cube is kept awake, or let go to sleep, on its own.
         for (auto* e : entities) {
-            if (e->kind != Dynamic || !e->body) continue;
+            if (c.cubes == 0 || e->kind != Dynamic || !e->body) continue;
             e->body->forceActivationState(c.awake ? DISABLE_DEACTIVATION : ACTIVE_TAG);
             e->body->setDeactivationTime(0);
         }
-        if (c.awake) {
+        if (c.cubes == 0) {
+            for (int i = 0; i < 30; ++i) GameFrame();
+        } else if (c.awake) {
             for (int i = 0; i < 60; ++i) GameFrame(); // settle, and let Mesa compile what it needs
         } else {
             // Resting cubes fall asleep after two seconds of world time without motion.
@@ -358,11 +482,14 @@ int main(int argc, char** argv)
 
         Samples frame, bullet, empty, tick, mainCpu, processCpu, bulletCpu, emptyCpu;
         double wall = 0, world = 0;
+        long draws = 0;
         for (int i = 0; i < frames; ++i) {
             const double c0 = ThreadCpuMilliseconds(), p0 = ProcessCpuMilliseconds();
+            const long d0 = drawCalls;
             auto t0 = Clock::now();
             GameFrame();
             auto t1 = Clock::now();
+            draws += drawCalls - d0;
             const double c1 = ThreadCpuMilliseconds(), p1 = ProcessCpuMilliseconds();
             // Bullet alone: the same step without the engine's tick callback.
             dynamicsWorld->setInternalTickCallback(nullptr, nullptr, false);
@@ -391,17 +518,20 @@ int main(int argc, char** argv)
         }
         const double engine = frame.Mean() - bullet.Mean() - empty.Mean();
         const double engineCpu = mainCpu.Mean() - bulletCpu.Mean() - emptyCpu.Mean();
-        std::printf("%-14s %8zu | %10.3f %10.3f %10.3f | %9.3f %7.1f%% | %10.2f | %9.3f %9.3f %9.3f %7.1f%% | %9.3f | %8.3f\n",
+        std::printf("%-14s %8zu | %10.3f %10.3f %10.3f | %9.3f %7.1f%% | %10.2f | %9.3f %9.3f %9.3f %7.1f%% | %9.3f | %8.3f"
+                    " | %7.2f %8.1f\n",
                     c.name, entities.size(), frame.Mean(), bullet.Mean(), empty.Mean(), engine,
                     100.0 * engine / frame.Mean(), world / wall, mainCpu.Mean(), bulletCpu.Mean(), emptyCpu.Mean(),
-                    100.0 * engineCpu / mainCpu.Mean(), processCpu.Mean(), tick.Mean());
+                    100.0 * engineCpu / mainCpu.Mean(), processCpu.Mean(), tick.Mean(), frame.Mean() / empty.Mean(),
+                    static_cast<double>(draws) / frames);
         const double engineMedian = frame.Median() - bullet.Median() - empty.Median();
         const double engineCpuMedian = mainCpu.Median() - bulletCpu.Median() - emptyCpu.Median();
-        std::printf("%-14s %8s | %10.3f %10.3f %10.3f | %9.3f %7.1f%% | %10s | %9.3f %9.3f %9.3f %7.1f%% | %9.3f |"
-                    " medians, %zu awake\n",
+        std::printf("%-14s %8s | %10.3f %10.3f %10.3f | %9.3f %7.1f%% | %10s | %9.3f %9.3f %9.3f %7.1f%% | %9.3f | %8s"
+                    " | %7.2f %8s   medians, %zu awake\n",
                     "", "", frame.Median(), bullet.Median(), empty.Median(), engineMedian,
                     100.0 * engineMedian / frame.Median(), "", mainCpu.Median(), bulletCpu.Median(),
-                    emptyCpu.Median(), 100.0 * engineCpuMedian / mainCpu.Median(), processCpu.Median(), AwakeCubes());
+                    emptyCpu.Median(), 100.0 * engineCpuMedian / mainCpu.Median(), processCpu.Median(), "",
+                    frame.Median() / empty.Median(), "", AwakeCubes());
         std::fflush(stdout);
     }
     ShutdownApplication();

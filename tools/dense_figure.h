@@ -2,10 +2,13 @@
 // each a tube of `around` x `rings` quads closed by two fans, so 20 x around x (rings + 1) triangles
 // (20,000 with the defaults). Built Z up, facing -Y, then stored with the height along +x, as
 // make_chara stores Models/chara.fbx; triangles wound counter-clockwise seen from outside.
+// With separateCorners every triangle gets its own three control points, as many exporters write
+// meshes (unwelded): three positions per triangle instead of about one per two.
 // Header-only: make_dense_figure, bench_world and the tests write the same model.
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <numbers>
 #include <string>
@@ -34,7 +37,7 @@ inline std::size_t TriangleCount(int around, int rings) {
     return std::size(kTubes) * 2u * static_cast<std::size_t>(around) * static_cast<std::size_t>(rings + 1);
 }
 
-inline FbxMeshSpec MakeDenseFigure(int around = 40, int rings = 24) {
+inline FbxMeshSpec MakeDenseFigure(int around = 40, int rings = 24, bool separateCorners = false) {
     FbxMeshSpec mesh;
     mesh.name = "DenseFigure";
     int count = 0;
@@ -74,13 +77,27 @@ inline FbxMeshSpec MakeDenseFigure(int around = 40, int rings = 24) {
             triangle(top, at(rings, k), at(rings, k + 1));
         }
     }
+    if (separateCorners) {
+        std::vector<double> corners;
+        corners.reserve(mesh.polygonVertexIndex.size() * 3);
+        for (std::int32_t& index : mesh.polygonVertexIndex) {
+            const bool last = index < 0;
+            const auto point = static_cast<std::size_t>(last ? ~index : index);
+            corners.insert(corners.end(), mesh.vertices.begin() + static_cast<std::ptrdiff_t>(point * 3),
+                           mesh.vertices.begin() + static_cast<std::ptrdiff_t>(point * 3 + 3));
+            const auto corner = static_cast<std::int32_t>(corners.size() / 3) - 1;
+            index = last ? ~corner : corner;
+        }
+        mesh.vertices = std::move(corners);
+    }
     return mesh;
 }
 
 // Writes the figure as binary FBX 7.4; false (and a line on stderr) when the file cannot be written.
-inline bool WriteDenseFigure(const std::string& path, int around = 40, int rings = 24) {
+inline bool WriteDenseFigure(const std::string& path, int around = 40, int rings = 24,
+                             bool separateCorners = false) {
     const FbxDocument document =
-        MakeFbxMeshScene({MakeDenseFigure(around, rings)}, 7400, "Korvel dense figure");
+        MakeFbxMeshScene({MakeDenseFigure(around, rings, separateCorners)}, 7400, "Korvel dense figure");
     const std::vector<std::uint8_t> bytes = WriteFbxBinary(document, FbxWriteOptions{7400, true});
     std::FILE* file = std::fopen(path.c_str(), "wb");
     const bool ok = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include <cstdio>
 #include <cwchar>
 
 #include "app/game_state.h"
@@ -21,10 +22,12 @@
 #include "graphics/text.h"
 #include "input/bindings.h"
 #include "input/devices.h"
+#include "platform/journal/journal.h"
 #include "world/model_import.h"
 #include "world/physics.h"
 #include "world/player.h"
 #include "world/scene.h"
+#include "world/world_hash.h"
 
 HRESULT lastResult = 0;
 
@@ -82,6 +85,7 @@ bool InitializeApplication(HINSTANCE instance, int cmdShow)
     }
     GameState = Starting;
     CreateMainWindow(instance);
+    JournalSetWindow(mainWindow);
     ShowWindow(mainWindow, cmdShow);
 
     if (!RunStage(EnumerateHardware, L"Hardware enumeration failed! Program will now terminate.")) return false;
@@ -142,24 +146,33 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int cmdShow)
     if (!InitializeApplication(instance, cmdShow)) return 1;
     BuildStartingScene();
     MSG msg{};
+    int exitCode = 0;
     bool running = true;
-    while (running) {
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    // A replay that is over (its journal ends, its window was closed) leaves without another frame.
+    while (running && JournalBeginFrame()) {
+        while (JournalPeekMessage(&msg)) {
             if (msg.message == WM_QUIT) {
                 running = false;
+                exitCode = static_cast<int>(msg.wParam);
                 continue;
             }
             // raw input and key-downs reach the input devices first
             if (msg.message == WM_INPUT || msg.message == WM_KEYDOWN) HandleInputMessage(msg);
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
+            JournalTranslateMessage(&msg);
+            JournalDispatchMessage(&msg);
         }
         UpdateFrame();
         DrawGridPass();
         DrawEntityPass();
         DrawOverlayPass();
         EndFrame();
+        JournalEndFrame();
     }
+    const std::string journalLine = FinishJournal(WorldHash());
     ShutdownApplication();
-    return static_cast<int>(msg.wParam);
+    if (!journalLine.empty()) {
+        std::printf("%s\n", journalLine.c_str());
+        std::fflush(stdout);
+    }
+    return exitCode;
 }

@@ -6,6 +6,7 @@
 #include "console/console_buffer.h"
 #include "input/devices.h"
 #include "platform/win32.h"
+#include "platform/journal/journal.h"
 
 std::int32_t GameState = Starting;
 FrameClockRecord FrameClock;
@@ -14,7 +15,7 @@ void TickFrameClock()
 {
     FrameClockRecord& clock = FrameClock;
     clock.prevTicks = clock.ticks;
-    clock.ticks = static_cast<double>(ClockMilliseconds());
+    clock.ticks = static_cast<double>(JournalClockMilliseconds());
     const double windowEnd = clock.secondStart + clock.ticksPerSecond;
     clock.frameTime = std::trunc(std::fabs(clock.ticks - clock.prevTicks)) / clock.ticksPerSecond;
     clock.framesThisSecond += 1;
@@ -43,7 +44,7 @@ void UpdateGameState()
     case Playing:
         if (esc) {
             if (Settings.Debug) {
-                PostQuitMessage(0);
+                JournalPostQuitMessage(0);
             } else {
                 GameState = QuitPrompt;
             }
@@ -53,13 +54,13 @@ void UpdateGameState()
         break;
     case QuitPrompt:
         if (esc) {
-            PostQuitMessage(0);
+            JournalPostQuitMessage(0);
         }
         break;
     case Paused:
         if (esc) {
             if (Settings.Debug) {
-                PostQuitMessage(0);
+                JournalPostQuitMessage(0);
             } else {
                 GameState = QuitPrompt;
             }

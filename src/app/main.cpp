@@ -1,11 +1,12 @@
 #include <csignal>
+#include <string>
+#include <vector>
 
-#include "app/application.h"
+#include "app/command_line.h"
 
-// The command line is ignored, as the Windows entry point does.
-int main()
+int main(int argc, char** argv)
 {
     // A closed terminal or pipe makes console writes fail (they are dropped); it never ends the game.
     std::signal(SIGPIPE, SIG_IGN);
-    return WinMain(nullptr, nullptr, nullptr, SW_SHOWDEFAULT);
+    return RunKorvel(std::vector<std::string>(argv + 1, argv + argc));
 }

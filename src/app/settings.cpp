@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "diagnostics/log.h"
+#include "platform/journal/journal.h"
 
 SettingsRecord Settings;
 const wchar_t* configurationPath = L"./config.ini";
@@ -20,7 +21,7 @@ namespace {
 
 std::int32_t ReadInt(const wchar_t* section, const wchar_t* key, int defaultValue)
 {
-    return static_cast<std::int32_t>(GetPrivateProfileIntW(section, key, defaultValue, configurationPath));
+    return static_cast<std::int32_t>(JournalGetPrivateProfileIntW(section, key, defaultValue, configurationPath));
 }
 
 std::uint8_t ReadByte(const wchar_t* section, const wchar_t* key, int defaultValue)
@@ -38,7 +39,7 @@ bool ReadFlag(const wchar_t* section, const wchar_t* key, int defaultValue)
 float ReadFloat(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
                 double limit = FLT_MAX) {
     wchar_t buffer[32];
-    GetPrivateProfileStringW(section, key, defaultValue, buffer, 32, configurationPath);
+    JournalGetPrivateProfileStringW(section, key, defaultValue, buffer, 32, configurationPath);
     double value = _wtof(buffer);
     if (!std::isfinite(value) || std::fabs(value) > limit) {
         const std::wstring range = limit == FLT_MAX
@@ -78,7 +79,7 @@ LONG RectEdge(std::int32_t position, std::int32_t size) {
 std::int32_t ReadBinding(const wchar_t* key, const wchar_t* defaultValue)
 {
     wchar_t buffer[32];
-    GetPrivateProfileStringW(L"controls", key, defaultValue, buffer, 32, configurationPath);
+    JournalGetPrivateProfileStringW(L"controls", key, defaultValue, buffer, 32, configurationPath);
     int value = 0;
     // A text that is no number leaves 0: a code no key report carries, so the action never fires.
     StrToIntExW(buffer, STIF_SUPPORT_HEX, &value);

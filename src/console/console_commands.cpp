@@ -11,6 +11,7 @@
 #include "platform/win32.h"
 #include "world/player.h"
 #include "world/spawn_registry.h"
+#include "platform/journal/journal.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ bool ExecuteCommand(std::wstring line)
                command == L"connect") {
         Answer(0, L"I haven't implemented this command yet...\n");
     } else if (command == L"quit" || command == L"exit") {
-        PostQuitMessage(0);
+        JournalPostQuitMessage(0);
     } else if (command == L"clearconsole" || command == L"cls") {
         DevConsole.lines.clear();
         DevConsole.scroll = 0.0f;

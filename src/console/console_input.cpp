@@ -6,6 +6,7 @@
 #include "console/console_buffer.h"
 #include "console/console_commands.h"
 #include "input/devices.h"
+#include "platform/journal/journal.h"
 
 namespace {
 
@@ -62,15 +63,15 @@ bool Accepted(std::uint32_t c)
 
 void EnterCharacter(const MSG& msg)
 {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+    JournalTranslateMessage(&msg);
+    JournalDispatchMessage(&msg);
     MSG next{};
-    if (!PeekMessageW(&next, nullptr, 0, 0, PM_REMOVE)) {
+    if (!JournalPeekMessage(&next)) {
         return;
     }
     if (next.message == WM_QUIT) {
         // Not ours to take: post it again so the main loop still ends.
-        PostQuitMessage(static_cast<int>(next.wParam));
+        JournalPostQuitMessage(static_cast<int>(next.wParam));
         return;
     }
     bool accepted = false;
@@ -86,8 +87,8 @@ void EnterCharacter(const MSG& msg)
         HandleInputMessage(next);
         --nesting;
     }
-    TranslateMessage(&next);
-    DispatchMessageW(&next);
+    JournalTranslateMessage(&next);
+    JournalDispatchMessage(&next);
     if (accepted) {
         const std::int32_t cursor = DevConsole.cursor;
         DevConsole.input.insert(static_cast<std::size_t>(cursor), 1, character);

@@ -1,6 +1,7 @@
 #include "diagnostics/perf_monitor.h"
 
 #include "platform/win32.h"
+#include "platform/journal/journal.h"
 
 PerfMonitorRecord PerfMonitor;
 
@@ -17,10 +18,12 @@ std::uint16_t SampleCpuUsage()
     PerfMonitorRecord& p = PerfMonitor;
     std::uint16_t u = p.lastUsage;
     if (p.busy.fetch_add(1) == 0) {
-        const std::uint64_t now = GetTickCount();
+        const std::uint64_t now = JournalGetTickCount();
         std::uint64_t idle = 0, kernel = 0, user = 0, processKernel = 0, processUser = 0;
-        if (now - p.lastSampleTick <= 200 || !GetSystemTimes(&idle, &kernel, &user) ||
-            !GetProcessTimes(&processKernel, &processUser)) {
+        if (now - p.lastSampleTick <= 200 ||
+            !JournalSystemTimes([&] { return GetSystemTimes(&idle, &kernel, &user); }, idle, kernel, user) ||
+            !JournalProcessTimes([&] { return GetProcessTimes(&processKernel, &processUser); }, processKernel,
+                                 processUser)) {
             p.busy.fetch_sub(1);
             return u;
         }
@@ -35,7 +38,7 @@ std::uint16_t SampleCpuUsage()
         p.prevSystemUser = user;
         p.prevProcessKernel = processKernel;
         p.prevProcessUser = processUser;
-        p.lastSampleTick = GetTickCount();
+        p.lastSampleTick = JournalGetTickCount();
         u = p.lastUsage;
     }
     p.busy.fetch_sub(1);

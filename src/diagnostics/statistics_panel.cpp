@@ -12,6 +12,7 @@
 #include "graphics/text.h"
 #include "platform/win32.h"
 #include "world/entity.h"
+#include "platform/journal/journal.h"
 
 std::size_t panelWorkingSet = 0;
 
@@ -51,7 +52,7 @@ void DrawStatisticsPanel(float x, float y)
     const auto c = static_cast<std::int16_t>(SampleCpuUsage());
 
     std::size_t workingSet = 0;
-    if (GetProcessWorkingSet(&workingSet)) panelWorkingSet = workingSet;
+    if (JournalGetProcessWorkingSet(&workingSet)) panelWorkingSet = workingSet;
     const double w = static_cast<double>(panelWorkingSet);
     const double total = static_cast<double>(HardwareInfo.totalPhysicalMemory);
     const double memoryMB = w / 1048576.0;

@@ -9,6 +9,7 @@
 #include "graphics/device.h"
 #include "input/devices.h"
 #include "platform/images/png_file.h"
+#include "platform/journal/journal.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ void LogResult(const SnapshotResult& result) {
 } // namespace
 
 std::string SnapshotStem() {
-    const std::time_t now = std::time(nullptr);
+    // The recorded time in a replay: its snapshots take the recorded run's names.
+    const std::time_t now = JournalWallTime();
     std::tm local{};
     localtime_r(&now, &local);
     char text[32] = {};
@@ -94,7 +96,8 @@ void TakeSnapshotIfPressed() {
 
 void CollectSnapshots(bool waitAll) {
     for (auto it = pendingSnapshots.begin(); it != pendingSnapshots.end();) {
-        if (waitAll || it->wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        // When a save is done depends on the machine: a replay takes it up where the recording did.
+        if (waitAll || JournalFlag([&] { return it->wait_for(std::chrono::seconds(0)) == std::future_status::ready; })) {
             LogResult(it->get());
             it = pendingSnapshots.erase(it);
         } else {

@@ -1,6 +1,8 @@
 // Fonts and timed text.
 #include "graphics/text.h"
 
+#include <algorithm>
+
 #include "app/application.h"
 #include "diagnostics/failure.h"
 #include "diagnostics/log.h"
@@ -40,6 +42,55 @@ void BuildLayout(const TextFont& font, std::wstring_view text, float size, std::
 
 std::int32_t Clock() {
     return static_cast<std::int32_t>(ClockMilliseconds());
+}
+
+// Every ordered pair of digits side by side, to check how the font sets digits next to each other.
+std::wstring EveryDigitPair() {
+    std::wstring text;
+    for (int a = 0; a < 10; ++a)
+        for (int b = a; b < 10; ++b) {
+            text += static_cast<wchar_t>(L'0' + a);
+            text += static_cast<wchar_t>(L'0' + b);
+            if (b != a) {
+                text += static_cast<wchar_t>(L'0' + b);
+                text += static_cast<wchar_t>(L'0' + a);
+            }
+        }
+    return text;
+}
+
+// The digit layouts at this size, made (and checked against one layout of digits in a row) once.
+const DigitLayouts& DigitsAt(TextFont& font, float size) {
+    for (const DigitLayouts& made : font.digitLayouts)
+        if (made.size == size) return made;
+    DigitLayouts& made = font.digitLayouts.emplace_back();
+    made.size = size;
+    bool usable = true;
+    for (int d = 0; d < 10 && usable; ++d) {
+        const wchar_t digit = static_cast<wchar_t>(L'0' + d);
+        BuildLayout(font, std::wstring_view(&digit, 1), size, 0, made.digits[d]);
+        DWRITE_TEXT_METRICS metrics{};
+        usable = made.digits[d] && SUCCEEDED(made.digits[d]->GetMetrics(&metrics)) &&
+                 made.digits[d]->Glyphs().size() == 1 && made.digits[d]->Glyphs()[0].x == 0.0f;
+        made.advance[d] = metrics.widthIncludingTrailingWhitespace;
+    }
+    if (usable) {
+        // Each digit of the row must be the digit's own glyph, at the pen position the advances give.
+        const std::wstring row = EveryDigitPair();
+        std::unique_ptr<TextLayout> whole;
+        BuildLayout(font, row, size, 0, whole);
+        usable = whole && whole->Glyphs().size() == row.size();
+        float pen = 0.0f;
+        for (std::size_t i = 0; usable && i < row.size(); ++i) {
+            const int d = row[i] - L'0';
+            const LaidOutGlyph& mine = made.digits[d]->Glyphs()[0];
+            const LaidOutGlyph& theirs = whole->Glyphs()[i];
+            usable = theirs.face == mine.face && theirs.glyph == mine.glyph && theirs.x == pen && theirs.y == mine.y;
+            pen += made.advance[d];
+        }
+    }
+    made.sideBySide = usable;
+    return made;
 }
 
 } // namespace
@@ -114,6 +165,30 @@ void QueueText(TextFont& font, std::wstring_view text, float x, float y, float s
     font.wrapper->AnalyzeTextLayout(GraphicsContext.context, layout, x, y, color, flags | FW1_NOFLUSH,
                                     font.textGeometry.get());
     ++font.usedCount;
+}
+
+void QueueNumber(TextFont& font, std::uint64_t value, float x, float y, float size, std::uint32_t color) {
+    if (!Usable(font)) return;
+    wchar_t text[24];
+    std::size_t length = 0;
+    do {
+        text[length++] = static_cast<wchar_t>(L'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    std::reverse(text, text + length);
+    const DigitLayouts& digits = DigitsAt(font, size);
+    if (!digits.sideBySide) {
+        QueueText(font, std::wstring_view(text, length), x, y, size, color, 0);
+        return;
+    }
+    // The pen advances as the layout of the whole number would move it.
+    float pen = 0.0f;
+    for (std::size_t i = 0; i < length; ++i) {
+        const int d = text[i] - L'0';
+        font.wrapper->AnalyzeTextLayout(GraphicsContext.context, digits.digits[d].get(), x + pen, y, color,
+                                        FW1_NOFLUSH, font.textGeometry.get());
+        pen += digits.advance[d];
+    }
 }
 
 void FlushText(TextFont& font) {

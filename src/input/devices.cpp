@@ -12,6 +12,7 @@
 #include "diagnostics/log.h"
 #include "input/bindings.h"
 #include "input/key_names.h"
+#include "platform/journal/journal.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ std::int32_t RegisterRawInput()
         Disconnect(pad);
         pad.index = i;
         XINPUT_STATE probe = {};
-        if (XInputGetState(i, &probe) == ERROR_SUCCESS) {
+        if (JournalXInputGetState(i, &probe) == ERROR_SUCCESS) {
             Connect(pad);
         }
     }
@@ -189,12 +190,12 @@ std::int32_t HandleInputMessage(MSG msg)
     }
     const auto handle = reinterpret_cast<HRAWINPUT>(msg.lParam);
     UINT size = 0;
-    GetRawInputData(handle, RID_INPUT, nullptr, &size, sizeof(RAWINPUTHEADER));
+    JournalGetRawInputData(handle, RID_INPUT, nullptr, &size, sizeof(RAWINPUTHEADER));
     std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[size == 0 ? 1 : size]);
     if (!buffer) {
         return 0;
     }
-    if (GetRawInputData(handle, RID_INPUT, buffer.get(), &size, sizeof(RAWINPUTHEADER)) != size || size == 0) {
+    if (JournalGetRawInputData(handle, RID_INPUT, buffer.get(), &size, sizeof(RAWINPUTHEADER)) != size || size == 0) {
         return HRESULT_FROM_WIN32(GetLastError());
     }
     // The report is read by copying, and only as far as its size reaches.
@@ -269,7 +270,7 @@ void OnRawMouse(RAWMOUSE report)
 void PollGamepad(GamepadDevice& pad)
 {
     pad.rawState = {};
-    if (XInputGetState(pad.index, &pad.rawState) == ERROR_SUCCESS) {
+    if (JournalXInputGetState(pad.index, &pad.rawState) == ERROR_SUCCESS) {
         Connect(pad);
     } else {
         Disconnect(pad);

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # W held, Left Alt pressed, W released, Alt released: the release that came while Alt was held counts.
 # The keyboard view (F6 then F7 in debug mode) shows W up again, and the view behind the player stops
-# moving. Every check polls the screen up to a generous limit.
+# moving. Every check polls the screen up to a generous limit. The run is recorded, and its journal
+# replayed (--fast) to the same world: the release under Alt (a WM_SYSKEYUP) comes back in the replay.
 source "$(dirname "$0")/helpers/lib.sh" "$@"
 source "$(dirname "$0")/helpers/overlay_lib.sh"
 
 prepare_game "$(debug_config 1)"
+GAME_ARGS=(--record "$WORK/alt.journal")
 start_and_wait_window 180
 send_key F6
 send_key F7
@@ -52,4 +54,10 @@ wait_screen "the view kept moving after W was released" stopped
 w_white "$WORK/later.png" || fail "W showed down again"
 
 closes_cleanly "$WINDOW" 30
-echo "input_alt_release: ok"
+recorded=$(journal_line "$WORK/stdout.txt")
+[ -n "$recorded" ] || fail "the recorded run printed no journal line"
+replay_in "$WORK/replay" "$WORK/alt.journal" --fast
+[ "$EXIT_CODE" = 0 ] || fail "replay: exit code $EXIT_CODE: $(cat "$WORK/replay/stderr.txt")"
+replayed=$(journal_line "$WORK/replay/stdout.txt")
+[ "$replayed" = "$recorded" ] || fail "the replay printed '$replayed', the recording '$recorded'"
+echo "input_alt_release: ok ($recorded, replayed alike)"

@@ -23,6 +23,9 @@ BOOL GetWindowRect(HWND, RECT* rect) {
     return TRUE;
 }
 
+// The settings are read through the journal, which can also post the quit; nothing here quits.
+void PostQuitMessage(int) {}
+
 namespace {
 
 std::string paths[2];

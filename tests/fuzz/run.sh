@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build/fuzz and runs each for a bounded time: FUZZ_SECONDS
-# (default 75) in all, half for the FBX reader, a quarter each for the INI reader with the
-# configuration load and for the console's command interpreter. Seeds: the FBX fixtures and
-# Models/chara.fbx; config.ini and tests/fuzz/seeds/ini; tests/fuzz/seeds/console.
+# (default 75) in all, two fifths for the FBX reader, a fifth each for the INI reader with the
+# configuration load, for the console's command interpreter and for the journal reader. Seeds: the FBX
+# fixtures and Models/chara.fbx; config.ini and tests/fuzz/seeds/ini; tests/fuzz/seeds/console;
+# tests/fuzz/seeds/journal.
 # Exits non-zero when a fuzzer finds a crash, a leak or undefined behaviour.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -35,10 +36,12 @@ fuzz() {
     fi
 }
 
-fbx=$((total / 2))
-ini=$(((total - fbx) / 2))
-console=$((total - fbx - ini))
+fbx=$((total * 2 / 5))
+ini=$(((total - fbx) / 3))
+console=$(((total - fbx - ini) / 2))
+journal=$((total - fbx - ini - console))
 fuzz fbx_reader_fuzz "$fbx" 65536 "$root"/tests/fixtures/fbx/*.fbx "$root/Models/chara.fbx"
 fuzz ini_settings_fuzz "$ini" 2048 "$root/config.ini" "$root"/tests/fuzz/seeds/ini/*
 fuzz console_commands_fuzz "$console" 512 "$root"/tests/fuzz/seeds/console/*
+fuzz journal_reader_fuzz "$journal" 8192 "$root"/tests/fuzz/seeds/journal/*
 exit "$status"

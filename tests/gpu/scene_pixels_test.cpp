@@ -1,18 +1,22 @@
 // The whole game frame, pixel for pixel: the starting scene (with the physics view, the open console and
-// the pause text) and a scene of 1,000 cubes, rendered with fixed frame times and compared with the
-// frames recorded in tests/fixtures/scene_frames.txt. Mesa's llvmpipe renders the same frame to the
-// same bytes on every run, so the comparison is exact: any change to how draws reach GL that alters a
-// pixel fails here.
+// the pause text), a scene of 1,000 cubes and a view turned away from most of them, rendered with fixed
+// frame times and compared with the frames recorded in tests/fixtures/scene_frames.txt. Mesa's llvmpipe
+// renders the same frame to the same bytes on every run, so the comparison is exact: any change to how
+// draws reach GL that alters a pixel fails here. Each frame is also drawn a second time, from the same
+// world, with the entity pass's shortcuts (skipping what is out of view, batching) switched off: the two
+// must be the same bytes.
 //
 // To record the frames again (only when a change is meant to alter the picture):
 //   KORVEL_RECORD_SCENE_FRAMES=1 ctest -R ScenePixels
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +27,7 @@
 #include "console/console_buffer.h"
 #include "graphics/device.h"
 #include "graphics/entity_pass.h"
+#include "graphics/buffers.h"
 #include "graphics/frame.h"
 #include "platform/d3d11.h"
 #include "test_support.h"
@@ -87,24 +92,61 @@ protected:
         ++frames;
         SetClockOverride(frames * 1000L / 60);
         UpdateFrame();
+        if (view) sceneView = *view;
         DrawGridPass();
         DrawEntityPass();
+        phaseBeforeOverlay = pausePhase;
         DrawOverlayPass();
         EndFrame();
+    }
+    // The frame just drawn once more from the same world (no clock tick, no world update, the pause
+    // pulse where it was), with the entity pass's shortcuts off.
+    void RedrawWithoutShortcuts()
+    {
+        const EntityPassShortcuts saved = entityPassShortcuts;
+        entityPassShortcuts.cullBoxes = false;
+        entityPassShortcuts.batchBoxes = false;
+        entityPassShortcuts.batchMarkers = false;
+        const Matrix view = sceneView;
+        BeginFrame();
+        sceneView = view;
+        DrawGridPass();
+        DrawEntityPass();
+        pausePhase = phaseBeforeOverlay;
+        DrawOverlayPass();
+        EndFrame();
+        entityPassShortcuts = saved;
     }
     void Frames(int count)
     {
         for (int i = 0; i < count; ++i) Frame();
     }
 
-    // The back buffer of the frame just presented, as a hash; kept under its name.
-    void Capture(const std::string& name)
+    static std::vector<std::uint8_t> BackBuffer()
     {
         std::vector<std::uint8_t> rgba;
         UINT width = 0, height = 0;
-        ASSERT_TRUE(ReadBackBuffer(GraphicsContext.swapChain, &rgba, &width, &height));
-        ASSERT_EQ(width, 1280u);
-        ASSERT_EQ(height, 720u);
+        EXPECT_TRUE(ReadBackBuffer(GraphicsContext.swapChain, &rgba, &width, &height));
+        EXPECT_EQ(width, 1280u);
+        EXPECT_EQ(height, 720u);
+        return rgba;
+    }
+
+    // The back buffer of the frame just presented, as a hash; kept under its name. The same frame
+    // drawn again without the shortcuts must give the same bytes.
+    void Capture(const std::string& name)
+    {
+        std::vector<std::uint8_t> rgba = BackBuffer();
+        ASSERT_EQ(rgba.size(), 1280u * 720u * 4u);
+        RedrawWithoutShortcuts();
+        const std::vector<std::uint8_t> plain = BackBuffer();
+        if (plain != rgba) {
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < std::min(plain.size(), rgba.size()); ++i) differing += plain[i] != rgba[i];
+            ADD_FAILURE() << "frame " << name << " differs in " << differing
+                          << " bytes from the same frame drawn without the entity pass's shortcuts";
+            WritePpm(name + "-plain", plain);
+        }
         char hex[17];
         std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fnv1a(rgba)));
         captured.emplace_back(name, hex);
@@ -127,18 +169,25 @@ protected:
             const auto found = expected.find(name);
             ASSERT_NE(found, expected.end()) << "no recorded frame " << name << " in " << FixturePath();
             if (found->second == hash) continue;
-            const auto path = std::filesystem::temp_directory_path() / ("korvel-" + name + ".ppm");
-            std::ofstream ppm(path, std::ios::binary);
-            ppm << "P6\n1280 720\n255\n";
-            const std::vector<std::uint8_t>& rgba = images[name];
-            for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) ppm.write(reinterpret_cast<const char*>(&rgba[i]), 3);
+            const auto path = WritePpm(name, images[name]);
             ADD_FAILURE() << "frame " << name << " differs from the recorded one (" << hash << " against "
                           << found->second << "); written to " << path;
         }
     }
 
+    static std::filesystem::path WritePpm(const std::string& name, const std::vector<std::uint8_t>& rgba)
+    {
+        const auto path = std::filesystem::temp_directory_path() / ("korvel-" + name + ".ppm");
+        std::ofstream ppm(path, std::ios::binary);
+        ppm << "P6\n1280 720\n255\n";
+        for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) ppm.write(reinterpret_cast<const char*>(&rgba[i]), 3);
+        return path;
+    }
+
     ScopedWorkDir dir;
     long frames = 0;
+    double phaseBeforeOverlay = 0.0;
+    std::optional<Matrix> view; // replaces the camera's view when set
     std::vector<std::pair<std::string, std::string>> captured;
     std::map<std::string, std::vector<std::uint8_t>> images;
 };
@@ -186,6 +235,16 @@ TEST_F(ScenePixels, StartingSceneThenThousandCubes)
     DebugToggles.showPhysics = true;
     Frame();
     Capture("cubes-physics");
+    DebugToggles.showPhysics = false;
+
+    // From the middle of the rows, turned to look along them sideways: half the cubes are behind the
+    // camera, most of the rest beside the view.
+    view = LookAtMatrix({0.5f, 1.5f, 19.0f}, {10.0f, 0.3f, 20.0f}, {0, 1, 0});
+    Frame();
+    Capture("cubes-turned");
+    DebugToggles.showPhysics = true;
+    Frame();
+    Capture("cubes-turned-physics");
     DebugToggles.showPhysics = false;
     Check();
 }

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
+#include <limits>
+#include <string>
 #include <numbers>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "world/physics.h"
 #include "world/model_import.h"
 #include "world/player.h"
+#include "platform/d3d11.h"
 #include "test_support.h"
 #include "../../tools/dense_figure.h"
 
@@ -218,6 +222,112 @@ TEST_F(EntityPassOnScreen, ModelOfTwentyThousandTrianglesIsDrawnWhole)
     fbxManager->Destroy();
     fbxImporter = nullptr;
     fbxManager = nullptr;
+}
+
+TEST_F(EntityPassOnScreen, ShortcutsLeaveEveryPixelAsDrawingOneByOne)
+{
+    // 2,500 boxes (more than one batched draw holds), many beside or behind the view, turned every
+    // way, in every colour; and a model whose positions repeat (each corner written once per
+    // triangle) with one that is not a number, its markers on.
+    for (int k = 0; k < 2500; ++k) {
+        auto* motionState = new btDefaultMotionState(
+            btTransform(btQuaternion(btVector3(1, 2, 3).normalized(), 0.01f * static_cast<float>(k)),
+                        btVector3(-12.0f + static_cast<float>(k % 50) * 0.5f, -3.0f + static_cast<float>(k / 50 % 10) * 0.6f,
+                                  -6.0f + static_cast<float>(k / 500) * 4.0f)));
+        const std::int32_t kinds[3] = {StaticCcd, Kinematic, Dynamic};
+        Entity* e = CreateEntityWithInertia(kinds[k % 3], Box, 0, {0.2f, 0.1f, 0.15f}, motionState, {0, 0, 0}, nullptr);
+        const int states[4] = {ACTIVE_TAG, ISLAND_SLEEPING, WANTS_DEACTIVATION, DISABLE_SIMULATION};
+        e->body->forceActivationState(states[k % 4]);
+        kept.push_back(e);
+        entities.push_back(e);
+    }
+    Mesh& mesh = Player.model;
+    for (int t = 0; t < 300; ++t) {
+        const float a = static_cast<float>(t % 20) * 40.0f, b = static_cast<float>(t / 20) * 40.0f;
+        for (const Float3 corner : {Float3{0, a, b}, Float3{0, a + 40, b}, Float3{0, a, b + 40}}) {
+            mesh.indices.push_back(static_cast<std::uint32_t>(mesh.positions.size()));
+            mesh.positions.push_back(corner);
+        }
+    }
+    mesh.positions[7] = {std::numeric_limits<float>::quiet_NaN(), 0, 0};
+    entities.push_back(Player.entity);
+    SetEntityTransform(Player.entity, TranslationMatrix(0, 0.3f, 0));
+    DebugToggles.showPhysics = true;
+
+    int width = 0;
+    for (int frame = 0; frame < 2; ++frame) { // the second frame reuses the projected markers
+        SCOPED_TRACE(frame);
+        const auto quick = Draw(&width);
+        entityPassShortcuts.cullBoxes = false;
+        entityPassShortcuts.batchBoxes = false;
+        entityPassShortcuts.batchMarkers = false;
+        const auto plain = Draw(&width);
+        entityPassShortcuts = EntityPassShortcuts{};
+        ASSERT_EQ(quick.size(), plain.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < quick.size(); ++i) differing += quick[i] != plain[i];
+        EXPECT_EQ(differing, 0u);
+        // Not an empty picture: boxes and the red markers cover much of it.
+        std::size_t drawn = 0, red = 0;
+        for (std::size_t i = 0; i + 3 < quick.size(); i += 4) {
+            drawn += quick[i] != 0 || quick[i + 1] != 51 || quick[i + 2] != 102;
+            red += quick[i] == 255 && quick[i + 1] == 0 && quick[i + 2] == 0;
+        }
+        EXPECT_GT(drawn, 20000u);
+        EXPECT_GT(red, 100u);
+    }
+    DebugToggles.showPhysics = false;
+}
+
+TEST_F(EntityPassOnScreen, NumbersSetDigitByDigitLookAsTheirOwnTexts)
+{
+    const std::uint64_t values[] = {0, 7, 10, 99, 1000, 240000, 18446744073709551615ull};
+    auto draw = [&](bool byDigits) {
+        BeginFrame();
+        for (std::size_t k = 0; k < std::size(values); ++k) {
+            // Fractional positions: each quarter of a pixel picks its own glyph images.
+            const float x = 100.25f + static_cast<float>(k) * 3.3f, y = 50.6f + static_cast<float>(k) * 14.1f;
+            const std::uint32_t color = 0xFF000000u + static_cast<std::uint32_t>(k * 40);
+            if (byDigits) {
+                QueueNumber(consolasFont, values[k], x, y, 12, color);
+            } else {
+                const std::wstring text = std::to_wstring(values[k]);
+                QueueText(consolasFont, text, x, y, 12, color, 0);
+            }
+        }
+        FlushText(consolasFont);
+        std::vector<std::uint8_t> rgba;
+        UINT w = 0, h = 0;
+        EXPECT_TRUE(ReadBackBuffer(GraphicsContext.swapChain, &rgba, &w, &h));
+        PresentFrame();
+        return rgba;
+    };
+    const auto digits = draw(true);
+    const auto texts = draw(false);
+    EXPECT_TRUE(digits == texts);
+    // The font of the test machines sets digits side by side: the digit path itself was compared.
+    ASSERT_FALSE(consolasFont.digitLayouts.empty());
+    EXPECT_TRUE(consolasFont.digitLayouts.front().sideBySide);
+    std::size_t inked = 0;
+    for (std::size_t i = 0; i + 3 < digits.size(); i += 4) inked += digits[i + 2] != 102;
+    EXPECT_GT(inked, 200u);
+}
+
+TEST_F(EntityPassOnScreen, BatchedBoxesStillReportAFailedUpload)
+{
+    entities.push_back(BoxAt(StaticCcd, 0, 0));
+    for (const bool batched : {true, false}) {
+        SCOPED_TRACE(batched);
+        entityPassShortcuts.batchBoxes = batched;
+        FailGraphicsCall(GraphicsCall::Map, static_cast<HRESULT>(0x8007000E));
+        testing::internal::CaptureStderr();
+        int width = 0;
+        Draw(&width);
+        const std::string boxes = testing::internal::GetCapturedStderr();
+        ClearGraphicsFaults();
+        EXPECT_NE(boxes.find("Unable to map buffer data."), std::string::npos) << boxes;
+    }
+    entityPassShortcuts = EntityPassShortcuts{};
 }
 
 } // namespace

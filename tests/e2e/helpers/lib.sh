@@ -50,11 +50,14 @@ prepare_game() {
 }
 
 # start_game [seconds]: starts the game in the background under timeout (at least 15 minutes, as the
-# test itself may take: the limit only guards against a hang, and a busy machine is slow).
+# test itself may take: the limit only guards against a hang, and a busy machine is slow). The words in
+# the array GAME_ARGS (e.g. --record FILE) go on the game's command line.
+GAME_ARGS=()
 start_game() {
     local limit=${1:-180}
     [ "$limit" -ge 900 ] || limit=900
-    (cd "$WORK" && exec timeout -s KILL "$limit" "$KORVEL_BIN" >"$WORK/stdout.txt" 2>"$WORK/stderr.txt") &
+    (cd "$WORK" && exec timeout -s KILL "$limit" "$KORVEL_BIN" "${GAME_ARGS[@]}" >"$WORK/stdout.txt" \
+        2>"$WORK/stderr.txt") &
     GAME_PID=$!
 }
 
@@ -190,6 +193,11 @@ wait_drawn() {
 
 close_window() { "$BIN_DIR/close_window" "$1"; }
 
+# frames_drawn WINDOW [COUNT]: waits until the game has drawn COUNT more frames into WINDOW (10 unless
+# told), whether or not they changed a pixel: the frames that read the keys sent before have run.
+# Returns 1 if the window went away first (the game ended) or the frames never came.
+frames_drawn() { "$BIN_DIR/wait_frames" "$1" "${2:-10}" "$(generous 60)"; }
+
 # closes_cleanly WINDOW SECONDS [WHAT]: closes the game's window; the game must end with status 0.
 closes_cleanly() {
     close_window "$1"
@@ -201,3 +209,19 @@ screenshot() { import -window root "$1"; }
 
 # pixel FILE X Y: prints "r,g,b" of one pixel of a screenshot.
 pixel() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
+
+# replay_in FOLDER JOURNAL [words...]: replays JOURNAL in FOLDER (a copy of the shaders and models, no
+# config.ini: the journal holds the settings) and waits for it to end; its standard output and error
+# are left in FOLDER/stdout.txt and FOLDER/stderr.txt, its exit code in EXIT_CODE.
+replay_in() {
+    local folder=$1 journal=$2 d
+    shift 2
+    mkdir -p "$folder"
+    for d in Shaders Models; do cp -r "$KORVEL_SRC/$d" "$folder/"; done
+    EXIT_CODE=0
+    (cd "$folder" && timeout -s KILL 900 "$KORVEL_BIN" --replay "$journal" "$@" >"$folder/stdout.txt" \
+        2>"$folder/stderr.txt") || EXIT_CODE=$?
+}
+
+# journal_line FILE: the "journal: ..." line a recorded run or a replay printed.
+journal_line() { grep '^journal: [0-9]* frames, world [0-9a-f]\{16\}$' "$1" | tail -n 1; }
