@@ -17,7 +17,6 @@
 
 namespace d3d11_gl {
 
-
 // What every object of one device shares: the GL context. It dies with the last of the device,
 // the immediate context and the swap chain; objects outliving it only free their memory.
 struct DeviceCore {
