@@ -1,63 +1,20 @@
 #include "diagnostics/log.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include "app/settings.h"
 #include "console/console_buffer.h"
+#include "platform/system.h"
 #include "platform/text/text_convert.h"
 #include "platform/win32.h"
 
 namespace {
-// The log file's descriptor: -1 before start-up, and after a failed open, when every write is dropped.
-int Logger = -1;
-
-// With a standard stream closed at start (`korvel >&-`) the next open would take its number and the
-// terminal copy of every line would land in that file (or in the display's socket): give each closed
-// one /dev/null first.
-void FillClosedStandardStreams() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (null >= 0 && null != fd) {
-            ::dup2(null, fd);
-            ::close(null);
-        }
-    }
-}
-
-// Opens without emptying; the caller empties the file once it holds the lock. Never one of 0 to 2.
-int OpenForLog(const char* path) {
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644);
-    if (fd >= 0 && fd <= 2) {
-        const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-        ::close(fd);
-        fd = high;
-    }
-    return fd;
-}
-
-// True unless another process holds the file's lock. A file system without locks counts as free.
-bool LockLog(int fd) {
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        return errno != EWOULDBLOCK;
-    }
-    return true;
-}
+// The log file: kNoFile before start-up, and after a failed open, when every write is dropped.
+FileHandle Logger = kNoFile;
 
 void WriteToLog(const std::string& bytes) {
-    std::size_t done = 0;
-    while (Logger >= 0 && done < bytes.size()) {
-        const ssize_t n = ::write(Logger, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
-    }
+    WriteToFile(Logger, bytes);
 }
 } // namespace
 
@@ -69,25 +26,25 @@ void OpenLogFile()
     // log.<pid>.txt beside it. The file is emptied only under the lock.
     const char* path = "log.txt";
     std::string ownPath;
-    int fd = OpenForLog(path);
-    if (fd >= 0 && !LockLog(fd)) {
-        ::close(fd);
-        ownPath = "log." + std::to_string(::getpid()) + ".txt";
+    FileHandle file = OpenFileForLog(path);
+    if (file != kNoFile && !LockFileForLog(file)) {
+        CloseFile(file);
+        ownPath = "log." + std::to_string(CurrentProcessId()) + ".txt";
         path = ownPath.c_str();
-        fd = OpenForLog(path);
-        if (fd >= 0) LockLog(fd);
+        file = OpenFileForLog(path);
+        if (file != kNoFile) LockFileForLog(file);
         std::fprintf(stderr, "log.txt is in use by another game in this folder: this one logs to %s\n", path);
     }
-    if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
-        ::close(fd);
-        fd = -1;
+    if (file != kNoFile && !EmptyFile(file)) {
+        CloseFile(file);
+        file = kNoFile;
     }
-    Logger = fd;
+    Logger = file;
 }
 
 void CloseLogFile() {
-    if (Logger >= 0) ::close(Logger);
-    Logger = -1;
+    CloseFile(Logger);
+    Logger = kNoFile;
 }
 
 std::string FormatTimeStamp()
@@ -95,7 +52,7 @@ std::string FormatTimeStamp()
     char buffer[1000];
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    LocalTime(now, &local);
     const std::size_t n = std::strftime(buffer, sizeof buffer, "[%H:%M:%S] ", &local);
     return std::string(buffer, n);
 }

@@ -4,6 +4,13 @@
 
 PerfMonitorRecord PerfMonitor;
 
+namespace {
+std::uint64_t HundredNs(const FILETIME& time)
+{
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+} // namespace
+
 void PrimeCpuHistory()
 {
     PerfMonitorRecord& p = PerfMonitor;
@@ -18,12 +25,15 @@ std::uint16_t SampleCpuUsage()
     std::uint16_t u = p.lastUsage;
     if (p.busy.fetch_add(1) == 0) {
         const std::uint64_t now = GetTickCount();
-        std::uint64_t idle = 0, kernel = 0, user = 0, processKernel = 0, processUser = 0;
-        if (now - p.lastSampleTick <= 200 || !GetSystemTimes(&idle, &kernel, &user) ||
-            !GetProcessTimes(&processKernel, &processUser)) {
+        FILETIME idleTime{}, kernelTime{}, userTime{}, creationTime{}, exitTime{}, processKernelTime{},
+            processUserTime{};
+        if (now - p.lastSampleTick <= 200 || !GetSystemTimes(&idleTime, &kernelTime, &userTime) ||
+            !GetProcessTimes(GetCurrentProcess(), &creationTime, &exitTime, &processKernelTime, &processUserTime)) {
             p.busy.fetch_sub(1);
             return u;
         }
+        const std::uint64_t kernel = HundredNs(kernelTime), user = HundredNs(userTime);
+        const std::uint64_t processKernel = HundredNs(processKernelTime), processUser = HundredNs(processUserTime);
         if (p.lastSampleTick != 0) {
             const std::uint64_t system = (kernel + user) - (p.prevSystemKernel + p.prevSystemUser);
             if (system != 0) {

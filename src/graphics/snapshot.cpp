@@ -9,6 +9,7 @@
 #include "graphics/device.h"
 #include "input/devices.h"
 #include "platform/images/png_file.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ void LogResult(const SnapshotResult& result) {
 std::string SnapshotStem() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    LocalTime(now, &local);
     char text[32] = {};
     std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", &local);
     return text;
