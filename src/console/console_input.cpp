@@ -125,8 +125,8 @@ void EnterCharacter(const MSG& msg)
     std::wstring typed;
     const auto c = static_cast<std::uint32_t>(next.wParam & 0xFFFF);
     if (next.message == WM_CHAR && HighSurrogate(c)) {
-        // A character above U+FFFF where wchar_t has 16 bits: its second half is the next WM_CHAR.
-        // Either half alone is dropped.
+        // A character above U+FFFF where wchar_t has 16 bits (Windows): its second half is the next
+        // WM_CHAR. Either half alone is dropped.
         PassOn(next);
         MSG second{};
         if (!TakeNextMessage(&second)) {
@@ -135,6 +135,8 @@ void EnterCharacter(const MSG& msg)
         const auto low = static_cast<std::uint32_t>(second.wParam & 0xFFFF);
         if (second.message == WM_CHAR && LowSurrogate(low)) {
             typed = {static_cast<wchar_t>(c), static_cast<wchar_t>(low)};
+        } else if (second.message == WM_CHAR && Accepted(low)) {
+            typed.assign(1, static_cast<wchar_t>(low));  // a character of its own after a lone half
         }
         PassOn(second);
     } else {

@@ -11,7 +11,11 @@ source "$helpers/overlay_lib.sh"
 source "$helpers/console_lib.sh"
 BIN_DIR=${KORVEL_LINUX_BUILD:?the Linux build folder, for close_window}
 
-start_console_game 600
+# Borderless: the client area is the whole window at the desktop's corner, as the Linux checks read
+# it (a window with a caption has its client area below Wine's frame).
+prepare_game "$(printf '%s\n' "$CONSOLE_CONFIG" | sed 's/^\[game\]$/Borderless=1\n[game]/')"
+start_and_wait_window 600
+wait_drawn
 shot "$WORK/scene.png"
 keep_screenshot "$WORK/scene.png" windows_scene.png
 

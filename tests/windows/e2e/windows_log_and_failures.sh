@@ -14,6 +14,7 @@ ResolutionX=640
 ResolutionY=360
 WindowX=0
 WindowY=0
+Borderless=1
 [game]
 Debug=0'
 
