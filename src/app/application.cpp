@@ -142,10 +142,13 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int cmdShow)
     BuildStartingScene();
     MSG msg{};
     bool running = true;
+    // WM_QUIT's code: messages taken after it (a key released after "quit") must not replace it.
+    int exitCode = 0;
     while (running) {
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) {
                 running = false;
+                exitCode = static_cast<int>(msg.wParam);
                 continue;
             }
             // raw input and key-downs reach the input devices first
@@ -160,5 +163,5 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int cmdShow)
         EndFrame();
     }
     ShutdownApplication();
-    return static_cast<int>(msg.wParam);
+    return exitCode;
 }

@@ -16,6 +16,8 @@ BIN_DIR=${KORVEL_LINUX_BUILD:?the Linux build folder, for close_window}
 prepare_game "$(printf '%s\n' "$CONSOLE_CONFIG" | sed 's/^\[game\]$/Borderless=1\n[game]/')"
 start_and_wait_window 600
 wait_drawn
+# Without a window manager nobody gives Wine's window the keyboard: the test does.
+xdotool windowfocus "$WINDOW" 2>/dev/null || true
 shot "$WORK/scene.png"
 keep_screenshot "$WORK/scene.png" windows_scene.png
 
@@ -39,7 +41,9 @@ echo "scene drawn: clear colour, grid, wall and figure"
 
 # F6: the panel's teal frame in the lower right corner.
 panel_shown() { [ "$(count_colour "$WORK/now.png" 1018 570 5 30 0 186 186)" -ge 20 ]; }
-hold_key_until F6 60 _ws_shot_and panel_shown || fail "F6 showed no statistics panel"
+# The overlay keys act on the key-down message: one short press each (a held key repeats).
+send_key F6
+wait_screen 60 panel_shown || fail "F6 showed no statistics panel"
 cp "$WORK/now.png" "$WORK/panel.png"
 # F7: the panel shows its other mode: its region changes beyond the moving numbers.
 panel_region() { convert "$1" -crop 220x120+1010+525 +repage "$2"; }
@@ -50,7 +54,8 @@ mode_changed() {
     n=$(compare -metric AE "$WORK/panel-0.png" "$WORK/panel-1.png" null: 2>&1 || true)
     [ "${n%%.*}" -ge 1500 ]
 }
-hold_key_until F7 60 _ws_shot_and mode_changed || fail "F7 did not change the panel"
+send_key F7
+wait_screen 60 mode_changed || fail "F7 did not change the panel"
 # F8: red markers and the green ground wireframe.
 red_pixels() { count_colour "$1" 0 0 1280 720 255 0 0 8; }
 green_pixels() { count_colour "$1" 0 0 1280 720 0 255 0 8; }
@@ -58,13 +63,16 @@ red_before=$(red_pixels "$WORK/panel.png")
 physics_drawn() {
     [ "$(red_pixels "$WORK/now.png")" -ge $((red_before + 300)) ] && [ "$(green_pixels "$WORK/now.png")" -ge 1500 ]
 }
-hold_key_until F8 60 _ws_shot_and physics_drawn ||
+send_key F8
+wait_screen 60 physics_drawn ||
     fail "F8: $(red_pixels "$WORK/now.png") red (before $red_before), $(green_pixels "$WORK/now.png") green pixels"
 keep_screenshot "$WORK/now.png" windows_overlays.png
 echo "F6, F7 and F8 overlays drawn"
 # Both off again for the console.
-hold_key_until F8 60 _ws_shot_and eval '[ "$(green_pixels "$WORK/now.png")" -lt 1500 ]' || fail "F8 did not turn off"
-hold_key_until F6 60 _ws_shot_and eval '! panel_shown' || fail "F6 did not hide the panel"
+send_key F8
+send_key F6
+overlays_off() { [ "$(green_pixels "$WORK/now.png")" -lt 1500 ] && ! panel_shown; }
+wait_screen 60 overlays_off || fail "F6 and F8 did not turn the overlays off"
 
 # F12: a PNG of the frame in Screenshots/.
 hold_key_until F12 60 grep -q "Snapshot saved to Screenshots/" "$WORK/log.txt" || fail "F12 saved no snapshot"
