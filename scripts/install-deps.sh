@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_pkgs=(cmake g++ make pkg-config libsdl2-dev libbullet-dev libepoxy-dev libfreetype-dev libharfbuzz-dev
     libfontconfig-dev fonts-liberation2 fonts-dejavu-core libshaderc-dev glslang-dev libspirv-cross-c-shared-dev
-    zlib1g-dev libx11-dev libgtest-dev libgmock-dev)
+    zlib1g-dev libx11-dev libxdamage-dev libgtest-dev libgmock-dev)
 run_pkgs=(libgl1-mesa-dri libdecor-0-plugin-1-cairo xvfb x11-utils imagemagick)
 # The Windows program: cross-compiler, Wine to run it, zlib for mingw; googletest (its source) and
 # dpkg-dev (apt-get source) for the libraries scripts/windows-deps.sh builds.

@@ -6,10 +6,7 @@
 source "$(dirname "$0")/helpers/lib.sh" "$@"
 source "$(dirname "$0")/helpers/desktop_lib.sh"
 
-if ! command -v weston >/dev/null; then
-    echo "desktop_wayland: SKIPPED, weston is not installed (scripts/install-deps.sh test)"
-    exit 0
-fi
+command -v weston >/dev/null || fail "weston is not installed (scripts/install-deps.sh test)"
 own_display
 export XDG_RUNTIME_DIR=$WORK/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"

@@ -60,10 +60,10 @@ Debug=${3:-0}
 ${2// /$nl}"
 }
 
-# A failed start ends by itself, without a signal or the time limit.
+# A failed start ends by itself with the game's failure status, 1: not 0, a signal or the time limit.
 clean_exit() {
     wait_exit 30
-    [ "$EXIT_CODE" -lt 124 ] || fail "$1: exit status $EXIT_CODE"
+    [ "$EXIT_CODE" = 1 ] || fail "$1: exit status $EXIT_CODE, not the failed start's 1"
 }
 
 # Polls screenshots until the window's corner shows the scene: the sky, white objects and black grid

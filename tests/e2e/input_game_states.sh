@@ -10,18 +10,25 @@ config() {
     printf '[display]\nWindowWidth=640\nWindowHeight=360\nWindowX=0\nWindowY=0\nResolutionX=640\nResolutionY=360\n[game]\nDebug=%s\n' "$1"
 }
 
-# A press that lasts a few frames: a press and release within one frame reads as Released, never
-# Pressed, and the game states act on fresh presses only. Where the press has something to show,
-# the key is held until it shows (hold_key_until); tap is for the presses that must change nothing.
-tap() {
-    xdotool keydown "$1"
-    sleep 0.5
-    xdotool keyup "$1"
-    sleep 0.15
-}
-
 running() { kill -0 "$GAME_PID" 2>/dev/null; }
 game_ended() { ! running; }
+
+# still_playing WHAT: frames drawn after the keys sent so far have been read, and the game still runs;
+# a game that ended on them has lost its window by then.
+still_playing() { frames_drawn "$WINDOW" && running || fail "$1"; }
+
+# A press that lasts a few frames: a press and release within one frame reads as Released, never
+# Pressed, and the game states act on fresh presses only. Where the press has something to show,
+# the key is held until it shows (hold_key_until); tap is for the presses that must change nothing,
+# and waits for frames after the release, which would have acted on it.
+tap() {
+    HELD_KEY=$1
+    xdotool keydown "$1"
+    still_playing "$1 held ended the game"
+    xdotool keyup "$1"
+    HELD_KEY=
+    still_playing "$1 ended the game"
+}
 
 start() {
     prepare_game "$(config "$1")"
@@ -57,8 +64,7 @@ before=$(brightness "$WORK/playing.png")
 darkened() { after=$(brightness "$WORK/prompt.png"); awk -v b="$before" -v a="$after" 'BEGIN { exit !(b > 0.01 && a < b * 0.9) }'; }
 hold_key_until Escape 60 screen_shows "$WORK/prompt.png" darkened ||
     fail "the quit prompt did not darken the screen ($before -> $after)"
-sleep 0.5
-running || fail "the first Esc outside debug mode ended the game"
+still_playing "the first Esc outside debug mode ended the game"
 quit_with Escape
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after the second Esc"
 closing_lines_ok
@@ -74,9 +80,9 @@ wait_screen_condition 60 "$WORK/prompt.png" darkened || fail "a held Esc did not
 sleep 2
 xdotool keyup Escape
 HELD_KEY=
-sleep 0.5
-running || fail "a held Esc counted as more than one press"
+still_playing "a held Esc counted as more than one press"
 quit_with Escape
+[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after Esc at the prompt"
 closing_lines_ok
 
 # 3. Debug mode: Esc quits at once.
@@ -89,13 +95,11 @@ closing_lines_ok
 start 1
 hold_key_until grave 60 console_shown || fail "the console key did not open the console"
 tap Escape
-running || fail "Esc with the console open ended the game"
 # Typed quickly (each key down and up at once): text entry works on key-downs, not on states.
 xdotool type --delay 30 "qiut"
 xdotool key BackSpace BackSpace BackSpace
 xdotool type --delay 30 "uit"
-sleep 0.3
-running || fail "typing in the console ended the game early"
+still_playing "typing in the console ended the game early"
 xdotool key Return
 wait_exit 60
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after the quit command"
@@ -106,6 +110,7 @@ start 1
 hold_key_until grave 60 console_shown || fail "the console key did not open the console"
 hold_key_until grave 60 console_hidden || fail "the console key did not close the console"
 quit_with Escape
+[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after Esc with the console closed again"
 closing_lines_ok
 
 # 6. A burst of 10,000 input events (9,000 mouse motions, 1,000 wheel notches), then Esc still
@@ -115,11 +120,12 @@ args=()
 for ((i = 0; i < 9000; i++)); do args+=(mousemove_relative -- 3 -2); done
 xdotool "${args[@]}"
 xdotool click --repeat 1000 --delay 1 4
-running || fail "the game died during the burst"
+still_playing "the game died during the burst"
 start_ms=$(date +%s%3N)
 quit_with Escape
 elapsed=$(( $(date +%s%3N) - start_ms ))
 echo "input_game_states: Esc after the burst ended the game in ${elapsed} ms"
+[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after Esc after the burst"
 closing_lines_ok
 grep -qi "error" "$WORK/stderr.txt" && fail "stderr: $(cat "$WORK/stderr.txt")"
 

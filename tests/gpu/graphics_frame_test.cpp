@@ -1,10 +1,13 @@
-// The real graphics layer on the display: start-up stages, frames read back from the back buffer.
+// The real graphics layer on the display: start-up stages, frames read back from the back buffer, and a
+// presented frame read from the window itself.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "app/application.h"
 #include "app/game_state.h"
@@ -17,6 +20,8 @@
 #include "graphics/hardware.h"
 #include "graphics/primitives.h"
 #include "graphics/shaders.h"
+#include "gpu/window_pixels.h"
+#include "platform/linux/win32/sdl_window.h"
 #include "test_support.h"
 
 namespace {
@@ -245,14 +250,37 @@ TEST_F(GraphicsFrameTest, DepthTestKeepsTheNearerBoxWhicheverIsDrawnFirst) {
     ExpectColour(AtOverlay(0, 50), {0, 255, 0}, "the farther box around it");
 }
 
+// What the window itself shows at x, y, read from the X server: the frame presented, not the back
+// buffer. The driver presents over its own connection to the server, so this polls a moment for want.
+Rgb WindowPixelBecomes(int x, int y, Rgb want) {
+    Rgb got{-1, -1, -1};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int rgb[3];
+        const char* error = "";
+        if (!ReadWindowPixel(SdlWindowOf(mainWindow), x, y, rgb, &error)) {
+            ADD_FAILURE() << "the window's pixel: " << error;
+            break;
+        }
+        got = {rgb[0], rgb[1], rgb[2]};
+        if (std::abs(got.r - want.r) <= 2 && std::abs(got.g - want.g) <= 2 && std::abs(got.b - want.b) <= 2) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return got;
+}
+
 TEST_F(GraphicsFrameTest, PresentShowsTheFrameInTheWindow) {
+    // Two frames in turn, each presented: the window follows them, the one with a red box and then
+    // the bare clear colour.
+    const Float4 red{1, 0, 0, 1}, white{1, 1, 1, 1};
     BeginFrame();
-    DrawGridPass();
+    GraphicsContext.context->OMSetDepthStencilState(GraphicsContext.depthOffState, 1);
+    UseProgram(plainProgram);
+    DrawRect(GraphicsContext.context, currentProgram, indexBuffer, constantBuffer, -100, -60, 200, 60, red, white);
     PresentFrame();
-    // After presenting, the next frame starts from a fresh clear.
+    ExpectColour(WindowPixelBecomes(kWidth / 2, kHeight / 2 - 90, {255, 0, 0}), {255, 0, 0}, "the red frame");
     BeginFrame();
-    ReadBack();
-    ExpectColour(At(kWidth / 8, kHeight / 2), kClear, "cleared again");
+    PresentFrame();
+    ExpectColour(WindowPixelBecomes(kWidth / 2, kHeight / 2 - 90, kClear), kClear, "the next frame, cleared");
 }
 
 } // namespace

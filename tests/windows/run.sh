@@ -42,6 +42,11 @@ if ! timeout 900 wine "$build/korvel_unit_tests.exe" --gtest_brief=1 2>&1 | tr -
     failed=1
 fi
 
+echo "== font_wrapper_check.exe under Wine"
+if ! (cd "$src" && timeout 600 wine "$build/font_wrapper_check.exe" 2>&1 | tr -d '\r'); then
+    failed=1
+fi
+
 # The game as the end-to-end helpers start it: one program, run in the scratch folder.
 cat > "$build/korvel-wine" <<WRAPPER
 #!/bin/sh

@@ -1,7 +1,7 @@
-// Font wrapper, text formats and layouts: fontconfig lookups, HarfBuzz shaping, FreeType glyphs,
-// the glyph atlas and the text geometry. The GL side is in font_wrapper_gl.cpp.
+// Font wrapper, text formats and layouts, the glyph atlas and the text geometry: the same on every
+// platform. Fonts, shaping and glyph images come from the platform's glyph source (glyph_source.h);
+// the drawing side is the platform's too (gl/ or d3d11/).
 #include "platform/fonts/font_wrapper.h"
-#include "platform/text/text_convert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,14 +12,8 @@
 #include <tuple>
 #include <unordered_map>
 
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
-#include <hb-ft.h>
-#include <hb.h>
-
 #include "platform/fonts/font_wrapper_internal.h"
+#include "platform/fonts/glyph_source.h"
 
 FontWorkCounters fontCounters = {};
 
@@ -51,51 +45,11 @@ bool ValidSize(float size) {
     return std::isfinite(size) && size > 0.0f && size <= kMaxFontSize;
 }
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// Windows families the system may ask for, with the generic kind to fall back to when fontconfig
-// knows no alias for them (its own fallback for an unknown name is a proportional sans).
-const char* GenericKindOf(const std::string& lowerFamily) {
-    static const std::pair<const char*, const char*> kinds[] = {
-        {"consolas", "monospace"},       {"courier new", "monospace"},   {"courier", "monospace"},
-        {"lucida console", "monospace"}, {"cascadia mono", "monospace"}, {"cascadia code", "monospace"},
-        {"arial", "sans-serif"},         {"segoe ui", "sans-serif"},     {"verdana", "sans-serif"},
-        {"tahoma", "sans-serif"},        {"calibri", "sans-serif"},      {"helvetica", "sans-serif"},
-        {"times new roman", "serif"},    {"georgia", "serif"},           {"cambria", "serif"},
-    };
-    for (const auto& [name, kind] : kinds)
-        if (lowerFamily == name) return kind;
-    return nullptr;
-}
-
-bool IsGenericName(const std::string& lowerFamily) {
-    static const char* names[] = {"sans-serif", "sans",    "serif",   "monospace", "mono",
-                                  "system-ui",  "cursive", "fantasy", "emoji",     "math"};
-    for (const char* name : names)
-        if (lowerFamily == name) return true;
-    return false;
-}
-
-int FcWeightOf(UINT weight) {
-    return FcWeightFromOpenType(static_cast<int>(std::clamp<UINT>(weight, 1, 1000)));
-}
-
-int FcSlantOf(UINT style) {
-    return style == DWRITE_FONT_STYLE_ITALIC    ? FC_SLANT_ITALIC
-           : style == DWRITE_FONT_STYLE_OBLIQUE ? FC_SLANT_OBLIQUE
-                                                : FC_SLANT_ROMAN;
-}
-
-int FcWidthOf(UINT stretch) {
-    static const int widths[] = {FC_WIDTH_NORMAL,       FC_WIDTH_ULTRACONDENSED, FC_WIDTH_EXTRACONDENSED,
-                                 FC_WIDTH_CONDENSED,    FC_WIDTH_SEMICONDENSED,  FC_WIDTH_NORMAL,
-                                 FC_WIDTH_SEMIEXPANDED, FC_WIDTH_EXPANDED,       FC_WIDTH_EXTRAEXPANDED,
-                                 FC_WIDTH_ULTRAEXPANDED};
-    return stretch < 10 ? widths[stretch] : FC_WIDTH_NORMAL;
+std::wstring Lower(const std::wstring& s) {
+    std::wstring lower = s;
+    for (wchar_t& c : lower)
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return lower;
 }
 
 } // namespace
@@ -104,126 +58,22 @@ void SetFontFailure(FontOperation operation, HRESULT code, int skip) {
     injectedFailures[static_cast<int>(operation)] = {code, skip};
 }
 
-// ---- Faces and the collection -----------------------------------------------------------------
+// ---- The collection ---------------------------------------------------------------------------
 
-FontFace::~FontFace() {
-    if (hbFont) hb_font_destroy(hbFont);
-    if (hbFace) hb_face_destroy(hbFace);
-    if (ftFace) FT_Done_Face(ftFace);
-}
-
-FontCollection::FontCollection() : config(FcInitLoadConfigAndFonts()) {
-    if (FT_Init_FreeType(&library) != 0) library = nullptr;
-}
-
-FontCollection::~FontCollection() {
-    lookups.clear();
-    faces.clear(); // before the library they came from
-    if (library) FT_Done_FreeType(library);
-    if (config) FcConfigDestroy(config);
-}
-
-FontFace* FontCollection::LoadFace(const std::string& file, int index, const std::string& family) {
-    std::string key = file + "#" + std::to_string(index);
-    auto found = faces.find(key);
-    if (found != faces.end()) return found->second.get();
-    if (!library) return nullptr;
-
-    auto face = std::make_unique<FontFace>();
-    if (FT_New_Face(library, file.c_str(), index, &face->ftFace) != 0) {
-        face->ftFace = nullptr;
-        return nullptr;
-    }
-    if (!FT_IS_SCALABLE(face->ftFace) || face->ftFace->units_per_EM == 0) return nullptr;
-    face->hbFace = hb_ft_face_create_referenced(face->ftFace);
-    face->hbFont = hb_font_create(face->hbFace); // OpenType functions, scaled in font units
-    face->unitsPerEm = face->ftFace->units_per_EM;
-    hb_font_set_scale(face->hbFont, face->unitsPerEm, face->unitsPerEm);
-    hb_font_extents_t extents = {};
-    hb_font_get_h_extents(face->hbFont, &extents);
-    float em = static_cast<float>(face->unitsPerEm);
-    face->ascent = static_cast<float>(extents.ascender) / em;
-    face->descent = static_cast<float>(-extents.descender) / em;
-    face->lineGap = static_cast<float>(extents.line_gap) / em;
-    face->file = file;
-    face->family = family;
-    FontFace* result = face.get();
-    faces.emplace(key, std::move(face));
-    return result;
-}
+FontCollection::FontCollection(std::unique_ptr<GlyphSource> glyphSource) : source(std::move(glyphSource)) {}
 
 FontFace* FontCollection::Find(const std::wstring& family, UINT weight, UINT style, UINT stretch, bool strict,
                                FontFileInfo* info) {
-    std::string name = WideToUtf8(family);
-    auto key = std::make_tuple(Lower(name), weight, style, stretch, strict);
+    auto key = std::make_tuple(Lower(family), weight, style, stretch, strict);
     auto known = lookups.find(key);
-    if (known != lookups.end()) {
-        if (info && known->second.face) *info = known->second.info;
-        return known->second.face;
+    if (known == lookups.end()) {
+        Lookup lookup = {};
+        lookup.face = family.empty() ? nullptr : source->Find(family, weight, style, stretch, strict, &lookup.info);
+        lookup.info.requestedFamily = family;
+        known = lookups.emplace(key, lookup).first;
     }
-
-    Lookup lookup = {};
-    lookup.info.requestedFamily = family;
-    if (!name.empty() && config) {
-        const char* kind = GenericKindOf(Lower(name));
-        FcPattern* pattern = FcPatternCreate();
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-        if (kind) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kind));
-        if (!strict) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-        FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightOf(weight));
-        FcPatternAddInteger(pattern, FC_SLANT, FcSlantOf(style));
-        FcPatternAddInteger(pattern, FC_WIDTH, FcWidthOf(stretch));
-        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(config, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-
-        // The name and the aliases the configuration bound to it strongly (metric-compatible
-        // families); weakly bound ones are only fontconfig's fallback.
-        std::vector<std::string> accepted;
-        FcPatternIter iter;
-        FcPatternIterStart(pattern, &iter);
-        do {
-            if (std::strcmp(FcPatternIterGetObject(pattern, &iter), FC_FAMILY) != 0) continue;
-            for (int i = 0; i < FcPatternIterValueCount(pattern, &iter); ++i) {
-                FcValue familyValue = {};
-                FcValueBinding binding = FcValueBindingWeak;
-                if (FcPatternIterGetValue(pattern, &iter, i, &familyValue, &binding) != FcResultMatch)
-                    continue;
-                if (familyValue.type != FcTypeString || binding != FcValueBindingStrong) continue;
-                std::string lower = Lower(reinterpret_cast<const char*>(familyValue.u.s));
-                if (!IsGenericName(lower)) accepted.push_back(lower);
-            }
-        } while (FcPatternIterNext(pattern, &iter));
-
-        FcChar8* value = nullptr;
-        FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(config, pattern, &result);
-        if (match) {
-            FcChar8* file = nullptr;
-            int index = 0;
-            std::string matchedFamily;
-            bool byName = false;
-            for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
-                std::string f = reinterpret_cast<const char*>(value);
-                if (i == 0) matchedFamily = f;
-                if (std::find(accepted.begin(), accepted.end(), Lower(f)) != accepted.end()) byName = true;
-            }
-            FcPatternGetInteger(match, FC_INDEX, 0, &index);
-            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-                (byName || kind || !strict)) {
-                lookup.face = LoadFace(reinterpret_cast<const char*>(file), index, matchedFamily);
-                if (lookup.face) {
-                    lookup.info.family = matchedFamily;
-                    lookup.info.file = reinterpret_cast<const char*>(file);
-                }
-            }
-            FcPatternDestroy(match);
-        }
-        FcPatternDestroy(pattern);
-    }
-    lookups.emplace(key, lookup);
-    if (info && lookup.face) *info = lookup.info;
-    return lookup.face;
+    if (info && known->second.face) *info = known->second.info;
+    return known->second.face;
 }
 
 // ---- Write factory, format, layout ------------------------------------------------------------
@@ -351,13 +201,7 @@ struct Line {
 // Working storage of Shape, kept between calls: text that changes every frame is shaped without
 // allocating once these have grown to fit it.
 struct ShapeScratch {
-    ShapeScratch() : buffer(hb_buffer_create()) {}
-    ~ShapeScratch() { hb_buffer_destroy(buffer); }
-    ShapeScratch(const ShapeScratch&) = delete;
-    ShapeScratch& operator=(const ShapeScratch&) = delete;
-
-    hb_buffer_t* buffer;
-    std::vector<std::uint32_t> codepoints;
+    std::vector<SourceGlyph> sourceGlyphs;
     std::vector<ShapedGlyph> shapedGlyphs;
     std::vector<Line> lines;
 };
@@ -378,14 +222,12 @@ void TextLayout::Shape() {
     metrics.layoutHeight = maxHeight;
 
     FontFace* face = collection ? collection->Find(family, weight, style, stretch, false, nullptr) : nullptr;
-    float scale = face ? size / static_cast<float>(face->unitsPerEm) : 0.0f;
     float ascent = face ? face->ascent * size : 0.0f;
     float lineHeight = face ? (face->ascent + face->descent + face->lineGap) * size : 0.0f;
 
     ShapeScratch& scratch = Scratch();
     std::vector<Line>& lines = scratch.lines;
     lines.clear();
-    hb_buffer_t* buffer = scratch.buffer;
 
     std::size_t begin = 0;
     for (;;) {
@@ -397,29 +239,19 @@ void TextLayout::Shape() {
         std::vector<ShapedGlyph>& shapedGlyphs = scratch.shapedGlyphs;
         shapedGlyphs.clear();
         if (face && paragraphEnd > begin) {
-            hb_buffer_clear_contents(buffer);
-            std::vector<std::uint32_t>& codepoints = scratch.codepoints;
-            codepoints.assign(text.begin() + static_cast<std::ptrdiff_t>(begin),
-                              text.begin() + static_cast<std::ptrdiff_t>(paragraphEnd));
-            hb_buffer_add_utf32(buffer, codepoints.data(), static_cast<int>(codepoints.size()), 0,
-                                static_cast<int>(codepoints.size()));
-            hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
-            hb_buffer_guess_segment_properties(buffer);
-            hb_shape(face->hbFont, buffer, nullptr, 0);
+            const wchar_t* paragraph = text.data() + begin;
+            const std::size_t length = paragraphEnd - begin;
+            collection->Source().Shape(face, paragraph, length, size, &scratch.sourceGlyphs);
             ++fontCounters.textsShaped;
-            unsigned count = 0;
-            hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-            hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
             float pen = 0.0f;
-            for (unsigned i = 0; i < count; ++i) {
+            for (const SourceGlyph& source : scratch.sourceGlyphs) {
                 ShapedGlyph g = {};
-                g.glyph = infos[i].codepoint;
+                g.glyph = source.glyph;
                 g.penX = pen;
-                g.advance = static_cast<float>(positions[i].x_advance) * scale;
-                g.offsetX = static_cast<float>(positions[i].x_offset) * scale;
-                g.offsetY = static_cast<float>(positions[i].y_offset) * scale;
-                g.blank = infos[i].cluster < codepoints.size() &&
-                          IsBlank(static_cast<wchar_t>(codepoints[infos[i].cluster]));
+                g.advance = source.advance;
+                g.offsetX = source.offsetX;
+                g.offsetY = source.offsetY;
+                g.blank = source.cluster < length && IsBlank(paragraph[source.cluster]);
                 pen += g.advance;
                 shapedGlyphs.push_back(g);
             }
@@ -554,32 +386,14 @@ const GlyphSlot* FontWrapper::FindGlyph(FontFace* glyphFace, std::uint32_t glyph
     if (found != cache->glyphs.end()) return &found->second;
 
     GlyphSlot slot = {};
-    FT_Face ft = glyphFace->ftFace;
-    FT_Int32 loadFlags = aliased ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT; // light: vertical hints only
-    bool loaded =
-        FT_Set_Char_Size(ft, 0, key.size26, 72, 72) == 0 && FT_Load_Glyph(ft, glyph, loadFlags) == 0;
-    if (loaded && ft->glyph->format == FT_GLYPH_FORMAT_OUTLINE && phase != 0)
-        FT_Outline_Translate(&ft->glyph->outline, phase * 16, 0); // quarters of a 26.6 pixel
-    if (loaded && FT_Render_Glyph(ft->glyph, aliased ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_LIGHT) == 0) {
+    GlyphBitmap& bitmap = cache->bitmap;
+    if (writeFactory->Fonts()->Source().Render(glyphFace, glyph, size, aliased, phase, &bitmap)) {
         ++fontCounters.glyphsRasterised;
-        const FT_Bitmap& bitmap = ft->glyph->bitmap;
-        int w = static_cast<int>(bitmap.width), h = static_cast<int>(bitmap.rows);
-        if (w > 0 && h > 0) {
+        if (bitmap.width > 0 && bitmap.height > 0) {
             int x = 0, y = 0;
-            if (atlas.Allocate(w, h, &x, &y)) {
-                std::vector<std::uint8_t> coverage(static_cast<std::size_t>(w) * h);
-                for (int row = 0; row < h; ++row) {
-                    const unsigned char* src =
-                        bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
-                    for (int col = 0; col < w; ++col) {
-                        std::uint8_t value = bitmap.pixel_mode == FT_PIXEL_MODE_MONO
-                                                 ? ((src[col >> 3] >> (7 - (col & 7))) & 1 ? 255 : 0)
-                                                 : src[col];
-                        coverage[static_cast<std::size_t>(row) * w + col] = value;
-                    }
-                }
-                atlas.Write(x, y, w, h, coverage.data(), w);
-                slot = {x, y, w, h, ft->glyph->bitmap_left, ft->glyph->bitmap_top};
+            if (atlas.Allocate(bitmap.width, bitmap.height, &x, &y)) {
+                atlas.Write(x, y, bitmap.width, bitmap.height, bitmap.coverage.data(), bitmap.width);
+                slot = {x, y, bitmap.width, bitmap.height, bitmap.left, bitmap.top};
             } else {
                 ++fontCounters.glyphsDropped;
             }
@@ -696,7 +510,7 @@ void FontWrapper::DrawString(ID3D11DeviceContext* context, const wchar_t* text, 
 // ---- Factory ----------------------------------------------------------------------------------
 
 FontFactory::FontFactory()
-    : writeFactory(std::make_shared<WriteFactory>(std::make_shared<FontCollection>())) {}
+    : writeFactory(std::make_shared<WriteFactory>(std::make_shared<FontCollection>(CreateGlyphSource()))) {}
 FontFactory::~FontFactory() = default;
 
 HRESULT FontFactory::CreateFontWrapper(ID3D11Device* device, const wchar_t* family,

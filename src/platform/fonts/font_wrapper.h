@@ -1,9 +1,10 @@
-// The font wrapper and the text layouts the system draws its text with, offered on Linux.
+// The font wrapper and the text layouts the system draws its text with, on Linux and Windows.
 //
 // Names, values and result conventions follow the font-wrapper library and DirectWrite that the
-// system's code was written against. Fonts are found through fontconfig, shaped with HarfBuzz and
-// rasterised with FreeType into a glyph atlas per wrapper; a text geometry collects a frame's glyph
-// quads and is drawn with OpenGL in one draw call. Only src/platform/ sees those libraries.
+// system's code was written against. Fonts are found, shaped and rasterised by the platform's glyph
+// source (fontconfig, HarfBuzz and FreeType on Linux; DirectWrite on Windows) into a glyph atlas
+// per wrapper; a text geometry collects a frame's glyph quads and is drawn in one draw call (OpenGL
+// on Linux, Direct3D 11 on Windows). Only src/platform/ sees those libraries.
 //
 // Units: font sizes are DirectWrite units (1/96 inch, so at 96 DPI size 12 is a 12-pixel em);
 // positions are pixels from the top-left corner of the render target. Colours are 32-bit values
@@ -31,9 +32,13 @@ constexpr UINT FW1_VCENTER = 0x0004;
 constexpr UINT FW1_BOTTOM = 0x0008;
 constexpr UINT FW1_NOWORDWRAP = 0x0010;
 constexpr UINT FW1_ALIASED = 0x0020;      // glyphs rasterised without anti-aliasing
-constexpr UINT FW1_RESTORESTATE = 0x0800; // a draw puts back the GL state it changed
+constexpr UINT FW1_RESTORESTATE = 0x0800; // a draw puts back the GPU state it changed
 constexpr UINT FW1_NOFLUSH = 0x1000;      // analysing adds glyphs to the atlas without uploading it
 
+#if defined(_WIN32)
+// DirectWrite's own values, records and DWRITE_E_NOFONT (winerror.h).
+#include <dwrite.h>
+#else
 constexpr UINT DWRITE_FONT_WEIGHT_NORMAL = 400;
 constexpr UINT DWRITE_FONT_STYLE_NORMAL = 0;
 constexpr UINT DWRITE_FONT_STYLE_OBLIQUE = 1;
@@ -59,13 +64,6 @@ struct DWRITE_TEXT_RANGE {
     UINT length;
 };
 
-struct FW1_RECTF {
-    float Left;
-    float Top;
-    float Right;
-    float Bottom;
-};
-
 // Layout metrics in pixels. left/top: where the first line's box starts relative to the layout's
 // origin; width excludes trailing blanks, widthIncludingTrailingWhitespace is the advance the drawn
 // text covers.
@@ -79,18 +77,26 @@ struct DWRITE_TEXT_METRICS {
     float layoutHeight;
     UINT lineCount;
 };
+#endif
+
+struct FW1_RECTF {
+    float Left;
+    float Top;
+    float Right;
+    float Bottom;
+};
 
 // ---- Work counters ----------------------------------------------------------------------------
 // Counts of the expensive steps, for tests and benchmarks: a steady screen of text adds nothing to
 // layoutsBuilt, textsShaped, glyphsRasterised or atlasBytesUploaded from frame to frame.
 struct FontWorkCounters {
     std::uint64_t layoutsBuilt;       // CreateTextLayout calls that succeeded
-    std::uint64_t textsShaped;        // HarfBuzz shaping runs (layouts and measurements)
-    std::uint64_t glyphsRasterised;   // FreeType renders into an atlas
-    std::uint64_t atlasBytesUploaded; // bytes of atlas texture data sent to GL
+    std::uint64_t textsShaped;        // paragraphs shaped (layouts and measurements)
+    std::uint64_t glyphsRasterised;   // glyph images rendered for an atlas
+    std::uint64_t atlasBytesUploaded; // bytes of atlas texture data sent to the GPU
     std::uint64_t atlasGrowths;       // times an atlas grew
     std::uint64_t glyphsDropped;      // glyphs not drawn because an atlas was full at its largest
-    std::uint64_t drawCalls;          // GL draw calls made by the wrappers
+    std::uint64_t drawCalls;          // draw calls made by the wrappers
 };
 extern FontWorkCounters fontCounters;
 
@@ -110,7 +116,7 @@ void SetFontFailure(FontOperation operation, HRESULT code, int skip = 0);
 class FontFace;
 class FontCollection;
 
-// A resolved font: the family that was asked for, the family fontconfig chose and its file.
+// A resolved font: the family that was asked for, the installed family chosen for it and its file.
 struct FontFileInfo {
     std::wstring requestedFamily;
     std::string family;
@@ -189,7 +195,7 @@ class TextLayout {
     DWRITE_TEXT_METRICS metrics = {};
 };
 
-// Creates text formats and layouts; holds the font collection (fontconfig lookups, loaded faces).
+// Creates text formats and layouts; holds the font collection (the glyph source, its lookups).
 class WriteFactory {
   public:
     explicit WriteFactory(std::shared_ptr<FontCollection> fonts);
@@ -270,11 +276,11 @@ class GlyphAtlas {
 };
 
 // ---- Font wrapper -----------------------------------------------------------------------------
-struct FontWrapperGl;
+struct FontWrapperGpu;
 struct FontWrapperCache;
 struct GlyphSlot;
 
-// Draws text with one family through the current GL context. Glyphs are rasterised once per
+// Draws text with one family through the device's GPU. Glyphs are rasterised once per
 // glyph, size, anti-aliasing mode and quarter-pixel horizontal phase into the wrapper's atlas, so
 // that fractional advances survive without blurring (aliased glyphs snap to whole pixels).
 class FontWrapper {
@@ -290,14 +296,14 @@ class FontWrapper {
     // geometry; new glyphs are rasterised into the atlas. A null layout or geometry does nothing.
     void AnalyzeTextLayout(ID3D11DeviceContext* context, TextLayout* layout, float x, float y, UINT color,
                            UINT flags, TextGeometry* geometry);
-    // GL drawing needs the device's context current (the graphics layer keeps it so); afterwards
-    // the context is told to bind its own state again.
-    // Sends the atlas rows changed since the last upload to GL (nothing when none changed).
+    // On Linux GL drawing needs the device's context current (the graphics layer keeps it so);
+    // afterwards the context is told to bind its own state again.
+    // Sends the atlas rows changed since the last upload to the GPU (nothing when none changed).
     void Flush(ID3D11DeviceContext* context);
-    // Draws the geometry in one GL draw call over everything (no depth, stencil, culling), with
+    // Draws the geometry in one draw call over everything (no depth, stencil, culling), with
     // straight alpha blending; clipRect, if given, limits it (pixels); matrix, if given, is a
-    // row-vector 4x4 transform applied to pixel positions. With FW1_RESTORESTATE the GL state it
-    // changed is put back. Does nothing without a current GL context.
+    // row-vector 4x4 transform applied to pixel positions. With FW1_RESTORESTATE the GPU state it
+    // changed is put back. Does nothing without a device (or, on Linux, a current GL context).
     void DrawGeometry(ID3D11DeviceContext* context, TextGeometry* geometry, const FW1_RECTF* clipRect,
                       const float* matrix, UINT flags);
     // Lays out and draws one text at once with the wrapper's family (flags as in MeasureString).
@@ -327,7 +333,7 @@ class FontWrapper {
     FontFileInfo fileInfo;
     GlyphAtlas atlas;
     std::unique_ptr<FontWrapperCache> cache;
-    std::unique_ptr<FontWrapperGl> gl;
+    std::unique_ptr<FontWrapperGpu> gpu;
 };
 
 // Creates font wrappers and text geometries.
@@ -335,8 +341,8 @@ class FontFactory {
   public:
     FontFactory();
     ~FontFactory();
-    // A wrapper for the family found through fontconfig: "Arial" resolves to a metric-compatible
-    // sans, "Consolas" to a monospaced family. DWRITE_E_NOFONT when no font of the family (or of
+    // A wrapper for the family the glyph source finds: when it is not installed, "Arial" resolves
+    // to a metric-compatible sans, "Consolas" to a monospaced family. DWRITE_E_NOFONT when no font of the family (or of
     // its kind, for the known Windows families) can be found or loaded; E_INVALIDARG for a null
     // or empty family. The device may be null: the wrapper then lays out and measures only.
     HRESULT CreateFontWrapper(ID3D11Device* device, const wchar_t* family,

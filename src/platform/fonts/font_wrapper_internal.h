@@ -1,64 +1,36 @@
-// What the font wrapper's sources share: loaded faces, the collection and the wrapper's caches.
+// What the font wrapper's sources share: the font collection and the wrapper's caches.
 // Only src/platform/ includes this.
 #pragma once
 
 #include <map>
-#include <string_view>
-#include <tuple>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include <hb.h>
-
 #include "platform/fonts/font_wrapper.h"
+#include "platform/fonts/glyph_source.h"
 
-// One font file loaded into FreeType and HarfBuzz. Metrics are fractions of the em.
-class FontFace {
-  public:
-    FontFace() = default;
-    ~FontFace();
-    FontFace(const FontFace&) = delete;
-    FontFace& operator=(const FontFace&) = delete;
-
-    FT_Face ftFace = nullptr;
-    hb_face_t* hbFace = nullptr;
-    hb_font_t* hbFont = nullptr; // scaled in font units
-    unsigned unitsPerEm = 0;
-    float ascent = 0.0f;
-    float descent = 0.0f;
-    float lineGap = 0.0f;
-    std::string file;
-    std::string family;
-};
-
-// The fonts found through fontconfig, each file loaded once; lookups are remembered.
+// The platform's glyph source with its font lookups remembered.
 class FontCollection {
   public:
-    FontCollection();
-    ~FontCollection();
+    explicit FontCollection(std::unique_ptr<GlyphSource> source);
     FontCollection(const FontCollection&) = delete;
     FontCollection& operator=(const FontCollection&) = delete;
 
-    // Strict: only the family itself, its configured aliases or, for a known Windows family, a
-    // font of its kind. Otherwise fontconfig's fallback is accepted too. Null when nothing loads.
+    // As GlyphSource::Find, each lookup made once.
     FontFace* Find(const std::wstring& family, UINT weight, UINT style, UINT stretch, bool strict,
                    FontFileInfo* info);
+    GlyphSource& Source() { return *source; }
 
   private:
-    FontFace* LoadFace(const std::string& file, int index, const std::string& family);
-
     struct Lookup {
         FontFace* face;
         FontFileInfo info;
     };
-    FT_Library library = nullptr;
-    struct _FcConfig* config = nullptr; // our own, so that it is freed with the collection
-    std::map<std::string, std::unique_ptr<FontFace>> faces;
-    std::map<std::tuple<std::string, UINT, UINT, UINT, bool>, Lookup> lookups;
+    std::unique_ptr<GlyphSource> source;
+    std::map<std::tuple<std::wstring, UINT, UINT, UINT, bool>, Lookup> lookups;
 };
 
 // Where a rasterised glyph sits in the atlas and how it stands on the pen position. w == 0: the
@@ -114,4 +86,5 @@ struct MeasureKeyLess {
 struct FontWrapperCache {
     std::unordered_map<GlyphKey, GlyphSlot, GlyphKeyHash> glyphs;
     std::map<MeasureKey, FW1_RECTF, MeasureKeyLess> measurements;
+    GlyphBitmap bitmap; // the last glyph rendered, kept for its storage
 };

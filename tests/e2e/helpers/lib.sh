@@ -190,6 +190,11 @@ wait_drawn() {
 
 close_window() { "$BIN_DIR/close_window" "$1"; }
 
+# frames_drawn WINDOW [COUNT]: waits until the game has drawn COUNT more frames into WINDOW (10 unless
+# told), whether or not they changed a pixel: the frames that read the keys sent before have run.
+# Returns 1 if the window went away first (the game ended) or the frames never came.
+frames_drawn() { "$BIN_DIR/wait_frames" "$1" "${2:-10}" "$(generous 60)"; }
+
 # closes_cleanly WINDOW SECONDS [WHAT]: closes the game's window; the game must end with status 0.
 closes_cleanly() {
     close_window "$1"

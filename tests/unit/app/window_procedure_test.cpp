@@ -52,6 +52,18 @@ TEST_F(WindowProcedureTest, CommaAndPeriodWrapOverTheEntityList)
     EXPECT_EQ(selectedEntityIndex, 0);
 }
 
+TEST_F(WindowProcedureTest, CommaAndPeriodStepOneWithinTheEntityList)
+{
+    selectedEntityIndex = 2;
+    Key(0xBE);
+    EXPECT_EQ(selectedEntityIndex, 3);
+    Key(0xBC);
+    Key(0xBC);
+    EXPECT_EQ(selectedEntityIndex, 1);
+    Key(0xBE);
+    EXPECT_EQ(selectedEntityIndex, 2);
+}
+
 TEST_F(WindowProcedureTest, KeysDoNothingWhileTheConsoleIsOpen)
 {
     DevConsole.open = true;

@@ -7,6 +7,7 @@ using namespace world_test;
 namespace {
 
 constexpr std::size_t kSpinningPlatform = 3;
+constexpr std::size_t kSlidingPlatform = 4;
 constexpr std::size_t kRisingPlatform = 5;
 
 // Centre of the player's body above a platform's centre when it stands on it: half the platform's
@@ -133,6 +134,33 @@ TEST_P(FrameRateTest, StandingOnTheRisingPlatformStaysGroundedAndTapsJump)
     }
     EXPECT_EQ(jumps, 20);
     EXPECT_LT(std::abs(Origin(Player.entity).y() - top()), 0.03f); // still on it
+}
+
+TEST_P(FrameRateTest, StandingOnTheSlidingPlatformIsCarriedAlong)
+{
+    const Entity* platform = entities[kSlidingPlatform];
+    PlacePlayer(3, 1 + kStandingHeight, 0); // the platform's centre in the first frame
+    PeakOver(0.2, [platform] { return Origin(platform).y() + kStandingHeight; }); // lands on it
+    const float offset = Origin(Player.entity).z() - Origin(platform).z();
+    int airborneFrames = 0;
+    float worst = 0, lowestZ = 1e9f, highestZ = -1e9f;
+    // Two whole slides to either end and back (one takes four seconds).
+    for (int i = 0; i < FramesFor(8.0); ++i) {
+        UpdateWorld();
+        const btVector3 p = Origin(Player.entity), q = Origin(platform);
+        airborneFrames += Player.airborne ? 1 : 0;
+        worst = std::max(worst, std::abs(p.z() - q.z() - offset));
+        lowestZ = std::min(lowestZ, p.z());
+        highestZ = std::max(highestZ, p.z());
+        if (p.y() < q.y()) {
+            ADD_FAILURE() << "fell off after " << i << " frames";
+            break;
+        }
+    }
+    EXPECT_NEAR(highestZ - lowestZ, 2.0, 0.1); // carried a metre to either side...
+    EXPECT_LT(worst, 0.03f); // ...without slipping on the platform
+    EXPECT_LE(airborneFrames, 3);
+    EXPECT_NEAR(Origin(Player.entity).x(), 3, 0.02);
 }
 
 // Signed angle about +y from a to b in the ground plane (positive from +x toward +z).

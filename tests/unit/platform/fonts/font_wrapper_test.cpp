@@ -197,6 +197,7 @@ TEST(FontWrapper, UnusualTextsLayOutWithoutFailing) {
         {L"", 0, 0},
         {L"   ", 0, 0},
         {std::wstring(10000, L'W'), kQuad * 10000, kQuad * 10000},
+        {std::wstring(70000, L'x'), kQuad * 70000, kQuad * 70000}, // more glyphs than 16 bits count
         {L"\uE000\U0010FFFD\U0001F600", kQuad, 3 * kQuad}, // the font lacks these: its missing-glyph box
         {std::wstring(L"a\0b", 3), kQuad, 2 * kQuad},
         {L"line one\nline two\r\n", kQuad * 14, kQuad * 14},

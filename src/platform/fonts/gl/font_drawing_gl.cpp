@@ -1,4 +1,4 @@
-// The font wrapper's GL side: the atlas texture, the glyph program and the one draw per geometry.
+// The font wrapper's drawing on Linux (GL): the atlas texture, the glyph program and the one draw per geometry.
 // GL objects live in the context that was current when they were made; they are never deleted
 // here, since the device is released (taking them with it) before the fonts are.
 #include <algorithm>
@@ -12,7 +12,7 @@
 #include "platform/linux/d3d11/d3d11_internal.h"
 #include "platform/linux/d3d11/gl_program.h"
 
-struct FontWrapperGl {
+struct FontWrapperGpu {
     SDL_GLContext owner = nullptr; // the context the names below belong to
     bool failed = false;           // the program did not build: text cannot be drawn
     GLuint program = 0;
@@ -60,7 +60,7 @@ void main()
 )";
 
 // Builds the program and buffers in the current context; false when the program cannot be built.
-bool CreateObjects(FontWrapperGl& gl) {
+bool CreateObjects(FontWrapperGpu& gl) {
     gl.program = BuildGlProgram(kVertexShader, kFragmentShader, "font wrapper: glyph");
     if (!gl.program) return false;
     gl.viewSizeLocation = glGetUniformLocation(gl.program, "viewSize");
@@ -95,11 +95,11 @@ bool CreateObjects(FontWrapperGl& gl) {
 
 // The wrapper's objects for the current context, made on first use (and again when the context
 // changed, as when a test makes a new device). Null when there is no context or no program.
-FontWrapperGl* ObjectsFor(std::unique_ptr<FontWrapperGl>& gl) {
+FontWrapperGpu* ObjectsFor(std::unique_ptr<FontWrapperGpu>& gl) {
     SDL_GLContext current = SDL_GL_GetCurrentContext();
     if (!current) return nullptr;
     if (!gl || gl->owner != current) {
-        gl = std::make_unique<FontWrapperGl>();
+        gl = std::make_unique<FontWrapperGpu>();
         gl->owner = current;
         gl->failed = !CreateObjects(*gl);
     }
@@ -113,7 +113,7 @@ FontWrapper::~FontWrapper() = default;
 
 void FontWrapper::Flush(ID3D11DeviceContext* context) {
     if (!device) return;
-    FontWrapperGl* gl = ObjectsFor(this->gl);
+    FontWrapperGpu* gl = ObjectsFor(this->gpu);
     if (!gl) return;
     bool whole = gl->texture == 0 || gl->textureHeight != atlas.Height() || atlas.Resized();
     if (!whole && atlas.FirstDirtyRow() == atlas.LastDirtyRow()) return;
@@ -222,7 +222,7 @@ void FontWrapper::DrawGeometry(ID3D11DeviceContext* context, TextGeometry* geome
                                const FW1_RECTF* clipRect, const float* matrix, UINT flags) {
     if (!device || !geometry || geometry->vertices.empty()) return;
     Flush(context); // glyphs added since the last flush must be in the texture before drawing
-    FontWrapperGl* gl = ObjectsFor(this->gl);
+    FontWrapperGpu* gl = ObjectsFor(this->gpu);
     if (!gl) return;
 
     GLint viewport[4] = {};
