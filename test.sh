@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Korvel (normal and sanitizer builds) and runs every test.
-# The GPU and end-to-end tests run on a private Xvfb display. Exits non-zero on any failure.
+# Installs what is missing, builds Korvel (normal and sanitizer builds, and the Windows program) and runs
+# every test.
+# The GPU and end-to-end tests run on a private Xvfb display; the Windows tests under Wine on another. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh build run test
+scripts/install-deps.sh build run test windows
 
 jobs=$(nproc)
 display=":$((100 + RANDOM % 100))"
@@ -33,6 +34,10 @@ run_suite() {
 run_suite release
 # Mesa's own allocations are not ours to chase: leak checking stays on for the unit tests only.
 ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" run_suite asan
+
+# The Windows program, cross-compiled and run under Wine on a display of its own.
+echo "=== windows build and tests (Wine)"
+tests/windows/run.sh build/release || status=1
 
 if [ -x tests/fuzz/run.sh ]; then
     echo "=== fuzzing"

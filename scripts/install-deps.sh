@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Korvel needs, only when some are missing.
-# Usage: scripts/install-deps.sh [build] [run] [test]
+# Usage: scripts/install-deps.sh [build] [run] [test] [windows]
 set -euo pipefail
 
 build_pkgs=(cmake g++ make pkg-config libsdl2-dev libbullet-dev libepoxy-dev libfreetype-dev libharfbuzz-dev
     libfontconfig-dev fonts-liberation2 fonts-dejavu-core libshaderc-dev glslang-dev libspirv-cross-c-shared-dev
-    zlib1g-dev libpng-dev libx11-dev libxdamage-dev libgtest-dev libgmock-dev)
+    zlib1g-dev libx11-dev libxdamage-dev libgtest-dev libgmock-dev)
 run_pkgs=(libgl1-mesa-dri libdecor-0-plugin-1-cairo xvfb x11-utils imagemagick)
+# The Windows program: cross-compiler, Wine to run it, zlib for mingw; googletest (its source) and
+# dpkg-dev (apt-get source) for the libraries scripts/windows-deps.sh builds.
+windows_pkgs=(mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev googletest dpkg-dev libbullet-dev
+    cmake xvfb xdotool x11-utils imagemagick)
 test_pkgs=(xvfb xdotool x11-utils x11-xkb-utils x11-xserver-utils imagemagick assimp-utils clang libclang-rt-14-dev openbox weston ccache)
 
 wanted=()
@@ -15,6 +19,7 @@ for group in "${@:-build run}"; do
         build) wanted+=("${build_pkgs[@]}") ;;
         run) wanted+=("${run_pkgs[@]}") ;;
         test) wanted+=("${test_pkgs[@]}") ;;
+        windows) wanted+=("${windows_pkgs[@]}") ;;
         *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
     esac
 done

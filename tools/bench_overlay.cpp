@@ -56,9 +56,12 @@ struct Sample {
 // wall time by other work on a shared machine.
 double ProcessCpuMs()
 {
-    std::uint64_t kernel = 0, user = 0;
-    GetProcessTimes(&kernel, &user);
-    return static_cast<double>(kernel + user) / 10000.0;
+    FILETIME creation{}, exit{}, kernel{}, user{};
+    GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user);
+    auto hundredNs = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    };
+    return (hundredNs(kernel) + hundredNs(user)) / 10000.0;
 }
 
 double Median(std::vector<double> v)

@@ -146,6 +146,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int cmdShow)
     if (!InitializeApplication(instance, cmdShow)) return 1;
     BuildStartingScene();
     MSG msg{};
+    // WM_QUIT's code: messages taken after it (a key released after "quit") must not replace it.
     int exitCode = 0;
     bool running = true;
     // A replay that is over (its journal ends, its window was closed) leaves without another frame.

@@ -45,7 +45,7 @@ const char* UsageText()
            "Without options the game starts as usual.\n";
 }
 
-int RunKorvel(const std::vector<std::string>& words)
+int RunKorvel(const std::vector<std::string>& words, HINSTANCE instance, int cmdShow)
 {
     const CommandLine line = ParseCommandLine(words);
     if (!line.error.empty()) {
@@ -61,6 +61,6 @@ int RunKorvel(const std::vector<std::string>& words)
         std::fprintf(stderr, "korvel: journal '%s' %s\n", line.journalPath.c_str(), error.c_str());
         return 2;
     }
-    const int code = WinMain(nullptr, nullptr, nullptr, SW_SHOWDEFAULT);
+    const int code = WinMain(instance, nullptr, nullptr, cmdShow);
     return code != 0 ? code : JournalExitCode();
 }

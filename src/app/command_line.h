@@ -18,4 +18,4 @@ CommandLine ParseCommandLine(const std::vector<std::string>& words);
 const char* UsageText();
 // The entry point's body: parses the words (UTF-8, without the program's name), opens the journal, runs
 // the game. Returns the exit code: 2 for wrong words or a journal that cannot be used.
-int RunKorvel(const std::vector<std::string>& words);
+int RunKorvel(const std::vector<std::string>& words, HINSTANCE instance = nullptr, int cmdShow = SW_SHOWDEFAULT);

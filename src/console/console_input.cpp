@@ -10,14 +10,6 @@
 
 namespace {
 
-constexpr WPARAM VK_BACK = 0x08;
-constexpr WPARAM VK_RETURN = 0x0D;
-constexpr WPARAM VK_LEFT = 0x25;
-constexpr WPARAM VK_UP = 0x26;
-constexpr WPARAM VK_RIGHT = 0x27;
-constexpr WPARAM VK_DOWN = 0x28;
-constexpr WPARAM VK_DELETE = 0x2E;
-
 // Key-downs taken from the queue while looking for a character are handled as the main loop
 // would; this bounds how deeply that may nest.
 int nesting = 0;
@@ -50,9 +42,20 @@ void RecallHistory(std::int32_t index)
     DevConsole.cursor = InputLength();
 }
 
+bool HighSurrogate(std::uint32_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool LowSurrogate(std::uint32_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
 // Printable characters: ASCII's, Latin-1's (the accented letters of most European layouts, é ê ü ß)
-// and everything above 255 except the halves of surrogate pairs, which are no characters of a
-// 32-bit wide string on their own. Control characters (C0, DEL and C1) are dropped.
+// and everything above 255 except the halves of surrogate pairs, which are no characters on their
+// own (a 16-bit wide string holds a character above U+FFFF as a pair, taken whole by
+// EnterCharacter). Control characters (C0, DEL and C1) are dropped.
 bool Accepted(std::uint32_t c)
 {
     if (c > 255) {
@@ -61,38 +64,92 @@ bool Accepted(std::uint32_t c)
     return (c >= 0x20 && c <= 0x7E) || c >= 0xA0;
 }
 
+// Units of the line the cursor steps over: two for a surrogate pair (16-bit wchar_t), else one.
+std::int32_t UnitsBeforeCursor()
+{
+    const std::wstring& line = DevConsole.input;
+    const auto at = static_cast<std::size_t>(DevConsole.cursor);
+    if (at >= 2 && LowSurrogate(static_cast<std::uint32_t>(line[at - 1])) &&
+        HighSurrogate(static_cast<std::uint32_t>(line[at - 2]))) {
+        return 2;
+    }
+    return 1;
+}
+
+std::int32_t UnitsAfterCursor()
+{
+    const std::wstring& line = DevConsole.input;
+    const auto at = static_cast<std::size_t>(DevConsole.cursor);
+    if (at + 1 < line.size() && HighSurrogate(static_cast<std::uint32_t>(line[at])) &&
+        LowSurrogate(static_cast<std::uint32_t>(line[at + 1]))) {
+        return 2;
+    }
+    return 1;
+}
+
+// The next queued message, unless there is none or it is WM_QUIT, which is not ours to take: it is
+// posted again so the main loop still ends.
+bool TakeNextMessage(MSG* next)
+{
+    if (!JournalPeekMessage(next)) {
+        return false;
+    }
+    if (next->message == WM_QUIT) {
+        JournalPostQuitMessage(static_cast<int>(next->wParam));
+        return false;
+    }
+    return true;
+}
+
+// A message taken from the queue is handled as the main loop would handle it.
+void PassOn(const MSG& msg)
+{
+    if ((msg.message == WM_INPUT || msg.message == WM_KEYDOWN) && nesting < kMaxNesting) {
+        // Another key's report: the button records and the text entry must still see it, or a
+        // release is lost and the key stays down.
+        ++nesting;
+        HandleInputMessage(msg);
+        --nesting;
+    }
+    JournalTranslateMessage(&msg);
+    JournalDispatchMessage(&msg);
+}
+
 void EnterCharacter(const MSG& msg)
 {
     JournalTranslateMessage(&msg);
     JournalDispatchMessage(&msg);
     MSG next{};
-    if (!JournalPeekMessage(&next)) {
+    if (!TakeNextMessage(&next)) {
         return;
     }
-    if (next.message == WM_QUIT) {
-        // Not ours to take: post it again so the main loop still ends.
-        JournalPostQuitMessage(static_cast<int>(next.wParam));
-        return;
+    std::wstring typed;
+    const auto c = static_cast<std::uint32_t>(next.wParam & 0xFFFF);
+    if (next.message == WM_CHAR && HighSurrogate(c)) {
+        // A character above U+FFFF where wchar_t has 16 bits (Windows): its second half is the next
+        // WM_CHAR. Either half alone is dropped.
+        PassOn(next);
+        MSG second{};
+        if (!TakeNextMessage(&second)) {
+            return;
+        }
+        const auto low = static_cast<std::uint32_t>(second.wParam & 0xFFFF);
+        if (second.message == WM_CHAR && LowSurrogate(low)) {
+            typed = {static_cast<wchar_t>(c), static_cast<wchar_t>(low)};
+        } else if (second.message == WM_CHAR && Accepted(low)) {
+            typed.assign(1, static_cast<wchar_t>(low));  // a character of its own after a lone half
+        }
+        PassOn(second);
+    } else {
+        if (next.message == WM_CHAR && Accepted(c)) {
+            typed.assign(1, static_cast<wchar_t>(c));
+        }
+        PassOn(next);
     }
-    bool accepted = false;
-    wchar_t character = 0;
-    if (next.message == WM_CHAR) {
-        const auto c = static_cast<std::uint32_t>(next.wParam & 0xFFFF);
-        accepted = Accepted(c);
-        character = static_cast<wchar_t>(c);
-    } else if ((next.message == WM_INPUT || next.message == WM_KEYDOWN) && nesting < kMaxNesting) {
-        // Another key's report: the button records and the text entry must still see it, or a
-        // release is lost and the key stays down.
-        ++nesting;
-        HandleInputMessage(next);
-        --nesting;
-    }
-    JournalTranslateMessage(&next);
-    JournalDispatchMessage(&next);
-    if (accepted) {
+    if (!typed.empty()) {
         const std::int32_t cursor = DevConsole.cursor;
-        DevConsole.input.insert(static_cast<std::size_t>(cursor), 1, character);
-        DevConsole.cursor = cursor + 1;
+        DevConsole.input.insert(static_cast<std::size_t>(cursor), typed);
+        DevConsole.cursor = cursor + static_cast<std::int32_t>(typed.size());
     }
 }
 
@@ -118,14 +175,16 @@ void HandleConsoleKey(MSG msg)
     const WPARAM key = msg.wParam;
     if (key == VK_BACK) {
         if (DevConsole.cursor > 0) {
-            DevConsole.input.erase(static_cast<std::size_t>(DevConsole.cursor - 1), 1);
-            DevConsole.cursor -= 1;
+            const std::int32_t units = UnitsBeforeCursor();
+            DevConsole.input.erase(static_cast<std::size_t>(DevConsole.cursor - units),
+                                   static_cast<std::size_t>(units));
+            DevConsole.cursor -= units;
         }
     } else if (key == VK_RETURN) {
         Submit();
     } else if (key == VK_LEFT) {
         if (DevConsole.cursor > 0) {
-            DevConsole.cursor -= 1;
+            DevConsole.cursor -= UnitsBeforeCursor();
         }
     } else if (key == VK_UP) {
         if (!DevConsole.history.empty()) {
@@ -134,7 +193,7 @@ void HandleConsoleKey(MSG msg)
         }
     } else if (key == VK_RIGHT) {
         if (DevConsole.cursor < InputLength()) {
-            DevConsole.cursor += 1;
+            DevConsole.cursor += UnitsAfterCursor();
         }
     } else if (key == VK_DOWN) {
         if (!DevConsole.history.empty()) {
@@ -143,7 +202,8 @@ void HandleConsoleKey(MSG msg)
         }
     } else if (key == VK_DELETE) {
         if (DevConsole.cursor < InputLength()) {
-            DevConsole.input.erase(static_cast<std::size_t>(DevConsole.cursor), 1);
+            DevConsole.input.erase(static_cast<std::size_t>(DevConsole.cursor),
+                                   static_cast<std::size_t>(UnitsAfterCursor()));
         }
     } else if (key == static_cast<WPARAM>(static_cast<std::uint32_t>(Settings.kDevConsole) & 0xFFFF)) {
         // The key that opens and closes the console never types.

@@ -5,6 +5,13 @@
 
 PerfMonitorRecord PerfMonitor;
 
+namespace {
+std::uint64_t HundredNs(const FILETIME& time)
+{
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+} // namespace
+
 void PrimeCpuHistory()
 {
     PerfMonitorRecord& p = PerfMonitor;
@@ -20,10 +27,21 @@ std::uint16_t SampleCpuUsage()
     if (p.busy.fetch_add(1) == 0) {
         const std::uint64_t now = JournalGetTickCount();
         std::uint64_t idle = 0, kernel = 0, user = 0, processKernel = 0, processUser = 0;
-        if (now - p.lastSampleTick <= 200 ||
-            !JournalSystemTimes([&] { return GetSystemTimes(&idle, &kernel, &user); }, idle, kernel, user) ||
-            !JournalProcessTimes([&] { return GetProcessTimes(&processKernel, &processUser); }, processKernel,
-                                 processUser)) {
+        // A replay takes the recorded times instead of asking the system.
+        const auto systemTimes = [&] {
+            FILETIME idleTime{}, kernelTime{}, userTime{};
+            if (!GetSystemTimes(&idleTime, &kernelTime, &userTime)) return false;
+            idle = HundredNs(idleTime), kernel = HundredNs(kernelTime), user = HundredNs(userTime);
+            return true;
+        };
+        const auto processTimes = [&] {
+            FILETIME creationTime{}, exitTime{}, kernelTime{}, userTime{};
+            if (!GetProcessTimes(GetCurrentProcess(), &creationTime, &exitTime, &kernelTime, &userTime)) return false;
+            processKernel = HundredNs(kernelTime), processUser = HundredNs(userTime);
+            return true;
+        };
+        if (now - p.lastSampleTick <= 200 || !JournalSystemTimes(systemTimes, idle, kernel, user) ||
+            !JournalProcessTimes(processTimes, processKernel, processUser)) {
             p.busy.fetch_sub(1);
             return u;
         }

@@ -29,7 +29,7 @@ HRESULT InitializeDirect3D() {
     swapDesc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
     swapDesc.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
 
-    const UINT featureLevels[] = {D3D_FEATURE_LEVEL_11_0};
+    const D3D_FEATURE_LEVEL featureLevels[] = {D3D_FEATURE_LEVEL_11_0};
     lastResult = D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, featureLevels,
                                                1, D3D11_SDK_VERSION, &swapDesc, &g.swapChain, &g.device,
                                                nullptr, &g.context);
@@ -85,7 +85,7 @@ HRESULT InitializeDirect3D() {
     }
 
     ID3D11Texture2D* backBuffer = nullptr;
-    lastResult = g.swapChain->GetBuffer(0, &backBuffer);
+    lastResult = g.swapChain->GetBuffer(0, IID_PPV_ARGS(&backBuffer));
     if (FAILED(lastResult)) {
         ReportFailure(L"Unable to create surface buffer.\nError code: %s (0x%X)", lastResult);
         return lastResult;

@@ -25,7 +25,7 @@ HRESULT EnumerateHardware() {
     IDXGIFactory* factory = nullptr;
     IDXGIAdapter* adapter = nullptr;
     IDXGIOutput* output = nullptr;
-    HRESULT hr = CreateDXGIFactory(&factory);
+    HRESULT hr = CreateDXGIFactory(IID_PPV_ARGS(&factory));
     if (FAILED(hr)) {
         ReportFailure(L"Unable to create DirectX graphics interface factory.\nError code: %s (0x%X)", hr);
         return hr;

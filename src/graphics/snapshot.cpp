@@ -10,6 +10,7 @@
 #include "input/devices.h"
 #include "platform/images/png_file.h"
 #include "platform/journal/journal.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ std::string SnapshotStem() {
     // The recorded time in a replay: its snapshots take the recorded run's names.
     const std::time_t now = JournalWallTime();
     std::tm local{};
-    localtime_r(&now, &local);
+    LocalTime(now, &local);
     char text[32] = {};
     std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", &local);
     return text;

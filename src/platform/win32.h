@@ -5,8 +5,6 @@
 
 #if defined(_WIN32)
 #include "platform/win32/win32.h"
-// What the Linux layer adds to Win32: a Windows desktop never goes away under a running program.
-inline std::wstring DisplayLostReason() { return {}; }
 #else
 #include "platform/linux/win32/win32.h"
 #endif

@@ -1,97 +1,157 @@
 #include "platform/images/png_file.h"
 
+#include <array>
 #include <cerrno>
-#include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
-#include <fcntl.h>
-#include <png.h>
 #include <sys/stat.h>
+#include <zlib.h>
+
+#if defined(_WIN32)
+#include <direct.h>
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace {
+
+// The C runtime's descriptors on both platforms.
+#if defined(_WIN32)
+int MakeFolder(const std::string& path) { return _mkdir(path.c_str()); }
+int OpenNewFile(const std::string& path) {
+    return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+long WriteSome(int fd, const std::uint8_t* data, std::size_t size) {
+    return _write(fd, data, static_cast<unsigned>(size < 0x40000000u ? size : 0x40000000u));
+}
+int CloseFile(int fd) { return _close(fd); }
+#else
+int MakeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777); }
+int OpenNewFile(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
+long WriteSome(int fd, const std::uint8_t* data, std::size_t size) { return static_cast<long>(::write(fd, data, size)); }
+int CloseFile(int fd) { return ::close(fd); }
+#endif
 
 std::string SystemError(int code) {
     return std::strerror(code);
 }
 
-// What the callbacks hand back through libpng: the descriptor, and the first failure's text.
-struct PngIo {
-    int fd = -1;
-    FILE* file = nullptr;
-    char message[256] = {};
-};
-
-void RecordError(png_structp png, png_const_charp text) {
-    auto* io = static_cast<PngIo*>(png_get_error_ptr(png));
-    if (io && io->message[0] == '\0') std::snprintf(io->message, sizeof io->message, "%s", text);
-    png_longjmp(png, 1);
+// A name that is taken: a file, or (Windows says "access denied" for it) a folder.
+bool NameTaken(const std::string& path, int error) {
+    struct stat info {};
+    return error == EEXIST || (error == EACCES && ::stat(path.c_str(), &info) == 0);
 }
 
-void IgnoreWarning(png_structp, png_const_charp) {}
+constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-void WriteToDescriptor(png_structp png, png_bytep data, png_size_t length) {
-    auto* io = static_cast<PngIo*>(png_get_io_ptr(png));
-    while (length > 0) {
-        const ssize_t written = ::write(io->fd, data, length);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            std::snprintf(io->message, sizeof io->message, "%s",
-                          written < 0 ? std::strerror(errno) : "nothing written");
-            png_error(png, io->message);
+void PutBigEndian(std::vector<std::uint8_t>* out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+std::uint32_t GetBigEndian(const std::uint8_t* bytes) {
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+           std::uint32_t{bytes[3]};
+}
+
+void PutChunk(std::vector<std::uint8_t>* out, const char type[5], const std::uint8_t* data, std::size_t size) {
+    PutBigEndian(out, static_cast<std::uint32_t>(size));
+    const std::size_t start = out->size();
+    out->insert(out->end(), type, type + 4);
+    if (size) out->insert(out->end(), data, data + size);
+    const uLong crc = crc32(0L, out->data() + start, static_cast<uInt>(size + 4));
+    PutBigEndian(out, static_cast<std::uint32_t>(crc));
+}
+
+int Paeth(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return a;
+    return pb <= pc ? b : c;
+}
+
+// Each row gets the filter whose output has the smallest sum of magnitudes (the usual heuristic),
+// so frames compress about as well as with libpng.
+void FilterRows(const std::vector<std::uint8_t>& rgb, std::size_t pitch, std::uint32_t height,
+                std::vector<std::uint8_t>* filtered) {
+    constexpr std::size_t bpp = 3;
+    filtered->resize((pitch + 1) * height);
+    std::vector<std::uint8_t> candidate(pitch), best(pitch);
+    const std::vector<std::uint8_t> zero(pitch, 0);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = rgb.data() + y * pitch;
+        const std::uint8_t* up = y ? row - pitch : zero.data();
+        unsigned long bestSum = ~0ul;
+        std::uint8_t bestType = 0;
+        for (std::uint8_t type = 0; type <= 4; ++type) {
+            unsigned long sum = 0;
+            for (std::size_t i = 0; i < pitch; ++i) {
+                const int a = i >= bpp ? row[i - bpp] : 0, b = up[i], c = i >= bpp ? up[i - bpp] : 0;
+                int predictor = 0;
+                switch (type) {
+                case 1: predictor = a; break;
+                case 2: predictor = b; break;
+                case 3: predictor = (a + b) / 2; break;
+                case 4: predictor = Paeth(a, b, c); break;
+                default: break;
+                }
+                candidate[i] = static_cast<std::uint8_t>(row[i] - predictor);
+                sum += static_cast<unsigned long>(std::abs(static_cast<int>(static_cast<std::int8_t>(candidate[i]))));
+            }
+            if (sum < bestSum) {
+                bestSum = sum;
+                bestType = type;
+                best.swap(candidate);
+            }
         }
-        data += written;
-        length -= static_cast<png_size_t>(written);
+        std::uint8_t* out = filtered->data() + y * (pitch + 1);
+        out[0] = bestType;
+        std::memcpy(out + 1, best.data(), pitch);
     }
 }
 
-void FlushNothing(png_structp) {}
-
-// The libpng calls proper: no object with a destructor lives in this frame, so a longjmp out of
-// libpng skips nothing.
-bool EncodeRows(PngIo* io, png_bytepp rows, std::uint32_t width, std::uint32_t height) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, io, RecordError, IgnoreWarning);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
+bool Unfilter(std::vector<std::uint8_t>* data, std::size_t pitch, std::uint32_t height, std::size_t bpp,
+              std::vector<std::uint8_t>* rows) {
+    rows->assign(pitch * height, 0);
+    const std::vector<std::uint8_t> zero(pitch, 0);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* in = data->data() + y * (pitch + 1);
+        std::uint8_t* row = rows->data() + y * pitch;
+        const std::uint8_t* up = y ? row - pitch : zero.data();
+        for (std::size_t i = 0; i < pitch; ++i) {
+            const int a = i >= bpp ? row[i - bpp] : 0, b = up[i], c = i >= bpp ? up[i - bpp] : 0;
+            int predictor = 0;
+            switch (in[0]) {
+            case 0: break;
+            case 1: predictor = a; break;
+            case 2: predictor = b; break;
+            case 3: predictor = (a + b) / 2; break;
+            case 4: predictor = Paeth(a, b, c); break;
+            default: return false;
+            }
+            row[i] = static_cast<std::uint8_t>(in[1 + i] + predictor);
+        }
     }
-    png_set_write_fn(png, io, WriteToDescriptor, FlushNothing);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_set_filler(png, 0, PNG_FILLER_AFTER); // the input's alpha byte is dropped
-    png_write_image(png, rows);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
     return true;
 }
 
-bool DecodeRows(PngIo* io, png_structp* pngOut, png_infop* infoOut, std::vector<std::uint8_t>* rgba,
-                std::uint32_t* width, std::uint32_t* height) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, io, RecordError, IgnoreWarning);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    *pngOut = png;
-    *infoOut = info;
-    if (!info || setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, io->file);
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    png_read_update_info(png, info);
-    *width = png_get_image_width(png, info);
-    *height = png_get_image_height(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(*width) * 4)
-        png_error(png, "unexpected row size");
-    rgba->resize(static_cast<std::size_t>(*width) * *height * 4);
-    for (std::uint32_t y = 0; y < *height; ++y)
-        png_read_row(png, rgba->data() + static_cast<std::size_t>(y) * *width * 4, nullptr);
-    png_read_end(png, nullptr);
+bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes, std::string* error) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const long written = WriteSome(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            *error = written < 0 ? SystemError(errno) : "nothing written";
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
     return true;
 }
 
@@ -99,7 +159,7 @@ bool DecodeRows(PngIo* io, png_structp* pngOut, png_infop* infoOut, std::vector<
 
 int CreateNewFile(const std::string& folder, const std::string& stem, const std::string& extension,
                   std::string* path, std::string* error) {
-    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+    if (MakeFolder(folder) != 0 && errno != EEXIST) {
         *error = "cannot create folder '" + folder + "': " + SystemError(errno);
         return -1;
     }
@@ -107,13 +167,14 @@ int CreateNewFile(const std::string& folder, const std::string& stem, const std:
     for (int attempt = 1; attempt <= 1000; ++attempt) {
         const std::string name =
             folder + "/" + stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + extension;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = OpenNewFile(name);
         if (fd >= 0) {
             *path = name;
             return fd;
         }
-        if (errno != EEXIST) {
-            *error = "cannot create '" + name + "': " + SystemError(errno);
+        const int reason = errno;
+        if (!NameTaken(name, reason)) {
+            *error = "cannot create '" + name + "': " + SystemError(reason);
             return -1;
         }
     }
@@ -123,39 +184,122 @@ int CreateNewFile(const std::string& folder, const std::string& stem, const std:
 
 bool WritePng(int fd, const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height, bool topDown,
               std::string* error) {
-    if (width == 0 || height == 0 || !rgba) {
-        ::close(fd);
+    if (width == 0 || height == 0 || !rgba || width > 0x7FFFFFFFu / 4 || height > 0x7FFFFFFFu / 4) {
+        CloseFile(fd);
         *error = "empty image";
         return false;
     }
-    std::vector<png_bytep> rows(height);
-    const std::size_t pitch = static_cast<std::size_t>(width) * 4;
-    for (std::uint32_t y = 0; y < height; ++y)
-        rows[y] = const_cast<png_bytep>(rgba + (topDown ? y : height - 1 - y) * pitch);
-    PngIo io;
-    io.fd = fd;
-    bool ok = EncodeRows(&io, rows.data(), width, height);
-    if (::close(fd) != 0 && ok) {
-        std::snprintf(io.message, sizeof io.message, "%s", std::strerror(errno));
+    // RGB rows from the top; the input's alpha byte is dropped.
+    const std::size_t pitch = static_cast<std::size_t>(width) * 3;
+    std::vector<std::uint8_t> rgb(pitch * height);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* source = rgba + static_cast<std::size_t>(topDown ? y : height - 1 - y) * width * 4;
+        std::uint8_t* target = rgb.data() + static_cast<std::size_t>(y) * pitch;
+        for (std::uint32_t x = 0; x < width; ++x) std::memcpy(target + x * 3, source + x * 4, 3);
+    }
+    std::vector<std::uint8_t> filtered;
+    FilterRows(rgb, pitch, height, &filtered);
+    uLongf packedSize = compressBound(static_cast<uLong>(filtered.size()));
+    std::vector<std::uint8_t> packed(packedSize);
+    bool ok = compress2(packed.data(), &packedSize, filtered.data(), static_cast<uLong>(filtered.size()),
+                        Z_DEFAULT_COMPRESSION) == Z_OK;
+    if (!ok) *error = "the PNG encoder failed";
+    std::vector<std::uint8_t> file(kSignature.begin(), kSignature.end());
+    if (ok) {
+        std::vector<std::uint8_t> header;
+        PutBigEndian(&header, width);
+        PutBigEndian(&header, height);
+        header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, RGB, deflate, adaptive filters, no interlace
+        PutChunk(&file, "IHDR", header.data(), header.size());
+        PutChunk(&file, "IDAT", packed.data(), packedSize);
+        PutChunk(&file, "IEND", nullptr, 0);
+        ok = WriteAll(fd, file, error);
+    }
+    if (CloseFile(fd) != 0 && ok) {
+        *error = SystemError(errno);
         ok = false;
     }
-    if (!ok) *error = io.message[0] ? io.message : "the PNG encoder failed";
     return ok;
 }
 
 bool ReadPng(const std::string& path, std::uint32_t* width, std::uint32_t* height,
              std::vector<std::uint8_t>* rgba, std::string* error) {
-    PngIo io;
-    io.file = std::fopen(path.c_str(), "rb");
-    if (!io.file) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
         *error = "cannot open '" + path + "': " + SystemError(errno);
         return false;
     }
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    const bool ok = DecodeRows(&io, &png, &info, rgba, width, height);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(io.file);
-    if (!ok) *error = io.message[0] ? io.message : "not a PNG file";
-    return ok;
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 8 || !std::equal(kSignature.begin(), kSignature.end(), bytes.begin())) {
+        *error = "not a PNG file";
+        return false;
+    }
+    std::uint32_t w = 0, h = 0;
+    int colourType = -1;
+    std::vector<std::uint8_t> packed;
+    bool ended = false;
+    for (std::size_t at = 8; !ended;) {
+        if (bytes.size() - at < 12) {
+            *error = "truncated PNG file";
+            return false;
+        }
+        const std::uint32_t size = GetBigEndian(&bytes[at]);
+        if (size > bytes.size() - at - 12) {
+            *error = "truncated PNG file";
+            return false;
+        }
+        const std::uint8_t* type = &bytes[at + 4];
+        const std::uint8_t* data = type + 4;
+        if (crc32(0L, type, size + 4) != GetBigEndian(data + size)) {
+            *error = "PNG chunk with a wrong CRC";
+            return false;
+        }
+        if (std::memcmp(type, "IHDR", 4) == 0 && size == 13) {
+            w = GetBigEndian(data);
+            h = GetBigEndian(data + 4);
+            // 8-bit grey, RGB, grey with alpha or RGBA, not interlaced: what this reader takes.
+            if (data[8] != 8 || (data[9] != 0 && data[9] != 2 && data[9] != 4 && data[9] != 6) || data[12] != 0) {
+                *error = "unsupported PNG format";
+                return false;
+            }
+            colourType = data[9];
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            packed.insert(packed.end(), data, data + size);
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            ended = true;
+        }
+        at += 12 + static_cast<std::size_t>(size);
+    }
+    if (colourType < 0 || w == 0 || h == 0 || w > 0x4000000u / h) {
+        *error = "bad PNG header";
+        return false;
+    }
+    const std::size_t channels = colourType == 0 ? 1 : colourType == 2 ? 3 : colourType == 4 ? 2 : 4;
+    const std::size_t pitch = w * channels;
+    uLongf expected = static_cast<uLongf>((pitch + 1) * h);
+    std::vector<std::uint8_t> filtered(expected);
+    uLongf got = expected;
+    if (uncompress(filtered.data(), &got, packed.data(), static_cast<uLong>(packed.size())) != Z_OK ||
+        got != expected) {
+        *error = "corrupt PNG image data";
+        return false;
+    }
+    std::vector<std::uint8_t> rows;
+    if (!Unfilter(&filtered, pitch, h, channels, &rows)) {
+        *error = "corrupt PNG image data";
+        return false;
+    }
+    rgba->resize(static_cast<std::size_t>(w) * h * 4);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(w) * h; ++i) {
+        const std::uint8_t* p = rows.data() + i * channels;
+        std::uint8_t* q = rgba->data() + i * 4;
+        const bool grey = channels <= 2;
+        q[0] = p[0];
+        q[1] = grey ? p[0] : p[1];
+        q[2] = grey ? p[0] : p[2];
+        q[3] = channels == 2 ? p[1] : channels == 4 ? p[3] : 0xFF;
+    }
+    *width = w;
+    *height = h;
+    return true;
 }

@@ -1,4 +1,5 @@
-// Image files: new files created without ever replacing one, and PNG encoding through libpng.
+// Image files: new files created without ever replacing one, and PNG files written and read with zlib
+// (the same encoder on every platform).
 // Safe to call from any thread; nothing here touches shared state.
 #pragma once
 
@@ -17,6 +18,7 @@ int CreateNewFile(const std::string& folder, const std::string& stem, const std:
 bool WritePng(int fd, const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height, bool topDown,
               std::string* error);
 
-// RGBA8 rows from the top, read from a PNG file. False with the reason in *error.
+// RGBA8 rows from the top, read from a PNG file (8-bit grey, RGB or with alpha, not interlaced: what
+// this system and common tools write). False with the reason in *error.
 bool ReadPng(const std::string& path, std::uint32_t* width, std::uint32_t* height,
              std::vector<std::uint8_t>* rgba, std::string* error);

@@ -217,6 +217,43 @@ TEST_F(ConsoleInput, OnlyPrintableCharactersAreTyped)
     }
 }
 
+// Where wchar_t has 16 bits a character above U+FFFF comes as two WM_CHAR, high half first: the line
+// takes both, and the cursor, Backspace and Delete step over the pair as over one character.
+TEST_F(ConsoleInput, SurrogatePairsAreTypedWhole)
+{
+    const std::wstring smile{static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00)};
+    PostMessageW(nullptr, WM_CHAR, 0xD83D, 1);
+    PostMessageW(nullptr, WM_CHAR, 0xDE00, 1);
+    Press(0x41);
+    EXPECT_EQ(DevConsole.input, smile);
+    EXPECT_EQ(DevConsole.cursor, 2);
+    Type(L'x');
+    Press(kLeft);
+    Press(kLeft);
+    EXPECT_EQ(DevConsole.cursor, 0);
+    Press(kRight);
+    EXPECT_EQ(DevConsole.cursor, 2);
+    Press(kRight);
+    Press(kBack);
+    EXPECT_EQ(DevConsole.input, smile);
+    Press(kBack);
+    EXPECT_EQ(DevConsole.input, L"");
+    Type(L'y');
+    PostMessageW(nullptr, WM_CHAR, 0xD83D, 1);
+    PostMessageW(nullptr, WM_CHAR, 0xDE00, 1);
+    Press(0x41);
+    Press(kLeft);
+    Press(kDelete);
+    EXPECT_EQ(DevConsole.input, L"y");
+    EXPECT_EQ(DevConsole.cursor, 1);
+    // A high half followed by a character of its own: the half is dropped, the character typed.
+    PostMessageW(nullptr, WM_CHAR, 0xD83D, 1);
+    PostMessageW(nullptr, WM_CHAR, L'z', 1);
+    Press(0x41);
+    EXPECT_EQ(DevConsole.input, L"yz");
+    EXPECT_TRUE(TakeAll().empty());
+}
+
 TEST_F(ConsoleInput, OnlyACharacterMessageTypes)
 {
     // No message waiting: nothing typed.

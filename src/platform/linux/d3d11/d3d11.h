@@ -64,8 +64,13 @@ constexpr UINT DXGI_SWAP_EFFECT_DISCARD = 0;
 constexpr UINT DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH = 2;
 constexpr UINT DXGI_PRESENT_DO_NOT_WAIT = 0x8;
 
-constexpr UINT D3D_DRIVER_TYPE_HARDWARE = 1;
-constexpr UINT D3D_FEATURE_LEVEL_11_0 = 0xB000;
+enum D3D_DRIVER_TYPE : UINT {
+    D3D_DRIVER_TYPE_UNKNOWN = 0,
+    D3D_DRIVER_TYPE_HARDWARE = 1,
+};
+enum D3D_FEATURE_LEVEL : UINT {
+    D3D_FEATURE_LEVEL_11_0 = 0xB000,
+};
 constexpr UINT D3D11_SDK_VERSION = 7;
 
 enum D3D11_USAGE : UINT {
@@ -293,6 +298,31 @@ struct D3D_SHADER_MACRO {
     const char* Definition;
 };
 
+// ---- Interface ids ----------------------------------------------------------------------------
+// GetBuffer and CreateDXGIFactory take the id of the interface asked for, as on Windows;
+// IID_PPV_ARGS(&pointer) passes the id of the pointer's interface and the pointer's address.
+struct GUID {
+    std::uint32_t Data1;
+    std::uint16_t Data2;
+    std::uint16_t Data3;
+    std::uint8_t Data4[8];
+};
+using IID = GUID;
+using REFIID = const IID&;
+constexpr bool operator==(const GUID& a, const GUID& b)
+{
+    if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
+    for (int i = 0; i < 8; ++i)
+        if (a.Data4[i] != b.Data4[i]) return false;
+    return true;
+}
+// The id of an interface that is asked for by id (its kInterfaceId, Windows' own value).
+template <typename Interface> constexpr REFIID InterfaceIdOf(Interface**)
+{
+    return Interface::kInterfaceId;
+}
+#define IID_PPV_ARGS(pointerAddress) InterfaceIdOf(pointerAddress), reinterpret_cast<void**>(pointerAddress)
+
 // ---- Interfaces -------------------------------------------------------------------------------
 struct IUnknown {
     virtual ULONG AddRef() = 0;
@@ -313,6 +343,7 @@ struct ID3D11Buffer : ID3D11Resource {
     virtual void GetDesc(D3D11_BUFFER_DESC* desc) = 0;
 };
 struct ID3D11Texture2D : ID3D11Resource {
+    static constexpr IID kInterfaceId{0x6f15aaf2, 0xd208, 0x4e89, {0x9a, 0xb4, 0x48, 0x95, 0x35, 0xd3, 0x4f, 0x9c}};
     virtual void GetDesc(D3D11_TEXTURE2D_DESC* desc) = 0;
 };
 struct ID3D11RenderTargetView : IUnknown {};
@@ -418,12 +449,14 @@ struct IDXGIAdapter : IUnknown {
     virtual HRESULT GetDesc(DXGI_ADAPTER_DESC* desc) = 0;
 };
 struct IDXGIFactory : IUnknown {
+    static constexpr IID kInterfaceId{0x7b7166ec, 0x21c7, 0x44ae, {0xb2, 0x1a, 0xc9, 0xae, 0x32, 0x1a, 0xe3, 0x69}};
     // One adapter (the GL driver); DXGI_ERROR_NOT_FOUND for other indices.
     virtual HRESULT EnumAdapters(UINT index, IDXGIAdapter** adapter) = 0;
 };
 struct IDXGISwapChain : IUnknown {
-    // Buffer 0: the back buffer texture (RGBA8, the size of the description).
-    virtual HRESULT GetBuffer(UINT index, ID3D11Texture2D** buffer) = 0;
+    // Buffer 0 as ID3D11Texture2D: the back buffer texture (RGBA8, the size of the description).
+    // Another interface id is E_NOINTERFACE; another index DXGI_ERROR_INVALID_CALL.
+    virtual HRESULT GetBuffer(UINT index, REFIID riid, void** buffer) = 0;
     // Blits the back buffer into the window, scaled to its size, and swaps. The sync interval
     // (0 or 1) is asked of the driver when it changes; a refusal is not an error.
     virtual HRESULT Present(UINT syncInterval, UINT flags) = 0;
@@ -432,15 +465,17 @@ struct IDXGISwapChain : IUnknown {
 };
 
 // ---- Entry points -----------------------------------------------------------------------------
-HRESULT CreateDXGIFactory(IDXGIFactory** factory);
+// riid: IDXGIFactory's id, else E_NOINTERFACE.
+HRESULT CreateDXGIFactory(REFIID riid, void** factory);
 
 // adapter must be null (the default one), driverType HARDWARE, one feature level 11_0. The GL
 // context is created on desc->OutputWindow; DXGI_ERROR_UNSUPPORTED when OpenGL 3.3 core cannot be
 // had. featureLevel may be null.
-HRESULT D3D11CreateDeviceAndSwapChain(IDXGIAdapter* adapter, UINT driverType, void* software, UINT flags,
-                                      const UINT* featureLevels, UINT featureLevelCount, UINT sdkVersion,
-                                      const DXGI_SWAP_CHAIN_DESC* desc, IDXGISwapChain** swapChain,
-                                      ID3D11Device** device, UINT* featureLevel,
+using HMODULE = void*;
+HRESULT D3D11CreateDeviceAndSwapChain(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMODULE software,
+                                      UINT flags, const D3D_FEATURE_LEVEL* featureLevels, UINT featureLevelCount,
+                                      UINT sdkVersion, const DXGI_SWAP_CHAIN_DESC* desc, IDXGISwapChain** swapChain,
+                                      ID3D11Device** device, D3D_FEATURE_LEVEL* featureLevel,
                                       ID3D11DeviceContext** context);
 
 // HLSL (vs_4_0 / ps_4_0 and later shader models) compiled for the entry point. Missing file:

@@ -166,12 +166,13 @@ class Factory final : public Counted<IDXGIFactory> {
 
 } // namespace
 
-HRESULT CreateDXGIFactory(IDXGIFactory** factory) {
+HRESULT CreateDXGIFactory(REFIID riid, void** factory) {
     HRESULT fault;
     if (TakeGraphicsFault(GraphicsCall::CreateDXGIFactory, &fault)) return fault;
     if (!factory) return E_POINTER;
+    if (!(riid == IDXGIFactory::kInterfaceId)) return E_NOINTERFACE;
     if (!EnsureSdlVideo()) return DXGI_ERROR_UNSUPPORTED;
-    *factory = new Factory();
+    *factory = static_cast<IDXGIFactory*>(new Factory());
     return S_OK;
 }
 

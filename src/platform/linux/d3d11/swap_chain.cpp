@@ -28,10 +28,11 @@ class GlSwapChain final : public Object<IDXGISwapChain> {
         core_->DropOwner();
     }
 
-    HRESULT GetBuffer(UINT index, ID3D11Texture2D** buffer) override {
+    HRESULT GetBuffer(UINT index, REFIID riid, void** buffer) override {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::GetBuffer, &fault)) return fault;
         if (index != 0 || !buffer) return DXGI_ERROR_INVALID_CALL;
+        if (!(riid == ID3D11Texture2D::kInterfaceId)) return E_NOINTERFACE;
         backBuffer_->AddRef();
         *buffer = backBuffer_;
         return S_OK;
@@ -116,10 +117,10 @@ class GlSwapChain final : public Object<IDXGISwapChain> {
 
 using namespace d3d11_gl;
 
-HRESULT D3D11CreateDeviceAndSwapChain(IDXGIAdapter* adapter, UINT driverType, void* software, UINT,
-                                      const UINT* featureLevels, UINT featureLevelCount, UINT sdkVersion,
-                                      const DXGI_SWAP_CHAIN_DESC* desc, IDXGISwapChain** swapChain,
-                                      ID3D11Device** device, UINT* featureLevel,
+HRESULT D3D11CreateDeviceAndSwapChain(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMODULE software,
+                                      UINT, const D3D_FEATURE_LEVEL* featureLevels, UINT featureLevelCount,
+                                      UINT sdkVersion, const DXGI_SWAP_CHAIN_DESC* desc, IDXGISwapChain** swapChain,
+                                      ID3D11Device** device, D3D_FEATURE_LEVEL* featureLevel,
                                       ID3D11DeviceContext** context) {
     HRESULT fault;
     if (TakeGraphicsFault(GraphicsCall::D3D11CreateDeviceAndSwapChain, &fault)) return fault;

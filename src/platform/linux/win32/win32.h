@@ -128,6 +128,14 @@ BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Text that comes without a key of its own (an input method's, a pasted character) arrives as
 // key-downs of VK_PACKET, one per character, each translated into its WM_CHAR.
 constexpr WORD VK_PACKET = 0xE7;
+// Virtual-key codes the system names (Windows' values).
+constexpr WORD VK_BACK = 0x08;
+constexpr WORD VK_RETURN = 0x0D;
+constexpr WORD VK_LEFT = 0x25;
+constexpr WORD VK_UP = 0x26;
+constexpr WORD VK_RIGHT = 0x27;
+constexpr WORD VK_DOWN = 0x28;
+constexpr WORD VK_DELETE = 0x2E;
 // The key with this virtual-key code (by position) types nothing, and pressing it drops a dead key
 // or composition in progress, so it never leaves an accent on the next letter. 0: none.
 void SetKeyWithoutText(WORD virtualKey);
@@ -258,9 +266,18 @@ long ClockMilliseconds();
 // Milliseconds since the system started.
 DWORD GetTickCount();
 std::uint64_t GetTickCount64();
+// A count of 100 ns units in two halves, as Windows gives times.
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+// The calling process (a pseudo handle, as on Windows).
+HANDLE GetCurrentProcess();
 // Cumulative CPU times in 100 ns units. System kernel time includes idle time, as on Windows.
-BOOL GetSystemTimes(std::uint64_t* idle, std::uint64_t* kernel, std::uint64_t* user);
-BOOL GetProcessTimes(std::uint64_t* kernel, std::uint64_t* user);
+BOOL GetSystemTimes(FILETIME* idle, FILETIME* kernel, FILETIME* user);
+// The calling process's kernel and user times; creation and exit times are not offered (zero), and
+// only GetCurrentProcess() is a process this layer knows (ERROR_INVALID_HANDLE otherwise).
+BOOL GetProcessTimes(HANDLE process, FILETIME* creation, FILETIME* exit, FILETIME* kernel, FILETIME* user);
 // Resident set of the process in bytes.
 BOOL GetProcessWorkingSet(std::size_t* bytes);
 // Total physical memory in bytes.

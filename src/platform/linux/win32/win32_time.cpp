@@ -15,6 +15,11 @@ namespace {
 const auto processStart = std::chrono::steady_clock::now();
 std::atomic<long> clockOverride{-1};
 CpuTimesOverride cpuOverride;
+
+FILETIME ToFileTime(std::uint64_t hundredNs)
+{
+    return FILETIME{static_cast<DWORD>(hundredNs & 0xFFFFFFFFu), static_cast<DWORD>(hundredNs >> 32)};
+}
 } // namespace
 
 void SetCpuTimesOverride(const CpuTimesOverride& times) { cpuOverride = times; }
@@ -40,13 +45,18 @@ std::uint64_t GetTickCount64()
 
 DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
 
-BOOL GetSystemTimes(std::uint64_t* idle, std::uint64_t* kernel, std::uint64_t* user)
+HANDLE GetCurrentProcess()
+{
+    return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+}
+
+BOOL GetSystemTimes(FILETIME* idle, FILETIME* kernel, FILETIME* user)
 {
     if (cpuOverride.active) {
         if (!cpuOverride.systemOk) return FALSE;
-        if (idle) *idle = cpuOverride.idle;
-        if (kernel) *kernel = cpuOverride.kernel;
-        if (user) *user = cpuOverride.user;
+        if (idle) *idle = ToFileTime(cpuOverride.idle);
+        if (kernel) *kernel = ToFileTime(cpuOverride.kernel);
+        if (user) *user = ToFileTime(cpuOverride.user);
         return TRUE;
     }
     std::FILE* f = std::fopen("/proc/stat", "r");
@@ -64,18 +74,24 @@ BOOL GetSystemTimes(std::uint64_t* idle, std::uint64_t* kernel, std::uint64_t* u
     }
     // Clock ticks summed over all processors, in 100 ns units. Kernel time includes idle, as on Windows.
     const std::uint64_t toHundredNs = 10000000ull / static_cast<std::uint64_t>(sysconf(_SC_CLK_TCK));
-    if (idle) *idle = (idl + iowait) * toHundredNs;
-    if (kernel) *kernel = (sys + irq + softirq + steal + idl + iowait) * toHundredNs;
-    if (user) *user = (u + nice) * toHundredNs;
+    if (idle) *idle = ToFileTime((idl + iowait) * toHundredNs);
+    if (kernel) *kernel = ToFileTime((sys + irq + softirq + steal + idl + iowait) * toHundredNs);
+    if (user) *user = ToFileTime((u + nice) * toHundredNs);
     return TRUE;
 }
 
-BOOL GetProcessTimes(std::uint64_t* kernel, std::uint64_t* user)
+BOOL GetProcessTimes(HANDLE process, FILETIME* creation, FILETIME* exit, FILETIME* kernel, FILETIME* user)
 {
+    if (process != GetCurrentProcess()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (creation) *creation = FILETIME{};
+    if (exit) *exit = FILETIME{};
     if (cpuOverride.active) {
         if (!cpuOverride.processOk) return FALSE;
-        if (kernel) *kernel = cpuOverride.processKernel;
-        if (user) *user = cpuOverride.processUser;
+        if (kernel) *kernel = ToFileTime(cpuOverride.processKernel);
+        if (user) *user = ToFileTime(cpuOverride.processUser);
         return TRUE;
     }
     rusage usage{};
@@ -87,8 +103,8 @@ BOOL GetProcessTimes(std::uint64_t* kernel, std::uint64_t* user)
     auto hundredNs = [](const timeval& t) {
         return static_cast<std::uint64_t>(t.tv_sec) * 10000000ull + static_cast<std::uint64_t>(t.tv_usec) * 10ull;
     };
-    if (kernel) *kernel = hundredNs(usage.ru_stime);
-    if (user) *user = hundredNs(usage.ru_utime);
+    if (kernel) *kernel = ToFileTime(hundredNs(usage.ru_stime));
+    if (user) *user = ToFileTime(hundredNs(usage.ru_utime));
     return TRUE;
 }
 

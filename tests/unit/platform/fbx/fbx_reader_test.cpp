@@ -28,7 +28,7 @@ protected:
     }
     void TearDown() override { manager->Destroy(); }
 
-    bool Open(const std::filesystem::path& path) { return importer->Initialize(path.c_str()) && importer->Import(scene); }
+    bool Open(const std::filesystem::path& path) { return importer->Initialize(path.string().c_str()) && importer->Import(scene); }
     bool OpenBytes(const std::vector<std::uint8_t>& bytes)
     {
         return importer->InitializeFromMemory(bytes.data(), bytes.size()) && importer->Import(scene);
@@ -730,9 +730,9 @@ TEST_F(FbxReaderTest, ImporterIsReusableAndImportNeedsInitialize)
 {
     EXPECT_FALSE(importer->Import(scene));
     EXPECT_NE(Error().find("Initialize"), std::string::npos);
-    ASSERT_TRUE(importer->Initialize(Fixture("cube.fbx").c_str()));
+    ASSERT_TRUE(importer->Initialize(Fixture("cube.fbx").string().c_str()));
     EXPECT_FALSE(importer->Import(nullptr));
-    ASSERT_TRUE(importer->Initialize(Fixture("triangle_7500.fbx").c_str()));
+    ASSERT_TRUE(importer->Initialize(Fixture("triangle_7500.fbx").string().c_str()));
     ASSERT_TRUE(importer->Import(scene));
     EXPECT_EQ(FirstMesh()->GetControlPointsCount(), 3);
     // The scene is handed over once: a second Import without Initialize fails.

@@ -1,3 +1,4 @@
+// The program's entry point on Linux.
 #include <csignal>
 #include <string>
 #include <vector>

@@ -1,0 +1,92 @@
+// The log file, the local time and the process id on POSIX.
+#include "platform/system.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+void FillClosedStandardStreams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
+
+FileHandle OpenFileForLog(const char* path, std::string* reason)
+{
+    struct stat st {};
+    if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        *reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        return kNoFile;
+    }
+    // Without blocking: a FIFO put there between the look and the open fails at once (no reader).
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        *reason = errno == ENXIO ? "not a regular file" : std::strerror(errno);
+        return kNoFile;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        *reason = "not a regular file";
+        return kNoFile;
+    }
+    if (fd <= 2) {
+        const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        ::close(fd);
+        fd = high;
+        if (fd < 0) *reason = std::strerror(errno);
+    }
+    return fd >= 0 ? fd : kNoFile;
+}
+
+bool LockFileForLog(FileHandle file)
+{
+    while (::flock(static_cast<int>(file), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        return errno != EWOULDBLOCK;
+    }
+    return true;
+}
+
+bool EmptyFile(FileHandle file, std::string* reason)
+{
+    if (::ftruncate(static_cast<int>(file), 0) == 0) return true;
+    *reason = std::strerror(errno);
+    return false;
+}
+
+bool WriteToFile(FileHandle file, const std::string& bytes, std::string* reason)
+{
+    std::size_t done = 0;
+    while (file != kNoFile && done < bytes.size()) {
+        const ssize_t n = ::write(static_cast<int>(file), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) *reason = std::strerror(errno);
+        if (n <= 0) return n == 0;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void CloseFile(FileHandle file)
+{
+    if (file != kNoFile) ::close(static_cast<int>(file));
+}
+
+std::uint32_t CurrentProcessId()
+{
+    return static_cast<std::uint32_t>(::getpid());
+}
+
+bool LocalTime(std::time_t moment, std::tm* local)
+{
+    return ::localtime_r(&moment, local) != nullptr;
+}

@@ -1,0 +1,86 @@
+// The log file, the local time and the process id on Win32.
+#include "platform/system.h"
+
+#include "platform/text/text_convert.h"
+#include "platform/win32.h"
+
+namespace {
+HANDLE ToHandle(FileHandle file)
+{
+    return reinterpret_cast<HANDLE>(file);
+}
+
+std::string LastErrorText()
+{
+    return WideToUtf8(SystemMessageText(HRESULT_FROM_WIN32(GetLastError())));
+}
+} // namespace
+
+void FillClosedStandardStreams() {}
+
+FileHandle OpenFileForLog(const char* path, std::string* reason)
+{
+    // Others may read the log while the game writes it (and delete or rename it).
+    const HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        *reason = LastErrorText();
+        return kNoFile;
+    }
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        *reason = "not a regular file";
+        return kNoFile;
+    }
+    return reinterpret_cast<FileHandle>(file);
+}
+
+bool LockFileForLog(FileHandle file)
+{
+    // One byte far beyond any log's end: a lock there keeps readers of the text unhindered.
+    OVERLAPPED at{};
+    at.Offset = 0xFFFFFFFEu;
+    at.OffsetHigh = 0x7FFFFFFFu;
+    if (LockFileEx(ToHandle(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return true;
+    const DWORD error = GetLastError();
+    return error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING;
+}
+
+bool EmptyFile(FileHandle file, std::string* reason)
+{
+    LARGE_INTEGER start{};
+    if (SetFilePointerEx(ToHandle(file), start, nullptr, FILE_BEGIN) && SetEndOfFile(ToHandle(file))) return true;
+    *reason = LastErrorText();
+    return false;
+}
+
+bool WriteToFile(FileHandle file, const std::string& bytes, std::string* reason)
+{
+    std::size_t done = 0;
+    while (file != kNoFile && done < bytes.size()) {
+        DWORD written = 0;
+        const auto chunk = static_cast<DWORD>(bytes.size() - done < 0x10000000u ? bytes.size() - done : 0x10000000u);
+        if (!WriteFile(ToHandle(file), bytes.data() + done, chunk, &written, nullptr)) {
+            *reason = LastErrorText();
+            return false;
+        }
+        if (written == 0) return true;
+        done += written;
+    }
+    return true;
+}
+
+void CloseFile(FileHandle file)
+{
+    if (file != kNoFile) CloseHandle(ToHandle(file));
+}
+
+std::uint32_t CurrentProcessId()
+{
+    return static_cast<std::uint32_t>(GetCurrentProcessId());
+}
+
+bool LocalTime(std::time_t moment, std::tm* local)
+{
+    return localtime_s(local, &moment) == 0;
+}

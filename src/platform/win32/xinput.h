@@ -1,0 +1,6 @@
+// XInput on Windows: the real interface.
+#pragma once
+
+#include "platform/win32/win32.h"
+
+#include <xinput.h>
