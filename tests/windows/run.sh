@@ -34,7 +34,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "windows tests: making the Wine prefix"
     timeout 300 wineboot -i >/dev/null 2>&1 || true
 fi
-wineserver -p 60 # one server for the whole run: each start of the game is faster
+# One server for the whole run: each start of the game is faster. Right after a new prefix the server
+# wineboot started may still be running, and a second one refuses to start: that one serves.
+wineserver -p 60 2>/dev/null || true
 
 failed=0
 echo "== korvel_unit_tests.exe under Wine"
