@@ -38,19 +38,31 @@ fi
 # wineboot started may still be running, and a second one refuses to start: that one serves.
 wineserver -p 60 2>/dev/null || true
 
+# Wine's services (started with the first program) keep the standard streams they were given: give
+# them none of ours, or a pipe reading a program's output never ends.
+timeout 300 wineboot </dev/null >/dev/null 2>&1 || true
+
 failed=0
+# run_wine SECONDS PROGRAM [ARGS...]: runs a Windows program from the project folder, its output
+# through a file (no pipe for Wine's services to hold open), and shows the output.
+run_wine() {
+    local seconds=$1 out status=0
+    shift
+    out=$(mktemp)
+    (cd "$src" && timeout "$seconds" wine "$@" </dev/null >"$out" 2>&1) || status=$?
+    tr -d '\r' <"$out"
+    rm -f "$out"
+    return "$status"
+}
+
 echo "== korvel_unit_tests.exe under Wine"
 # Left out for now: ModelImportTest (stops at its first test under Wine, not yet looked into) and two
 # tests that expect glibc's error texts ("Not a directory").
 unit_filter='-ModelImportTest.*:PngFile.AFolderThatCannotBeMadeIsAnErrorNamingIt:Snapshot.FailuresGiveOneClearLineAndLeaveNoFile'
-if ! (cd "$src" && timeout 900 wine "$build/korvel_unit_tests.exe" --gtest_brief=1 --gtest_filter="$unit_filter" 2>&1 | tr -d '\r'); then
-    failed=1
-fi
+run_wine 900 "$build/korvel_unit_tests.exe" --gtest_brief=1 --gtest_filter="$unit_filter" || failed=1
 
 echo "== font_wrapper_check.exe under Wine"
-if ! (cd "$src" && timeout 600 wine "$build/font_wrapper_check.exe" 2>&1 | tr -d '\r'); then
-    failed=1
-fi
+run_wine 600 "$build/font_wrapper_check.exe" || failed=1
 
 # The game as the end-to-end helpers start it: one program, run in the scratch folder.
 cat > "$build/korvel-wine" <<WRAPPER
