@@ -102,8 +102,9 @@ HRESULT WriteFactory::CreateTextLayout(const wchar_t* text, UINT length, const T
     if (!*layout) layout->reset(new TextLayout());
     TextLayout& created = **layout;
     created.collection = fonts;
-    std::size_t available = std::wcslen(text);
-    created.text.assign(text, std::min<std::size_t>(available, length));
+    // The text is `length` characters, as DirectWrite takes it: no terminator is read past them.
+    const std::wstring_view given(text, length);
+    created.text.assign(given.substr(0, given.find(L'\0')));
     created.family = format->family;
     created.weight = format->weight;
     created.style = format->style;

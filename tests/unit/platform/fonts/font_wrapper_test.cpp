@@ -360,3 +360,25 @@ TEST(FontWrapper, LayoutBuiltIntoAHeldOneLaysOutAsAFreshOne) {
         EXPECT_EQ(held->Glyphs()[i].y, fresh->Glyphs()[i].y) << i;
     }
 }
+
+// A layout takes `length` characters of a buffer with no terminator (one digit on the stack, a slice
+// of a longer text) and never reads past them; a NUL inside them still ends the text.
+TEST(FontWrapper, LayoutsReadOnlyTheCharactersTheyAreGiven) {
+    auto& f = SharedFonts();
+    std::unique_ptr<TextFormat> format;
+    ASSERT_EQ(f.write->CreateTextFormat(L"Arial", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                        DWRITE_FONT_STRETCH_NORMAL, 16.0f, L"", &format),
+              S_OK);
+    const auto digit = std::make_unique<wchar_t>(L'7'); // heap, so AddressSanitizer sees a read past it
+    std::unique_ptr<TextLayout> layout;
+    ASSERT_EQ(f.write->CreateTextLayout(digit.get(), 1, format.get(), 0, 0, &layout), S_OK);
+    EXPECT_EQ(layout->Text(), L"7");
+
+    const wchar_t slice[] = {L'a', L'b', L'c', L'd'};
+    ASSERT_EQ(f.write->CreateTextLayout(slice, 2, format.get(), 0, 0, &layout), S_OK);
+    EXPECT_EQ(layout->Text(), L"ab");
+
+    const wchar_t cut[] = {L'x', L'\0', L'y'};
+    ASSERT_EQ(f.write->CreateTextLayout(cut, 3, format.get(), 0, 0, &layout), S_OK);
+    EXPECT_EQ(layout->Text(), L"x");
+}
