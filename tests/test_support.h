@@ -1,7 +1,10 @@
 // Helpers shared by the tests.
 #pragma once
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,6 +49,19 @@ inline std::string ReadFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The reason this platform's C library gives for creating a file inside FILE, a plain file (glibc says
+// "Not a directory", Windows' runtime "No such file or directory"): the messages that carry it compare
+// against this rather than one platform's words.
+inline std::string ReasonCreatingInside(const std::string& file)
+{
+    errno = 0;
+    if (std::FILE* probe = std::fopen((file + "/probe").c_str(), "wb")) {
+        std::fclose(probe);
+        return "(created a file inside '" + file + "')";
+    }
+    return std::strerror(errno);
 }
 
 // The project folder (config.ini, Shaders/, Models/), from the environment CTest sets.

@@ -56,10 +56,9 @@ run_wine() {
 }
 
 echo "== korvel_unit_tests.exe under Wine"
-# Left out for now: ModelImportTest (stops at its first test under Wine, not yet looked into) and two
-# tests that expect glibc's error texts ("Not a directory").
-unit_filter='-ModelImportTest.*:PngFile.AFolderThatCannotBeMadeIsAnErrorNamingIt:Snapshot.FailuresGiveOneClearLineAndLeaveNoFile'
-run_wine 900 "$build/korvel_unit_tests.exe" --gtest_brief=1 --gtest_filter="$unit_filter" || failed=1
+# The fixtures are found through KORVEL_SOURCE_DIR: the tests change folders, so a relative default
+# would not do.
+KORVEL_SOURCE_DIR=$src run_wine 900 "$build/korvel_unit_tests.exe" --gtest_brief=1 || failed=1
 
 echo "== font_wrapper_check.exe under Wine"
 run_wine 600 "$build/font_wrapper_check.exe" || failed=1

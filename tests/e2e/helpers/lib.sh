@@ -26,7 +26,8 @@ cleanup() {
         local end=$((SECONDS + 30))
         while [ -n "$game" ] && kill -0 $game 2>/dev/null && [ "$SECONDS" -lt "$end" ]; do sleep 0.1; done
     fi
-    rm -rf "$WORK"
+    # KORVEL_E2E_KEEP_WORK=1 keeps the scratch folder (log, output, journals) for a look after a failure.
+    [ -n "${KORVEL_E2E_KEEP_WORK:-}" ] || rm -rf "$WORK"
 }
 trap cleanup EXIT
 
@@ -223,8 +224,9 @@ replay_in() {
         2>"$folder/stderr.txt") || EXIT_CODE=$?
 }
 
-# journal_line FILE: the "journal: ..." line a recorded run or a replay printed.
-journal_line() { grep '^journal: [0-9]* frames, world [0-9a-f]\{16\}$' "$1" | tail -n 1; }
+# journal_line FILE: the "journal: ..." line a recorded run or a replay printed (Windows ends its lines
+# with CR LF).
+journal_line() { tr -d '\r' <"$1" | grep '^journal: [0-9]* frames, world [0-9a-f]\{16\}$' | tail -n 1; }
 
 # replays_alike JOURNAL: the run that recorded JOURNAL (started with GAME_ARGS=(--record JOURNAL)) has
 # ended; its replay with --fast, in a folder of its own, must end with the same "journal:" line: the

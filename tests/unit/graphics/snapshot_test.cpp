@@ -42,8 +42,9 @@ TEST(Snapshot, FailuresGiveOneClearLineAndLeaveNoFile) {
     WriteFile("Screenshots", "");
     const SnapshotResult blocked = SaveSnapshot("Screenshots", "stem", Frame(2, 2), 2, 2);
     EXPECT_FALSE(blocked.saved);
-    EXPECT_EQ(blocked.logLine,
-              L"Could not save snapshot: cannot create 'Screenshots/stem.png': Not a directory\n");
+    const std::string reason = ReasonCreatingInside("Screenshots");
+    EXPECT_EQ(blocked.logLine, L"Could not save snapshot: cannot create 'Screenshots/stem.png': " +
+                                   std::wstring(reason.begin(), reason.end()) + L"\n");
 
     // An empty frame (nothing read back) is refused after the file was made: it is removed again.
     const SnapshotResult empty = SaveSnapshot("Shots", "stem", {}, 0, 0);

@@ -28,8 +28,9 @@ protected:
     void TearDown() override
     {
         CloseLogFile();
-        fbxImporter->Destroy(false);
-        fbxManager->Destroy();
+        // SetUp may have failed before making them.
+        if (fbxImporter) fbxImporter->Destroy(false);
+        if (fbxManager) fbxManager->Destroy();
         fbxImporter = nullptr;
         fbxManager = nullptr;
     }

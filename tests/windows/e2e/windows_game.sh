@@ -2,7 +2,8 @@
 # korvel.exe under Wine, as a player meets it: the starting scene drawn (clear colour, grid, wall,
 # figure); F6 shows the statistics panel, F7 switches its mode, F8 draws the physics wireframe;
 # F12 writes a PNG; the console (grave key) answers "spawn cube 3"; "quit" ends the game with exit
-# code 0 and the four closing lines. Keys reach the game through Raw Input (xdotool's XTEST).
+# code 0 and the four closing lines. Keys reach the game through Raw Input (xdotool's XTEST). The
+# run is recorded: its replay (--fast) prints the same "journal:" line and writes the same snapshot.
 # Usage: windows_game.sh <program that starts korvel.exe> <project folder>; KORVEL_LINUX_BUILD: the
 # Linux build folder (its close_window helper).
 helpers="$2/tests/e2e/helpers"
@@ -14,6 +15,7 @@ BIN_DIR=${KORVEL_LINUX_BUILD:?the Linux build folder, for close_window}
 # Borderless: the client area is the whole window at the desktop's corner, as the Linux checks read
 # it (a window with a caption has its client area below Wine's frame).
 prepare_game "$(printf '%s\n' "$CONSOLE_CONFIG" | sed 's/^\[game\]$/Borderless=1\n[game]/')"
+GAME_ARGS=(--record "$WORK/windows.journal")
 start_and_wait_window 600
 wait_drawn
 # Without a window manager nobody gives Wine's window the keyboard: the test does.
@@ -101,4 +103,9 @@ tail -n 4 "$WORK/log.txt" | sed -E "s/^$stamp//" > "$WORK/tail.txt"
 printf '%s\n' "Main loop terminated!" "Cleaning D3D11... done!" "Releasing files... done!" \
     "----> END OF DEBUG CONSOLE <----" > "$WORK/expected.txt"
 diff "$WORK/tail.txt" "$WORK/expected.txt" >/dev/null || { cat "$WORK/tail.txt" >&2; fail "closing lines"; }
+replays_alike "$WORK/windows.journal"
+replayed_png="$WORK/replay-windows/$png"
+[ -f "$replayed_png" ] || fail "the replay wrote no $png"
+[ "$(compare -metric AE "$WORK/$png" "$replayed_png" null: 2>&1 || true)" = 0 ] ||
+    fail "the replay's $png differs from the recording's"
 echo "windows_game: ok"

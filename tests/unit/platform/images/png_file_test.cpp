@@ -51,7 +51,7 @@ TEST(PngFile, AFolderThatCannotBeMadeIsAnErrorNamingIt) {
     std::string path, error;
     EXPECT_EQ(CreateNewFile("Shots", "stem", ".png", &path, &error), -1);
     EXPECT_NE(error.find("'Shots/stem.png'"), std::string::npos) << error;
-    EXPECT_NE(error.find("Not a directory"), std::string::npos) << error;
+    EXPECT_NE(error.find(ReasonCreatingInside("Shots")), std::string::npos) << error;
     error.clear();
     EXPECT_EQ(CreateNewFile("missing/deeper", "stem", ".png", &path, &error), -1);
     EXPECT_EQ(error, "cannot create folder 'missing/deeper': No such file or directory");
