@@ -12,6 +12,8 @@ jobs=${KORVEL_JOBS:-2}
 cd "$src"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j"$jobs"
+# The zip a Windows user unzips (build/windows/korvel-windows.zip), checked by windows_package.sh.
+cmake --build --preset windows --target package
 
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset WINELOADERNOEXEC
@@ -69,7 +71,7 @@ cat > "$build/korvel-wine" <<WRAPPER
 exec wine "$build/korvel.exe" "\$@"
 WRAPPER
 chmod +x "$build/korvel-wine"
-export KORVEL_LINUX_BUILD=$linux_build
+export KORVEL_LINUX_BUILD=$linux_build KORVEL_WINDOWS_BUILD=$build
 for script in "$src"/tests/windows/e2e/*.sh; do
     name=$(basename "$script" .sh)
     echo "== windows e2e: $name"

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The folder a Windows user unzips: korvel-windows.zip (the package target) holds korvel.exe and
+# nothing it needs beside it but config.ini, Shaders/ and Models/; unzipped into a folder of its own
+# and started there with its shipped settings, the game draws its scene and ends cleanly when closed.
+# Usage: windows_package.sh <program that starts korvel.exe> <project folder>; KORVEL_WINDOWS_BUILD:
+# the Windows build folder; KORVEL_LINUX_BUILD: the Linux build folder (its close_window helper).
+helpers="$2/tests/e2e/helpers"
+source "$helpers/lib.sh" "$@"
+BIN_DIR=${KORVEL_LINUX_BUILD:?the Linux build folder, for close_window}
+zip=${KORVEL_WINDOWS_BUILD:?the Windows build folder}/korvel-windows.zip
+
+[ -f "$zip" ] || fail "no $zip: the package target was not built"
+unzip -q "$zip" -d "$WORK/unzipped" || fail "$zip does not unzip"
+folder=$WORK/unzipped/korvel-windows
+[ -d "$folder" ] || fail "$zip holds no folder korvel-windows"
+listing=$(cd "$folder" && find . -type f | sort)
+for f in ./korvel.exe ./config.ini ./README.txt ./Shaders/main.hlsl ./Models/chara.fbx; do
+    grep -qx "$f" <<<"$listing" || fail "the package lacks ${f#./}"
+done
+# -static: the program imports only DLLs that Windows 10 itself ships (XInput 1.4, not the 1.3 of the
+# old DirectX runtime).
+imports=$(x86_64-w64-mingw32-objdump -p "$folder/korvel.exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
+[ -n "$imports" ] || fail "korvel.exe imports nothing: not a Windows program?"
+for dll in $imports; do
+    case $dll in
+        kernel32.dll | user32.dll | gdi32.dll | shell32.dll | shlwapi.dll | ole32.dll | msvcrt.dll | d3d11.dll | \
+            dxgi.dll | d3dcompiler_47.dll | dwrite.dll | xinput1_4.dll) ;;
+        *) fail "korvel.exe needs $dll, which Windows does not ship" ;;
+    esac
+done
+# The game started in the unzipped folder itself, as a user does: its files become the scratch folder.
+mv "$folder"/* "$WORK"/
+cat > "$WORK/unzipped/start" <<WRAPPER
+#!/bin/sh
+exec wine "$WORK/korvel.exe" "\$@"
+WRAPPER
+chmod +x "$WORK/unzipped/start"
+KORVEL_BIN=$WORK/unzipped/start
+start_and_wait_window 600
+wait_drawn
+wait_log "Loaded FBX scene from file 'chara.fbx'" 60
+closes_cleanly "$WINDOW" 120
+tail -n 1 "$WORK/log.txt" | grep -q -- "----> END OF DEBUG CONSOLE <----" || fail "log.txt has no closing line"
+echo "windows_package: ok ($(du -k "$zip" | cut -f1) kB zip, started from the unzipped folder)"
