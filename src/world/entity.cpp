@@ -132,4 +132,6 @@ void SetEntityTransform(Entity* entity, const Matrix& matrix)
     const btTransform transform(basis, btVector3(matrix.m[3][0], matrix.m[3][1], matrix.m[3][2]));
     entity->body->setWorldTransform(transform);
     entity->motionState->setWorldTransform(transform);
+    // The world refreshes only awake bodies' bounds each step.
+    if (entity->world != nullptr && !entity->body->isActive()) entity->world->updateSingleAabb(entity->body);
 }

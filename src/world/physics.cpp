@@ -64,6 +64,10 @@ HRESULT InitializePhysics()
 
     dynamicsWorld = new btDiscreteDynamicsWorld(dispatcher, broadphase, solver, collisionConfiguration);
     dynamicsWorld->setGravity(btVector3(0, -10, 0));
+    // A sleeping body does not move, so its bounds stay as they were: with thousands of settled cubes,
+    // recomputing them every substep was most of the step. Whatever moves a body wakes it (reset
+    // activates; the platforms never sleep).
+    dynamicsWorld->setForceUpdateAllAabbs(false);
     dynamicsWorld->setDebugDrawer(debugDrawer);
     dynamicsWorld->setInternalTickCallback(PhysicsTick, nullptr, false);
     stepLeftover = 0.0f;
