@@ -70,25 +70,11 @@ bool Make(ID3D11Device* device)
     blob->Release();
     if (!made) return false;
 
-    D3D11_BUFFER_DESC desc{};
-    desc.ByteWidth = static_cast<UINT>(kBoxesPerDraw * 8 * sizeof(BoxVertex));
-    desc.Usage = D3D11_USAGE_DYNAMIC;
-    desc.BindFlags = D3D11_BIND_VERTEX_BUFFER;
-    desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-    ID3D11Buffer* vertices = nullptr;
-    if (FAILED(device->CreateBuffer(&desc, nullptr, &vertices))) return false;
+    ID3D11Buffer* vertices = CreateDynamicVertexBuffer(device, kBoxesPerDraw * 8 * sizeof(BoxVertex));
+    if (!vertices) return false;
     batch.vertexBuffer.reset(vertices);
-
-    std::vector<std::uint32_t> indices(kBoxesPerDraw * 36);
-    for (std::size_t box = 0; box < kBoxesPerDraw; ++box)
-        for (std::size_t k = 0; k < 36; ++k) indices[box * 36 + k] = static_cast<std::uint32_t>(box * 8) + kBoxIndices[k];
-    desc.ByteWidth = static_cast<UINT>(indices.size() * sizeof(std::uint32_t));
-    desc.Usage = D3D11_USAGE_IMMUTABLE;
-    desc.BindFlags = D3D11_BIND_INDEX_BUFFER;
-    desc.CPUAccessFlags = 0;
-    const D3D11_SUBRESOURCE_DATA data{indices.data(), 0, 0};
-    ID3D11Buffer* indexBufferOfBoxes = nullptr;
-    if (FAILED(device->CreateBuffer(&desc, &data, &indexBufferOfBoxes))) return false;
+    ID3D11Buffer* indexBufferOfBoxes = CreateRepeatedIndexBuffer(device, kBoxIndices, 36, kBoxesPerDraw, 8);
+    if (!indexBufferOfBoxes) return false;
     batch.indexBuffer.reset(indexBufferOfBoxes);
     batch.vertices.reserve(kBoxesPerDraw * 8);
     return true;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 #include "app/application.h"
 #include "app/settings.h"
@@ -87,6 +88,31 @@ HRESULT UpdateBuffer(ID3D11DeviceContext* context, ID3D11Buffer* buffer, const v
     if (size > 0) std::memcpy(mapped.pData, data, size);
     context->Unmap(buffer, 0);
     return 0;
+}
+
+ID3D11Buffer* CreateDynamicVertexBuffer(ID3D11Device* device, std::size_t bytes) {
+    D3D11_BUFFER_DESC desc{};
+    desc.ByteWidth = static_cast<UINT>(bytes);
+    desc.Usage = D3D11_USAGE_DYNAMIC;
+    desc.BindFlags = D3D11_BIND_VERTEX_BUFFER;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+    ID3D11Buffer* buffer = nullptr;
+    return SUCCEEDED(device->CreateBuffer(&desc, nullptr, &buffer)) ? buffer : nullptr;
+}
+
+ID3D11Buffer* CreateRepeatedIndexBuffer(ID3D11Device* device, const std::uint32_t* pattern, std::size_t count,
+                                        std::size_t copies, std::uint32_t stride) {
+    std::vector<std::uint32_t> indices(copies * count);
+    for (std::size_t copy = 0; copy < copies; ++copy)
+        for (std::size_t k = 0; k < count; ++k)
+            indices[copy * count + k] = static_cast<std::uint32_t>(copy * stride) + pattern[k];
+    D3D11_BUFFER_DESC desc{};
+    desc.ByteWidth = static_cast<UINT>(indices.size() * sizeof(std::uint32_t));
+    desc.Usage = D3D11_USAGE_IMMUTABLE;
+    desc.BindFlags = D3D11_BIND_INDEX_BUFFER;
+    const D3D11_SUBRESOURCE_DATA data{indices.data(), 0, 0};
+    ID3D11Buffer* buffer = nullptr;
+    return SUCCEEDED(device->CreateBuffer(&desc, &data, &buffer)) ? buffer : nullptr;
 }
 
 void SetTransforms(const Matrix& world, const Matrix& view, const Matrix& projection,

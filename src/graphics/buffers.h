@@ -1,6 +1,7 @@
 // The shared constant and index buffers, the six process-wide matrices and the transform helpers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "graphics/transforms.h"
@@ -33,6 +34,12 @@ HRESULT LoadStartingGraphics();
 // copied and the failure (0x80020013) is reported. Returns 0 or the failure code.
 HRESULT UpdateBuffer(ID3D11DeviceContext* context, ID3D11Buffer* buffer, const void* data,
                      std::uint32_t size);
+// A vertex buffer of `bytes` the CPU rewrites (dynamic, write-discard). Null when it cannot be made.
+ID3D11Buffer* CreateDynamicVertexBuffer(ID3D11Device* device, std::size_t bytes);
+// An immutable index buffer of `copies` copies of `pattern` (count indices), the k-th copy's indices
+// raised by k * stride: one index pattern for many shapes in one vertex buffer. Null on failure.
+ID3D11Buffer* CreateRepeatedIndexBuffer(ID3D11Device* device, const std::uint32_t* pattern, std::size_t count,
+                                        std::size_t copies, std::uint32_t stride);
 // Writes the three matrices transposed and the colour into the constant buffer.
 void SetTransforms(const Matrix& world, const Matrix& view, const Matrix& projection,
                    ID3D11DeviceContext* context, ID3D11Buffer* buffer, Float4 color);

@@ -133,29 +133,13 @@ bool ReserveMarkerBuffers(std::size_t squares)
     vertexMarkers.capacity = 0;
     vertexMarkers.uploaded = false;
 
-    D3D11_BUFFER_DESC desc{};
-    desc.ByteWidth = static_cast<UINT>(capacity * 4 * sizeof(Vertex));
-    desc.Usage = D3D11_USAGE_DYNAMIC;
-    desc.BindFlags = D3D11_BIND_VERTEX_BUFFER;
-    desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-    ID3D11Buffer* vertices = nullptr;
-    if (FAILED(device->CreateBuffer(&desc, nullptr, &vertices))) return false;
+    ID3D11Buffer* vertices = CreateDynamicVertexBuffer(device, capacity * 4 * sizeof(Vertex));
+    if (!vertices) return false;
     vertexMarkers.vertexBuffer.reset(vertices);
-
-    std::vector<std::uint32_t> pattern(capacity * 6);
-    for (std::size_t q = 0; q < capacity; ++q) {
-        const auto base = static_cast<std::uint32_t>(q * 4);
-        // DrawRect's triangles: 0, 2, 1 and 0, 3, 2.
-        const std::uint32_t corners[6] = {base, base + 2, base + 1, base, base + 3, base + 2};
-        std::copy(std::begin(corners), std::end(corners), pattern.begin() + static_cast<std::ptrdiff_t>(q * 6));
-    }
-    desc.ByteWidth = static_cast<UINT>(pattern.size() * sizeof(std::uint32_t));
-    desc.Usage = D3D11_USAGE_IMMUTABLE;
-    desc.BindFlags = D3D11_BIND_INDEX_BUFFER;
-    desc.CPUAccessFlags = 0;
-    const D3D11_SUBRESOURCE_DATA data{pattern.data(), 0, 0};
-    ID3D11Buffer* indices = nullptr;
-    if (FAILED(device->CreateBuffer(&desc, &data, &indices))) {
+    // DrawRect's triangles: 0, 2, 1 and 0, 3, 2.
+    constexpr std::uint32_t kCorners[6] = {0, 2, 1, 0, 3, 2};
+    ID3D11Buffer* indices = CreateRepeatedIndexBuffer(device, kCorners, 6, capacity, 4);
+    if (!indices) {
         vertexMarkers.vertexBuffer.reset();
         return false;
     }
