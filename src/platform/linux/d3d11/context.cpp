@@ -182,13 +182,15 @@ class GlContext final : public Object<ID3D11DeviceContext> {
 
     void PSSetShaderResources(UINT startSlot, UINT count, ID3D11ShaderResourceView* const* views) override {
         for (UINT i = 0; i < count && startSlot + i < kResourceSlots; ++i)
-            SetReference(views_[startSlot + i], views ? static_cast<GlShaderResourceView*>(views[i]) : nullptr);
+            SetReference(views_[startSlot + i],
+                         views ? static_cast<GlShaderResourceView*>(views[i]) : nullptr);
         texturesDirty_ = true;
     }
 
     void PSSetSamplers(UINT startSlot, UINT count, ID3D11SamplerState* const* samplers) override {
         for (UINT i = 0; i < count && startSlot + i < kSamplerSlots; ++i)
-            SetReference(samplers_[startSlot + i], samplers ? static_cast<GlSamplerState*>(samplers[i]) : nullptr);
+            SetReference(samplers_[startSlot + i],
+                         samplers ? static_cast<GlSamplerState*>(samplers[i]) : nullptr);
         texturesDirty_ = true;
     }
 
@@ -379,11 +381,12 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         const D3D11_TEXTURE2D_DESC& desc = texture->desc();
         GLenum internalFormat, format, type;
         UINT bytes = 0;
-        if (desc.Format == DXGI_FORMAT_D32_FLOAT || !TextureFormat(desc.Format, &internalFormat, &format, &type, &bytes))
+        if (desc.Format == DXGI_FORMAT_D32_FLOAT ||
+            !TextureFormat(desc.Format, &internalFormat, &format, &type, &bytes))
             return;
         const D3D11_BOX region = box ? *box : D3D11_BOX{0, 0, 0, desc.Width, desc.Height, 1};
-        if (region.left >= region.right || region.top >= region.bottom || region.front != 0 || region.back != 1 ||
-            region.right > desc.Width || region.bottom > desc.Height)
+        if (region.left >= region.right || region.top >= region.bottom || region.front != 0 ||
+            region.back != 1 || region.right > desc.Width || region.bottom > desc.Height)
             return;
         const UINT rowBytes = (region.right - region.left) * bytes;
         const UINT pitch = rowPitch ? rowPitch : rowBytes;
@@ -391,8 +394,8 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         glActiveTexture(kUploadUnit);
         glBindTexture(GL_TEXTURE_2D, texture->name());
         UploadRows(static_cast<GLint>(region.left), static_cast<GLint>(region.top),
-                   static_cast<GLsizei>(region.right - region.left), static_cast<GLsizei>(region.bottom - region.top),
-                   format, type, bytes, data, pitch);
+                   static_cast<GLsizei>(region.right - region.left),
+                   static_cast<GLsizei>(region.bottom - region.top), format, type, bytes, data, pitch);
         glBindTexture(GL_TEXTURE_2D, 0);
     }
 
@@ -720,7 +723,8 @@ class GlContext final : public Object<ID3D11DeviceContext> {
                 for (const Attribute& a : layout_->attributes) {
                     if (a.location >= 32) continue;
                     glEnableVertexAttribArray(a.location);
-                    glVertexAttribPointer(a.location, a.components, a.type, a.normalized, static_cast<GLsizei>(stride_),
+                    glVertexAttribPointer(a.location, a.components, a.type, a.normalized,
+                                          static_cast<GLsizei>(stride_),
                                           reinterpret_cast<const void*>(attributeBase_ + a.offset));
                     enabled |= 1u << a.location;
                 }

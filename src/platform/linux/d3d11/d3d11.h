@@ -441,7 +441,8 @@ struct ID3D11Device : IUnknown {
                                     const D3D11_SUBRESOURCE_DATA* initialData, ID3D11Texture2D** texture) = 0;
     // A view of a whole texture made with D3D11_BIND_SHADER_RESOURCE. desc may be null; otherwise
     // its format is the texture's (or UNKNOWN), its dimension TEXTURE2D and its mips 0..1.
-    virtual HRESULT CreateShaderResourceView(ID3D11Resource* resource, const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
+    virtual HRESULT CreateShaderResourceView(ID3D11Resource* resource,
+                                             const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
                                              ID3D11ShaderResourceView** view) = 0;
     // Point and linear filters (no anisotropy, no comparison), every address mode but MIRROR_ONCE.
     virtual HRESULT CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** state) = 0;
@@ -668,7 +669,7 @@ bool ReadBackBuffer(IDXGISwapChain* swapChain, std::vector<std::uint8_t>* rgba, 
 bool CopyBackBufferBottomUp(IDXGISwapChain* swapChain, std::vector<std::uint8_t>* rgba, UINT* width,
                             UINT* height);
 
-// Code in src/platform that drives GL directly between this layer's draws (the benchmarks' reference) calls
-// this afterwards: the context then binds its whole state again before its next draw. Such code
-// must leave the bound framebuffer and viewport as it found them.
+// Code in src/platform that drives GL directly between this layer's draws (the benchmarks'
+// reference) calls this afterwards: the context then binds its whole state again before its next
+// draw. Such code must leave the bound framebuffer and viewport as it found them.
 void ForgetGlState(ID3D11DeviceContext* context);
