@@ -242,6 +242,12 @@ TEST_F(D3D11Textures, BadArgumentsAreRefusedAndLeaveTheOutputAlone) {
     ID3D11Texture2D* unbound = nullptr;
     const D3D11_TEXTURE2D_DESC unboundDesc = with(good, [](auto& d) { d.BindFlags = 0; });
     ASSERT_EQ(device->CreateTexture2D(&unboundDesc, nullptr, &unbound), S_OK);
+    ID3D11Texture2D* rendered = nullptr;
+    const D3D11_TEXTURE2D_DESC renderedDesc = with(good, [](auto& d) {
+        d.Format = DXGI_FORMAT_R8G8B8A8_UNORM,
+        d.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
+    });
+    ASSERT_EQ(device->CreateTexture2D(&renderedDesc, nullptr, &rendered), S_OK);
     struct ViewCase {
         const char* what;
         ID3D11Resource* resource;
@@ -253,6 +259,7 @@ TEST_F(D3D11Textures, BadArgumentsAreRefusedAndLeaveTheOutputAlone) {
     const ViewCase views[] = {
         {"no resource", nullptr, {}, false},
         {"texture not bound for reading", unbound, {}, false},
+        {"texture rendered into", rendered, {}, false},
         {"another format", texture, with(viewDesc, [](auto& d) { d.Format = DXGI_FORMAT_R8G8B8A8_UNORM; }),
          true},
         {"unknown dimension", texture,
@@ -300,6 +307,7 @@ TEST_F(D3D11Textures, BadArgumentsAreRefusedAndLeaveTheOutputAlone) {
     sampler->GetDesc(&read);
     EXPECT_EQ(std::memcmp(&read, &goodSampler, sizeof read), 0);
     sampler->Release();
+    rendered->Release();
     unbound->Release();
     texture->Release();
 }

@@ -439,8 +439,9 @@ struct ID3D11Device : IUnknown {
     // it is required for IMMUTABLE ones and refused for depth.
     virtual HRESULT CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc,
                                     const D3D11_SUBRESOURCE_DATA* initialData, ID3D11Texture2D** texture) = 0;
-    // A view of a whole texture made with D3D11_BIND_SHADER_RESOURCE. desc may be null; otherwise
-    // its format is the texture's (or UNKNOWN), its dimension TEXTURE2D and its mips 0..1.
+    // A view of a whole texture made with D3D11_BIND_SHADER_RESOURCE (and not as a render target:
+    // GL holds rendered rows bottom-up). desc may be null; otherwise its format is the texture's
+    // (or UNKNOWN), its dimension TEXTURE2D and its mips 0..1.
     virtual HRESULT CreateShaderResourceView(ID3D11Resource* resource,
                                              const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
                                              ID3D11ShaderResourceView** view) = 0;
@@ -485,7 +486,7 @@ struct ID3D11DeviceContext : IUnknown {
     // Rectangles from the render target's top-left corner; only the first clips (one viewport),
     // and only while the rasterizer state has ScissorEnable. Count 0 unbinds them all.
     virtual void RSSetScissorRects(UINT count, const D3D11_RECT* rects) = 0;
-    // Slots 0 to 127; a view of a texture bound as the render target reads nothing defined.
+    // Slots 0 to 127, of which pixel shaders read t0 to t15.
     virtual void PSSetShaderResources(UINT startSlot, UINT count, ID3D11ShaderResourceView* const* views) = 0;
     // Slots 0 to 15; null: the default sampler (linear, clamped).
     virtual void PSSetSamplers(UINT startSlot, UINT count, ID3D11SamplerState* const* samplers) = 0;
