@@ -3,10 +3,12 @@
 # and Enter echo the line in grey and answer in light green; Up recalls the line exactly; the
 # console key closes it without typing, and the half-typed line is gone when it opens again; "quit"
 # ends the program with the normal shutdown lines. Console answers never reach log.txt.
+# The run is recorded: its replay types the same lines and quits at the same frame, to the same world.
 # With KORVEL_CONSOLE_SCREENSHOT set, the screenshot of the answered command is kept there.
 source "$(dirname "$0")/helpers/lib.sh" "$@"
 source "$(dirname "$0")/helpers/console_lib.sh"
 
+GAME_ARGS=(--record "$WORK/console.journal")
 start_console_game
 shot "$WORK/before.png"
 is_fill "$WORK/before.png" 1000 200 && fail "a panel before the console key"
@@ -85,4 +87,5 @@ printf '%s\n' "Main loop terminated!" "Cleaning D3D11... done!" "Releasing files
     "----> END OF DEBUG CONSOLE <----" | diff - "$WORK/tail.txt" >&2 || fail "shutdown lines"
 grep -q -e "Spawned" -e "spawn cube" -e ">> " "$WORK/log.txt" && fail "console text in log.txt"
 grep -q -e "Spawned" -e ">> " "$WORK/stdout.txt" && fail "console text on the terminal"
+replays_alike "$WORK/console.journal"
 echo "console_session: ok"

@@ -54,10 +54,5 @@ wait_screen "the view kept moving after W was released" stopped
 w_white "$WORK/later.png" || fail "W showed down again"
 
 closes_cleanly "$WINDOW" 30
-recorded=$(journal_line "$WORK/stdout.txt")
-[ -n "$recorded" ] || fail "the recorded run printed no journal line"
-replay_in "$WORK/replay" "$WORK/alt.journal" --fast
-[ "$EXIT_CODE" = 0 ] || fail "replay: exit code $EXIT_CODE: $(cat "$WORK/replay/stderr.txt")"
-replayed=$(journal_line "$WORK/replay/stdout.txt")
-[ "$replayed" = "$recorded" ] || fail "the replay printed '$replayed', the recording '$recorded'"
-echo "input_alt_release: ok ($recorded, replayed alike)"
+replays_alike "$WORK/alt.journal"
+echo "input_alt_release: ok"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The pause key freezes the world (the falling cubes and moving platforms stop) and shows the pulsing
-# "GAME PAUSED"; a second press lets the world move again.
+# "GAME PAUSED"; a second press lets the world move again. The run is recorded, and its replay must
+# pause and go on at the same frames: the same world at the end.
 source "$(dirname "$0")/helpers/lib.sh" "$@"
 
 prepare_game "$(small_config)"
+GAME_ARGS=(--record "$WORK/pause.journal")
 start_and_wait_window 120
 wait_drawn
 
@@ -37,4 +39,6 @@ hold_key_until p 60 screen_shows "$WORK/playing1.png" moving ||
     fail "the scene stayed frozen after the second pause press"
 moves_on() { scene "$WORK/playing2.png" "$WORK/d.png"; differ "$WORK/c.png" "$WORK/d.png"; }
 wait_screen_condition 60 "$WORK/playing2.png" moves_on || fail "the scene stopped again after the second pause press"
+closes_cleanly "$WINDOW" 60
+replays_alike "$WORK/pause.journal"
 echo "input_pause: ok"

@@ -3,10 +3,12 @@
 # the next 0.1 s is a green line from its red marker, and the camera keeps the player's marker in
 # place. Walking right (D) draws a line to the right; Left Shift held with it makes it twice as long
 # (sprint: 4 m/s against 2); Space draws a line straight up (5 m/s), and the player lands again.
+# The run is recorded, and its replay must reach the same world.
 source "$(dirname "$0")/helpers/lib.sh" "$@"
 source "$(dirname "$0")/helpers/overlay_lib.sh"
 
 prepare_game "$(debug_config 1; echo CameraWobble=0)"
+GAME_ARGS=(--record "$WORK/moves.journal")
 start_and_wait_window 180
 wait_drawn
 send_key F8
@@ -59,3 +61,4 @@ wait_screen_condition 60 "$WORK/stand.png" standing || fail "the player did not 
 echo "world_jump_sprint: velocity line walking $walk px, sprinting $sprint px, jumping $(up_line "$WORK/jump.png") px up"
 if [ -n "${KORVEL_E2E_KEEP:-}" ]; then mkdir -p "$KORVEL_E2E_KEEP" && cp "$WORK"/*.png "$KORVEL_E2E_KEEP"/; fi
 closes_cleanly "$WINDOW" 60
+replays_alike "$WORK/moves.journal"

@@ -2,7 +2,8 @@
 # The starting scene on screen: grid, wall, platforms, cubes and the character model; holding the
 # forward key moves the view; R puts the cubes back up and they fall into view again.
 # Waits poll the screen rather than sleep fixed times: on a loaded machine frames are slow, and below
-# 24 frames per second the world runs slower than real time.
+# 24 frames per second the world runs slower than real time. The run is recorded, and its replay must
+# reach the same world.
 source "$(dirname "$0")/helpers/lib.sh" "$@"
 prepare_game '[display]
 WindowWidth=1280
@@ -37,6 +38,7 @@ far_line() {
 # cubes_in_view FILE: pixels of awake cubes.
 cubes_in_view() { count "$1" $full "$CUBE"; }
 
+GAME_ARGS=(--record "$WORK/scene.journal")
 start_and_wait_window 300
 wait_log "Loaded FBX scene from file 'chara.fbx'" 60
 
@@ -82,4 +84,5 @@ kill -0 "$GAME_PID" || fail "the game ended"
 
 [ -n "${KORVEL_E2E_KEEP:-}" ] && cp "$WORK"/*.png "$KORVEL_E2E_KEEP"/
 closes_cleanly "$WINDOW" 120
+replays_alike "$WORK/scene.journal"
 echo "world_scene: ok (far grid edge row $before -> $after; cube pixels after R $reset -> $fallen)"

@@ -225,3 +225,18 @@ replay_in() {
 
 # journal_line FILE: the "journal: ..." line a recorded run or a replay printed.
 journal_line() { grep '^journal: [0-9]* frames, world [0-9a-f]\{16\}$' "$1" | tail -n 1; }
+
+# replays_alike JOURNAL: the run that recorded JOURNAL (started with GAME_ARGS=(--record JOURNAL)) has
+# ended; its replay with --fast, in a folder of its own, must end with the same "journal:" line: the
+# same number of frames and the same world, bit for bit, whatever the timing of the keys sent live.
+replays_alike() {
+    local recorded replayed folder
+    recorded=$(journal_line "$WORK/stdout.txt")
+    [ -n "$recorded" ] || fail "the recorded run printed no journal line"
+    folder=$WORK/replay-$(basename "$1" .journal)
+    replay_in "$folder" "$1" --fast
+    [ "$EXIT_CODE" = 0 ] || fail "replay of $(basename "$1"): exit code $EXIT_CODE: $(cat "$folder/stderr.txt")"
+    replayed=$(journal_line "$folder/stdout.txt")
+    [ "$replayed" = "$recorded" ] || fail "the replay printed '$replayed', the recording '$recorded'"
+    echo "$(basename "$0" .sh): replayed to the recorded world ($recorded)"
+}
