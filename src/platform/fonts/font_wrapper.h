@@ -3,8 +3,8 @@
 // Names, values and result conventions follow the font-wrapper library and DirectWrite that the
 // system's code was written against. Fonts are found, shaped and rasterised by the platform's glyph
 // source (fontconfig, HarfBuzz and FreeType on Linux; DirectWrite on Windows) into a glyph atlas
-// per wrapper; a text geometry collects a frame's glyph quads and is drawn in one draw call (OpenGL
-// on Linux, Direct3D 11 on Windows). Only src/platform/ sees those libraries.
+// per wrapper; a text geometry collects a frame's glyph quads and is drawn in one Direct3D 11 draw
+// call (the stand-in on Linux). Only src/platform/ sees those libraries.
 //
 // Units: font sizes are DirectWrite units (1/96 inch, so at 96 DPI size 12 is a 12-pixel em);
 // positions are pixels from the top-left corner of the render target. Colours are 32-bit values
@@ -296,14 +296,13 @@ class FontWrapper {
     // geometry; new glyphs are rasterised into the atlas. A null layout or geometry does nothing.
     void AnalyzeTextLayout(ID3D11DeviceContext* context, TextLayout* layout, float x, float y, UINT color,
                            UINT flags, TextGeometry* geometry);
-    // On Linux GL drawing needs the device's context current (the graphics layer keeps it so);
-    // afterwards the context is told to bind its own state again.
-    // Sends the atlas rows changed since the last upload to the GPU (nothing when none changed).
+    // Sends the atlas rows changed since the last upload to the GPU (nothing when none changed)
+    // through the context (null: the device's immediate one).
     void Flush(ID3D11DeviceContext* context);
     // Draws the geometry in one draw call over everything (no depth, stencil, culling), with
     // straight alpha blending; clipRect, if given, limits it (pixels); matrix, if given, is a
     // row-vector 4x4 transform applied to pixel positions. With FW1_RESTORESTATE the GPU state it
-    // changed is put back. Does nothing without a device (or, on Linux, a current GL context).
+    // changed is put back. Does nothing without a device.
     void DrawGeometry(ID3D11DeviceContext* context, TextGeometry* geometry, const FW1_RECTF* clipRect,
                       const float* matrix, UINT flags);
     // Lays out and draws one text at once with the wrapper's family (flags as in MeasureString).

@@ -13,6 +13,7 @@
 #include "graphics/transforms.h"
 #include "graphics/vertex.h"
 #include "platform/d3d11.h"
+#include "quiet_d3d.h"
 
 // Each fake lives in its own namespace: test files share one executable.
 namespace draw_recorder {
@@ -68,7 +69,7 @@ struct RecordedDraw {
     }
 };
 
-struct DrawRecorder : ID3D11DeviceContext {
+struct DrawRecorder : quiet_d3d::QuietContext {
     std::vector<RecordedDraw> draws;
     ID3D11Buffer* vertexBuffer = nullptr;
     ID3D11Buffer* indexBuffer = nullptr;

@@ -12,6 +12,7 @@
 #include "graphics/shaders.h"
 #include "graphics/vertex.h"
 #include "platform/d3d11.h"
+#include "quiet_d3d.h"
 
 // Each fake lives in its own namespace: test files share one executable.
 namespace fake_d3d {
@@ -50,7 +51,7 @@ struct RecordedDraw {
     ID3D11DepthStencilState* depthState;
 };
 
-struct FakeContext : FakeObject<ID3D11DeviceContext> {
+struct FakeContext : FakeObject<quiet_d3d::QuietContext> {
     std::vector<std::string> calls;
     std::vector<RecordedDraw> draws;
     HRESULT mapResult = S_OK;
@@ -157,7 +158,7 @@ struct FakeContext : FakeObject<ID3D11DeviceContext> {
 };
 
 // Makes fake buffers (kept until the device goes); every other object is refused.
-struct FakeDevice : FakeObject<ID3D11Device> {
+struct FakeDevice : FakeObject<quiet_d3d::QuietDevice> {
     std::vector<std::unique_ptr<FakeBuffer>> buffers;
     HRESULT createResult = S_OK;
 

@@ -1,6 +1,8 @@
-// The font wrapper's drawing on Windows (Direct3D 11): the atlas texture, the glyph shaders and the
-// one draw per geometry. The objects are made on the wrapper's device at its first draw.
+// The font wrapper's drawing (Direct3D 11: the real one on Windows, the stand-in on Linux): the atlas
+// texture, the glyph shaders and the one draw per geometry. The objects are made on the wrapper's
+// device at its first draw.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 

@@ -69,12 +69,25 @@ GLenum BlendEquation(D3D11_BLEND_OP op) {
     }
 }
 
-constexpr UINT kConstantSlots = 14;
+constexpr UINT kConstantSlots = D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT;
+constexpr UINT kResourceSlots = D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT;
+constexpr UINT kSamplerSlots = D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT;
+constexpr UINT kScissorSlots = D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE;
+// What a texture unit holds when the context does not know (after foreign GL calls).
+constexpr std::uint64_t kUnknownBinding = ~std::uint64_t{0};
+
+// Hands out a counted reference, as Direct3D's Get* calls do.
+template <class Interface, class T> void GiveReference(Interface** out, T* object) {
+    if (!out) return;
+    if (object) object->AddRef();
+    *out = object;
+}
 
 class GlContext final : public Object<ID3D11DeviceContext> {
   public:
     explicit GlContext(Core core) : Object(std::move(core)) {
         core_->AddOwner();
+        ForgetTextureUnits();
         ApplyFixedState();
     }
     ~GlContext() override {
@@ -90,7 +103,12 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         SetReference(pixelShader_, static_cast<GlPixelShader*>(nullptr));
         for (auto*& slot : constants_)
             SetReference(slot, static_cast<GlBuffer*>(nullptr));
+        for (auto*& slot : views_)
+            SetReference(slot, static_cast<GlShaderResourceView*>(nullptr));
+        for (auto*& slot : samplers_)
+            SetReference(slot, static_cast<GlSamplerState*>(nullptr));
         if (core_->Use()) {
+            if (defaultSampler_) glDeleteSamplers(1, &defaultSampler_);
             for (auto& [key, program] : programs_)
                 glDeleteProgram(program);
             for (auto& [key, framebuffer] : framebuffers_)
@@ -123,14 +141,19 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         core_->drawFramebuffer = framebuffer;
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
         ApplyViewport();
+        ApplyScissor(); // counted from the new target's top
     }
 
-    void OMSetDepthStencilState(ID3D11DepthStencilState* state, UINT) override {
+    void OMSetDepthStencilState(ID3D11DepthStencilState* state, UINT stencilRef) override {
+        stencilRef_ = stencilRef;
         SetReference(depthState_, static_cast<GlDepthStencilState*>(state));
         if (core_->Use()) ApplyDepthState();
     }
 
-    void OMSetBlendState(ID3D11BlendState* state, const FLOAT*, UINT) override {
+    void OMSetBlendState(ID3D11BlendState* state, const FLOAT blendFactor[4], UINT sampleMask) override {
+        for (int i = 0; i < 4; ++i)
+            blendFactor_[i] = blendFactor ? blendFactor[i] : 1.0f;
+        sampleMask_ = sampleMask;
         SetReference(blendState_, static_cast<GlBlendState*>(state));
         if (core_->Use()) ApplyBlendState();
     }
@@ -141,9 +164,119 @@ class GlContext final : public Object<ID3D11DeviceContext> {
     }
 
     void RSSetViewports(UINT count, const D3D11_VIEWPORT* viewports) override {
-        if (count == 0 || !viewports) return;
+        if (count == 0 || !viewports) {
+            viewportCount_ = 0;
+            return;
+        }
+        viewportCount_ = 1;
         viewport_ = viewports[0];
         if (core_->Use()) ApplyViewport();
+    }
+
+    void RSSetScissorRects(UINT count, const D3D11_RECT* rects) override {
+        if (count > 0 && !rects) return;
+        scissorCount_ = std::min(count, kScissorSlots);
+        std::copy_n(rects ? rects : scissors_, scissorCount_, scissors_);
+        if (core_->Use()) ApplyScissor();
+    }
+
+    void PSSetShaderResources(UINT startSlot, UINT count, ID3D11ShaderResourceView* const* views) override {
+        for (UINT i = 0; i < count && startSlot + i < kResourceSlots; ++i)
+            SetReference(views_[startSlot + i],
+                         views ? static_cast<GlShaderResourceView*>(views[i]) : nullptr);
+        texturesDirty_ = true;
+    }
+
+    void PSSetSamplers(UINT startSlot, UINT count, ID3D11SamplerState* const* samplers) override {
+        for (UINT i = 0; i < count && startSlot + i < kSamplerSlots; ++i)
+            SetReference(samplers_[startSlot + i],
+                         samplers ? static_cast<GlSamplerState*>(samplers[i]) : nullptr);
+        texturesDirty_ = true;
+    }
+
+    void OMGetDepthStencilState(ID3D11DepthStencilState** state, UINT* stencilRef) override {
+        GiveReference(state, depthState_);
+        if (stencilRef) *stencilRef = stencilRef_;
+    }
+
+    void OMGetBlendState(ID3D11BlendState** state, FLOAT blendFactor[4], UINT* sampleMask) override {
+        GiveReference(state, blendState_);
+        if (blendFactor) std::copy_n(blendFactor_, 4, blendFactor);
+        if (sampleMask) *sampleMask = sampleMask_;
+    }
+
+    void RSGetState(ID3D11RasterizerState** state) override { GiveReference(state, rasterizerState_); }
+
+    void RSGetViewports(UINT* count, D3D11_VIEWPORT* viewports) override {
+        if (!count) return;
+        if (!viewports) {
+            *count = viewportCount_;
+            return;
+        }
+        for (UINT i = 0; i < *count; ++i)
+            viewports[i] = i < viewportCount_ ? viewport_ : D3D11_VIEWPORT{};
+    }
+
+    void RSGetScissorRects(UINT* count, D3D11_RECT* rects) override {
+        if (!count) return;
+        if (!rects) {
+            *count = scissorCount_;
+            return;
+        }
+        for (UINT i = 0; i < *count; ++i)
+            rects[i] = i < scissorCount_ ? scissors_[i] : D3D11_RECT{};
+    }
+
+    void IAGetVertexBuffers(UINT startSlot, UINT count, ID3D11Buffer** buffers, UINT* strides,
+                            UINT* offsets) override {
+        // Slot 0 is the only one that can hold a buffer.
+        for (UINT i = 0; i < count; ++i) {
+            const bool first = startSlot + i == 0;
+            if (buffers) GiveReference(&buffers[i], first ? vertexBuffer_ : nullptr);
+            if (strides) strides[i] = first ? stride_ : 0;
+            if (offsets) offsets[i] = first ? vertexOffset_ : 0;
+        }
+    }
+
+    void IAGetIndexBuffer(ID3D11Buffer** buffer, DXGI_FORMAT* format, UINT* offset) override {
+        GiveReference(buffer, indexBuffer_);
+        if (format) *format = indexFormat_;
+        if (offset) *offset = indexOffset_;
+    }
+
+    void IAGetInputLayout(ID3D11InputLayout** layout) override { GiveReference(layout, layout_); }
+
+    void IAGetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY* topology) override {
+        if (topology) *topology = topology_;
+    }
+
+    void VSGetShader(ID3D11VertexShader** shader, ID3D11ClassInstance**, UINT* count) override {
+        GiveReference(shader, vertexShader_);
+        if (count) *count = 0;
+    }
+
+    void PSGetShader(ID3D11PixelShader** shader, ID3D11ClassInstance**, UINT* count) override {
+        GiveReference(shader, pixelShader_);
+        if (count) *count = 0;
+    }
+
+    void VSGetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer** buffers) override {
+        GetConstants(startSlot, count, buffers);
+    }
+    void PSGetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer** buffers) override {
+        GetConstants(startSlot, count, buffers);
+    }
+
+    void PSGetShaderResources(UINT startSlot, UINT count, ID3D11ShaderResourceView** views) override {
+        if (!views) return;
+        for (UINT i = 0; i < count; ++i)
+            GiveReference(&views[i], startSlot + i < kResourceSlots ? views_[startSlot + i] : nullptr);
+    }
+
+    void PSGetSamplers(UINT startSlot, UINT count, ID3D11SamplerState** samplers) override {
+        if (!samplers) return;
+        for (UINT i = 0; i < count; ++i)
+            GiveReference(&samplers[i], startSlot + i < kSamplerSlots ? samplers_[startSlot + i] : nullptr);
     }
 
     void IASetVertexBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers, const UINT* strides,
@@ -158,6 +291,7 @@ class GlContext final : public Object<ID3D11DeviceContext> {
 
     void IASetIndexBuffer(ID3D11Buffer* buffer, DXGI_FORMAT format, UINT offset) override {
         SetReference(indexBuffer_, static_cast<GlBuffer*>(buffer));
+        indexFormat_ = buffer ? format : DXGI_FORMAT_UNKNOWN;
         indexType_ = format == DXGI_FORMAT_R16_UINT ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
         indexOffset_ = offset;
     }
@@ -168,6 +302,7 @@ class GlContext final : public Object<ID3D11DeviceContext> {
     }
 
     void IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology) override {
+        topology_ = topology;
         switch (topology) {
         case D3D11_PRIMITIVE_TOPOLOGY_POINTLIST:
             mode_ = GL_POINTS;
@@ -239,6 +374,31 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         return S_OK;
     }
 
+    void UpdateSubresource(ID3D11Resource* resource, UINT subresource, const D3D11_BOX* box, const void* data,
+                           UINT rowPitch, UINT) override {
+        auto* texture = dynamic_cast<GlTexture*>(resource);
+        if (!texture || subresource != 0 || !data || texture->desc().Usage != D3D11_USAGE_DEFAULT) return;
+        const D3D11_TEXTURE2D_DESC& desc = texture->desc();
+        GLenum internalFormat, format, type;
+        UINT bytes = 0;
+        if (desc.Format == DXGI_FORMAT_D32_FLOAT ||
+            !TextureFormat(desc.Format, &internalFormat, &format, &type, &bytes))
+            return;
+        const D3D11_BOX region = box ? *box : D3D11_BOX{0, 0, 0, desc.Width, desc.Height, 1};
+        if (region.left >= region.right || region.top >= region.bottom || region.front != 0 ||
+            region.back != 1 || region.right > desc.Width || region.bottom > desc.Height)
+            return;
+        const UINT rowBytes = (region.right - region.left) * bytes;
+        const UINT pitch = rowPitch ? rowPitch : rowBytes;
+        if (pitch < rowBytes || !core_->Use()) return;
+        glActiveTexture(kUploadUnit);
+        glBindTexture(GL_TEXTURE_2D, texture->name());
+        UploadRows(static_cast<GLint>(region.left), static_cast<GLint>(region.top),
+                   static_cast<GLsizei>(region.right - region.left),
+                   static_cast<GLsizei>(region.bottom - region.top), format, type, bytes, data, pitch);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+
     void Unmap(ID3D11Resource* resource, UINT) override {
         auto* buffer = static_cast<GlBuffer*>(resource);
         if (!buffer || !buffer->mapped) return;
@@ -300,11 +460,13 @@ class GlContext final : public Object<ID3D11DeviceContext> {
     void ClearRenderTargetView(ID3D11RenderTargetView* view, const FLOAT color[4]) override {
         auto* target = static_cast<GlRenderTargetView*>(view);
         if (!target || !color || !core_->Use()) return;
-        // A clear ignores the write mask, as Direct3D's does.
+        // A clear ignores the write mask and the scissor, as Direct3D's does.
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        if (core_->scissorTest) glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target->framebuffer());
         glClearBufferfv(GL_COLOR, 0, color);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, core_->drawFramebuffer);
+        if (core_->scissorTest) glEnable(GL_SCISSOR_TEST);
         ApplyBlendState();
     }
 
@@ -312,9 +474,11 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         auto* target = static_cast<GlDepthStencilView*>(view);
         if (!target || !(flags & D3D11_CLEAR_DEPTH) || !core_->Use()) return;
         glDepthMask(GL_TRUE);
+        if (core_->scissorTest) glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target->framebuffer());
         glClearBufferfv(GL_DEPTH, 0, &depth);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, core_->drawFramebuffer);
+        if (core_->scissorTest) glEnable(GL_SCISSOR_TEST);
         ApplyDepthState();
     }
 
@@ -325,10 +489,8 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         programDirty_ = vertexInputDirty_ = true;
         boundIndexStorage_ = 0;
         constantsDirty_ = (1u << kConstantSlots) - 1;
+        ForgetTextureUnits();
     }
-
-    // The GL viewport as last set: x, y from the bottom-left corner, width, height.
-    const GLint* viewportRect() const { return glViewport_; }
 
   private:
     static constexpr GLenum kNoMode = 0xFFFFFFFFu;
@@ -336,8 +498,9 @@ class GlContext final : public Object<ID3D11DeviceContext> {
     void ApplyFixedState() {
         if (!core_->Use()) return;
         glBindVertexArray(core_->vao);
-        glDisable(GL_SCISSOR_TEST);
         glDisable(GL_STENCIL_TEST);
+        glDisable(GL_SCISSOR_TEST); // set again by the rasterizer state below
+        core_->scissorTest = false;
         glEnable(GL_PROGRAM_POINT_SIZE);
         ApplyDepthState();
         ApplyBlendState();
@@ -351,21 +514,81 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         }
     }
 
+    void GetConstants(UINT startSlot, UINT count, ID3D11Buffer** buffers) {
+        if (!buffers) return;
+        for (UINT i = 0; i < count; ++i)
+            GiveReference(&buffers[i], startSlot + i < kConstantSlots ? constants_[startSlot + i] : nullptr);
+    }
+
+    GLint TargetHeight() const {
+        if (renderTarget_) return static_cast<GLint>(renderTarget_->texture()->desc().Height);
+        if (depthView_) return static_cast<GLint>(depthView_->texture()->desc().Height);
+        return 0;
+    }
+
     void ApplyViewport() {
-        GLint height = 0;
-        if (renderTarget_)
-            height = static_cast<GLint>(renderTarget_->texture()->desc().Height);
-        else if (depthView_)
-            height = static_cast<GLint>(depthView_->texture()->desc().Height);
         // Direct3D counts rows from the top, GL from the bottom.
         const auto top = static_cast<GLint>(viewport_.TopLeftY);
         const auto h = static_cast<GLint>(viewport_.Height);
-        glViewport_[0] = static_cast<GLint>(viewport_.TopLeftX);
-        glViewport_[1] = height - top - h;
-        glViewport_[2] = static_cast<GLint>(viewport_.Width);
-        glViewport_[3] = h;
-        glViewport(glViewport_[0], glViewport_[1], glViewport_[2], glViewport_[3]);
+        glViewport(static_cast<GLint>(viewport_.TopLeftX), TargetHeight() - top - h,
+                   static_cast<GLint>(viewport_.Width), h);
         glDepthRange(viewport_.MinDepth, viewport_.MaxDepth);
+    }
+
+    // The first rectangle clips while the rasterizer state enables it; with none bound nothing is
+    // drawn, as Direct3D's rectangles start empty.
+    void ApplyScissor() {
+        const bool enabled = rasterizerState_ && rasterizerState_->desc.ScissorEnable;
+        if (enabled != core_->scissorTest) {
+            if (enabled)
+                glEnable(GL_SCISSOR_TEST);
+            else
+                glDisable(GL_SCISSOR_TEST);
+            core_->scissorTest = enabled;
+        }
+        if (!enabled) return;
+        const D3D11_RECT r = scissorCount_ > 0 ? scissors_[0] : D3D11_RECT{};
+        glScissor(r.left, TargetHeight() - r.bottom, std::max<GLsizei>(0, r.right - r.left),
+                  std::max<GLsizei>(0, r.bottom - r.top));
+    }
+
+    void ForgetTextureUnits() {
+        std::fill(std::begin(unitTexture_), std::end(unitTexture_), kUnknownBinding);
+        std::fill(std::begin(unitSampler_), std::end(unitSampler_), kUnknownBinding);
+        texturesDirty_ = true;
+    }
+
+    // Binds the views and samplers the pixel shader reads to their units.
+    void BindTextures() {
+        for (const ShaderSampler& s : pixelShader_->translation.samplers) {
+            if (s.texture >= kTextureUnits) continue;
+            const GlShaderResourceView* view = views_[s.texture];
+            const GlSamplerState* sampler = s.sampler < kSamplerSlots ? samplers_[s.sampler] : nullptr;
+            const std::uint64_t texture = view ? view->texture()->serial() : 0;
+            if (unitTexture_[s.texture] != texture) {
+                glActiveTexture(GL_TEXTURE0 + s.texture);
+                glBindTexture(GL_TEXTURE_2D, view ? view->texture()->name() : 0);
+                unitTexture_[s.texture] = texture;
+            }
+            const std::uint64_t samplerSerial = sampler ? sampler->serial() : 0;
+            if (unitSampler_[s.texture] != samplerSerial) {
+                glBindSampler(s.texture, sampler ? sampler->name() : DefaultSampler());
+                unitSampler_[s.texture] = samplerSerial;
+            }
+        }
+        texturesDirty_ = false;
+    }
+
+    // Direct3D's sampler for an empty slot: linear, clamped.
+    GLuint DefaultSampler() {
+        if (!defaultSampler_) {
+            glGenSamplers(1, &defaultSampler_);
+            glSamplerParameteri(defaultSampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glSamplerParameteri(defaultSampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+                glSamplerParameteri(defaultSampler_, wrap, GL_CLAMP_TO_EDGE);
+        }
+        return defaultSampler_;
     }
 
     void ApplyDepthState() {
@@ -421,6 +644,7 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         } else {
             glDisable(GL_POLYGON_OFFSET_FILL);
         }
+        ApplyScissor();
     }
 
     GLuint LinkProgram() {
@@ -446,6 +670,12 @@ class GlContext final : public Object<ID3D11DeviceContext> {
                     if (index != GL_INVALID_INDEX) glUniformBlockBinding(program, index, block.binding);
                 }
             }
+            // Each sampler reads the unit of its texture register; the program is used next anyway.
+            glUseProgram(program);
+            for (const ShaderSampler& s : pixelShader_->translation.samplers) {
+                const GLint location = glGetUniformLocation(program, s.name.c_str());
+                if (location >= 0) glUniform1i(location, static_cast<GLint>(s.texture));
+            }
         }
         programs_[key] = program; // a failed link is not retried every draw
         return program;
@@ -464,8 +694,10 @@ class GlContext final : public Object<ID3D11DeviceContext> {
             program_ = LinkProgram();
             glUseProgram(program_);
             programDirty_ = false;
+            texturesDirty_ = true;
         }
         if (!program_) return false;
+        if (texturesDirty_) BindTextures();
         // Vertices are reached through the base vertex while the contents stay a whole number of
         // vertices past where the attributes point; otherwise the attributes are pointed again.
         vertexBase_ = 0;
@@ -491,7 +723,8 @@ class GlContext final : public Object<ID3D11DeviceContext> {
                 for (const Attribute& a : layout_->attributes) {
                     if (a.location >= 32) continue;
                     glEnableVertexAttribArray(a.location);
-                    glVertexAttribPointer(a.location, a.components, a.type, GL_FALSE, static_cast<GLsizei>(stride_),
+                    glVertexAttribPointer(a.location, a.components, a.type, a.normalized,
+                                          static_cast<GLsizei>(stride_),
                                           reinterpret_cast<const void*>(attributeBase_ + a.offset));
                     enabled |= 1u << a.location;
                 }
@@ -536,6 +769,20 @@ class GlContext final : public Object<ID3D11DeviceContext> {
     GlBlendState* blendState_ = nullptr;
     GlRasterizerState* rasterizerState_ = nullptr;
     D3D11_VIEWPORT viewport_{};
+    UINT viewportCount_ = 0;
+    D3D11_RECT scissors_[kScissorSlots] = {};
+    UINT scissorCount_ = 0;
+    FLOAT blendFactor_[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    UINT sampleMask_ = 0xFFFFFFFFu;
+    UINT stencilRef_ = 0;
+    D3D11_PRIMITIVE_TOPOLOGY topology_ = D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED;
+    DXGI_FORMAT indexFormat_ = DXGI_FORMAT_UNKNOWN;
+    GlShaderResourceView* views_[kResourceSlots] = {};
+    GlSamplerState* samplers_[kSamplerSlots] = {};
+    std::uint64_t unitTexture_[kTextureUnits] = {}; // serial of the texture on each unit, 0: none
+    std::uint64_t unitSampler_[kTextureUnits] = {}; // serial of its sampler, 0: the default one
+    bool texturesDirty_ = true;
+    GLuint defaultSampler_ = 0;
     GlBuffer* vertexBuffer_ = nullptr;
     UINT stride_ = 0;
     UINT vertexOffset_ = 0;
@@ -559,7 +806,6 @@ class GlContext final : public Object<ID3D11DeviceContext> {
     std::uint64_t boundIndexStorage_ = 0;
     GLuint boundIndexName_ = 0;
     BoundRange boundConstants_[kConstantSlots] = {};
-    GLint glViewport_[4] = {};
     std::uint32_t constantsDirty_ = 0;
     std::map<std::pair<std::uint64_t, std::uint64_t>, GLuint> programs_;
     std::map<std::pair<std::uint64_t, std::uint64_t>, GLuint> framebuffers_;
@@ -577,11 +823,4 @@ using d3d11_gl::GlContext;
 
 void ForgetGlState(ID3D11DeviceContext* context) {
     if (auto* glContext = dynamic_cast<GlContext*>(context)) glContext->Forget();
-}
-
-bool ContextViewport(ID3D11DeviceContext* context, int viewport[4]) {
-    auto* glContext = dynamic_cast<GlContext*>(context);
-    if (!glContext) return false;
-    std::copy_n(glContext->viewportRect(), 4, viewport);
-    return true;
 }

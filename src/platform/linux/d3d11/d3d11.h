@@ -17,9 +17,11 @@
 // - Dynamic buffers: Map with D3D11_MAP_WRITE_DISCARD hands out memory whose old contents are
 //   given up; draws issued before keep the contents they were issued with. Unmap publishes it.
 // - Draws happen in submission order, with the state set at the time of the call.
-// - HLSL from D3DCompileFromFile is compiled to SPIR-V (the blob holds it) and turned into GLSL by
+// - HLSL from D3DCompile(FromFile) is compiled to SPIR-V (the blob holds it) and turned into GLSL by
 //   CreateVertexShader/CreatePixelShader. Stages link by their semantics; cbuffer register bN reads
-//   the buffer bound to slot N exactly as Direct3D reads it (matrices column-major by default).
+//   the buffer bound to slot N exactly as Direct3D reads it (matrices column-major by default). A
+//   pixel shader's texture tN sampled with sampler sM reads the view in slot N through the sampler
+//   in slot M (GL texture unit N).
 // - CreateInputLayout fails with E_INVALIDARG when the vertex shader reads a semantic the layout
 //   lacks ("COLOR" and "COLOR0" are the same semantic).
 #pragma once
@@ -56,6 +58,7 @@ enum DXGI_FORMAT : UINT {
     DXGI_FORMAT_R32_FLOAT = 41,
     DXGI_FORMAT_R32_UINT = 42,
     DXGI_FORMAT_R16_UINT = 57,
+    DXGI_FORMAT_R8_UNORM = 61,
 };
 
 constexpr UINT DXGI_ENUM_MODES_INTERLACED = 1;
@@ -109,6 +112,10 @@ enum D3D11_DSV_DIMENSION : UINT {
     D3D11_DSV_DIMENSION_UNKNOWN = 0,
     D3D11_DSV_DIMENSION_TEXTURE2D = 3,
 };
+enum D3D11_SRV_DIMENSION : UINT {
+    D3D11_SRV_DIMENSION_UNKNOWN = 0,
+    D3D11_SRV_DIMENSION_TEXTURE2D = 4,
+};
 constexpr UINT D3D11_CLEAR_DEPTH = 0x1;
 constexpr UINT D3D11_CLEAR_STENCIL = 0x2;
 
@@ -152,6 +159,29 @@ enum D3D11_INPUT_CLASSIFICATION : UINT {
     D3D11_INPUT_PER_VERTEX_DATA = 0,
 };
 constexpr UINT D3D11_APPEND_ALIGNED_ELEMENT = 0xFFFFFFFFu;
+
+enum D3D11_FILTER : UINT {
+    D3D11_FILTER_MIN_MAG_MIP_POINT = 0,
+    D3D11_FILTER_MIN_MAG_POINT_MIP_LINEAR = 0x1,
+    D3D11_FILTER_MIN_POINT_MAG_LINEAR_MIP_POINT = 0x4,
+    D3D11_FILTER_MIN_POINT_MAG_MIP_LINEAR = 0x5,
+    D3D11_FILTER_MIN_LINEAR_MAG_MIP_POINT = 0x10,
+    D3D11_FILTER_MIN_LINEAR_MAG_POINT_MIP_LINEAR = 0x11,
+    D3D11_FILTER_MIN_MAG_LINEAR_MIP_POINT = 0x14,
+    D3D11_FILTER_MIN_MAG_MIP_LINEAR = 0x15,
+};
+enum D3D11_TEXTURE_ADDRESS_MODE : UINT {
+    D3D11_TEXTURE_ADDRESS_WRAP = 1,
+    D3D11_TEXTURE_ADDRESS_MIRROR = 2,
+    D3D11_TEXTURE_ADDRESS_CLAMP = 3,
+    D3D11_TEXTURE_ADDRESS_BORDER = 4,
+    D3D11_TEXTURE_ADDRESS_MIRROR_ONCE = 5,
+};
+constexpr FLOAT D3D11_FLOAT32_MAX = 3.402823466e+38f;
+constexpr UINT D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT = 128;
+constexpr UINT D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT = 16;
+constexpr UINT D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT = 14;
+constexpr UINT D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE = 16;
 
 constexpr UINT D3DCOMPILE_DEBUG = 0x1;
 
@@ -284,6 +314,38 @@ struct D3D11_VIEWPORT {
     FLOAT MinDepth;
     FLOAT MaxDepth;
 };
+using D3D11_RECT = RECT;
+struct D3D11_BOX {
+    UINT left;
+    UINT top;
+    UINT front;
+    UINT right;
+    UINT bottom;
+    UINT back;
+};
+struct D3D11_SAMPLER_DESC {
+    D3D11_FILTER Filter;
+    D3D11_TEXTURE_ADDRESS_MODE AddressU;
+    D3D11_TEXTURE_ADDRESS_MODE AddressV;
+    D3D11_TEXTURE_ADDRESS_MODE AddressW;
+    FLOAT MipLODBias;
+    UINT MaxAnisotropy;
+    D3D11_COMPARISON_FUNC ComparisonFunc;
+    FLOAT BorderColor[4];
+    FLOAT MinLOD;
+    FLOAT MaxLOD;
+};
+struct D3D11_TEX2D_SRV {
+    UINT MostDetailedMip;
+    UINT MipLevels;
+};
+struct D3D11_SHADER_RESOURCE_VIEW_DESC {
+    DXGI_FORMAT Format;
+    D3D11_SRV_DIMENSION ViewDimension;
+    union {
+        D3D11_TEX2D_SRV Texture2D;
+    };
+};
 struct D3D11_INPUT_ELEMENT_DESC {
     const char* SemanticName;
     UINT SemanticIndex;
@@ -351,6 +413,10 @@ struct ID3D11DepthStencilView : IUnknown {};
 struct ID3D11DepthStencilState : IUnknown {};
 struct ID3D11RasterizerState : IUnknown {};
 struct ID3D11BlendState : IUnknown {};
+struct ID3D11ShaderResourceView : IUnknown {};
+struct ID3D11SamplerState : IUnknown {
+    virtual void GetDesc(D3D11_SAMPLER_DESC* desc) = 0;
+};
 struct ID3D11InputLayout : IUnknown {};
 struct ID3D11VertexShader : IUnknown {};
 struct ID3D11PixelShader : IUnknown {};
@@ -362,13 +428,27 @@ struct ID3D11ComputeShader : IUnknown {};
 struct ID3D11ClassInstance : IUnknown {};
 struct ID3D11ClassLinkage : IUnknown {};
 
+struct ID3D11DeviceContext;
+
 struct ID3D11Device : IUnknown {
     // Dynamic buffers need D3D11_CPU_ACCESS_WRITE; ByteWidth 0 is E_INVALIDARG.
     virtual HRESULT CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
                                  ID3D11Buffer** buffer) = 0;
-    // R8G8B8A8_UNORM (render target) and D32_FLOAT (depth) textures, one mip level.
+    // R8G8B8A8_UNORM (render target, shader resource), R8_UNORM (shader resource) and D32_FLOAT
+    // (depth) textures, one mip level. Initial data is read with its SysMemPitch (0: rows packed);
+    // it is required for IMMUTABLE ones and refused for depth.
     virtual HRESULT CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc,
                                     const D3D11_SUBRESOURCE_DATA* initialData, ID3D11Texture2D** texture) = 0;
+    // A view of a whole texture made with D3D11_BIND_SHADER_RESOURCE (and not as a render target:
+    // GL holds rendered rows bottom-up). desc may be null; otherwise its format is the texture's
+    // (or UNKNOWN), its dimension TEXTURE2D and its mips 0..1.
+    virtual HRESULT CreateShaderResourceView(ID3D11Resource* resource,
+                                             const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
+                                             ID3D11ShaderResourceView** view) = 0;
+    // Point and linear filters (no anisotropy, no comparison), every address mode but MIRROR_ONCE.
+    virtual HRESULT CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** state) = 0;
+    // The immediate context, with a reference the caller releases. It lives as long as the device.
+    virtual void GetImmediateContext(ID3D11DeviceContext** context) = 0;
     virtual HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc,
                                             ID3D11DepthStencilState** state) = 0;
     virtual HRESULT CreateDepthStencilView(ID3D11Resource* resource,
@@ -393,13 +473,44 @@ struct ID3D11DeviceContext : IUnknown {
     // Up to one render target; the pair is drawn into until the next call.
     virtual void OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* views,
                                     ID3D11DepthStencilView* depthView) = 0;
-    // Null restores the default (depth test on, LESS, writes on). The stencil is not offered.
+    // Null restores the default (depth test on, LESS, writes on). The stencil is not offered; the
+    // reference is only kept for OMGetDepthStencilState.
     virtual void OMSetDepthStencilState(ID3D11DepthStencilState* state, UINT stencilRef) = 0;
-    // Null restores the default (no blending). Blend factor and sample mask are not offered.
+    // Null restores the default (no blending). Blend factor (null: 1, 1, 1, 1) and sample mask are
+    // kept for OMGetBlendState; they change nothing drawn.
     virtual void OMSetBlendState(ID3D11BlendState* state, const FLOAT blendFactor[4], UINT sampleMask) = 0;
-    // Null restores the default rasterizer (solid, back faces culled, clockwise front faces).
+    // Null restores the default rasterizer (solid, back faces culled, clockwise front faces, no
+    // scissor).
     virtual void RSSetState(ID3D11RasterizerState* state) = 0;
     virtual void RSSetViewports(UINT count, const D3D11_VIEWPORT* viewports) = 0;
+    // Rectangles from the render target's top-left corner; only the first clips (one viewport),
+    // and only while the rasterizer state has ScissorEnable. Count 0 unbinds them all.
+    virtual void RSSetScissorRects(UINT count, const D3D11_RECT* rects) = 0;
+    // Slots 0 to 127, of which pixel shaders read t0 to t15.
+    virtual void PSSetShaderResources(UINT startSlot, UINT count, ID3D11ShaderResourceView* const* views) = 0;
+    // Slots 0 to 15; null: the default sampler (linear, clamped).
+    virtual void PSSetSamplers(UINT startSlot, UINT count, ID3D11SamplerState* const* samplers) = 0;
+    // The Get* calls hand out a reference to every object they return (null for an empty slot);
+    // the caller releases them.
+    virtual void OMGetDepthStencilState(ID3D11DepthStencilState** state, UINT* stencilRef) = 0;
+    virtual void OMGetBlendState(ID3D11BlendState** state, FLOAT blendFactor[4], UINT* sampleMask) = 0;
+    virtual void RSGetState(ID3D11RasterizerState** state) = 0;
+    // rects null: *count becomes the number bound. Otherwise *count entries are filled, zeros past
+    // the bound ones. The same for viewports.
+    virtual void RSGetViewports(UINT* count, D3D11_VIEWPORT* viewports) = 0;
+    virtual void RSGetScissorRects(UINT* count, D3D11_RECT* rects) = 0;
+    virtual void IAGetVertexBuffers(UINT startSlot, UINT count, ID3D11Buffer** buffers, UINT* strides,
+                                    UINT* offsets) = 0;
+    virtual void IAGetIndexBuffer(ID3D11Buffer** buffer, DXGI_FORMAT* format, UINT* offset) = 0;
+    virtual void IAGetInputLayout(ID3D11InputLayout** layout) = 0;
+    virtual void IAGetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY* topology) = 0;
+    // No class instances exist: *count, when asked for, is 0.
+    virtual void VSGetShader(ID3D11VertexShader** shader, ID3D11ClassInstance** instances, UINT* count) = 0;
+    virtual void PSGetShader(ID3D11PixelShader** shader, ID3D11ClassInstance** instances, UINT* count) = 0;
+    virtual void VSGetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer** buffers) = 0;
+    virtual void PSGetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer** buffers) = 0;
+    virtual void PSGetShaderResources(UINT startSlot, UINT count, ID3D11ShaderResourceView** views) = 0;
+    virtual void PSGetSamplers(UINT startSlot, UINT count, ID3D11SamplerState** samplers) = 0;
     // Slot 0 only (the system has one vertex stream).
     virtual void IASetVertexBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers,
                                     const UINT* strides, const UINT* offsets) = 0;
@@ -426,6 +537,11 @@ struct ID3D11DeviceContext : IUnknown {
     virtual HRESULT Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP type, UINT flags,
                         D3D11_MAPPED_SUBRESOURCE* mapped) = 0;
     virtual void Unmap(ID3D11Resource* resource, UINT subresource) = 0;
+    // Copies rows into a DEFAULT texture's subresource 0 (other resources: nothing). box: the region
+    // (front 0, back 1), null for the whole texture; an empty or out-of-range box copies nothing,
+    // as does a row pitch shorter than the box's row (0: rows packed).
+    virtual void UpdateSubresource(ID3D11Resource* resource, UINT subresource, const D3D11_BOX* box,
+                                   const void* data, UINT rowPitch, UINT depthPitch) = 0;
     // Nothing is drawn while the shaders, the input layout or the topology are missing.
     virtual void Draw(UINT vertexCount, UINT startVertex) = 0;
     virtual void DrawIndexed(UINT indexCount, UINT startIndex, INT baseVertex) = 0;
@@ -484,6 +600,11 @@ HRESULT D3D11CreateDeviceAndSwapChain(IDXGIAdapter* adapter, D3D_DRIVER_TYPE dri
 HRESULT D3DCompileFromFile(const wchar_t* fileName, const D3D_SHADER_MACRO* defines, void* include,
                            const char* entryPoint, const char* target, UINT flags1, UINT flags2,
                            ID3DBlob** code, ID3DBlob** errors);
+// The same for source in memory; sourceName (may be null) names it in the compiler's messages.
+// No source or no size: E_INVALIDARG.
+HRESULT D3DCompile(const void* source, SIZE_T size, const char* sourceName, const D3D_SHADER_MACRO* defines,
+                   void* include, const char* entryPoint, const char* target, UINT flags1, UINT flags2,
+                   ID3DBlob** code, ID3DBlob** errors);
 
 // Memory status as GlobalMemoryStatusEx gives it. dwLength must be 64, else the call fails with
 // ERROR_INVALID_PARAMETER as the last error.
@@ -525,6 +646,9 @@ enum class GraphicsCall {
     CreateInputLayout,
     CreateBuffer,
     Map,
+    CreateShaderResourceView,
+    CreateSamplerState,
+    D3DCompile,
     Count
 };
 // The (skip + 1)-th next call of that kind fails once with the code, without doing anything. A
@@ -546,7 +670,7 @@ bool ReadBackBuffer(IDXGISwapChain* swapChain, std::vector<std::uint8_t>* rgba, 
 bool CopyBackBufferBottomUp(IDXGISwapChain* swapChain, std::vector<std::uint8_t>* rgba, UINT* width,
                             UINT* height);
 
-// Code in src/platform that drives GL directly between this layer's draws (the font wrapper) calls
-// this afterwards: the context then binds its whole state again before its next draw. Such code
-// must leave the bound framebuffer and viewport as it found them.
+// Code in src/platform that drives GL directly between this layer's draws (the benchmarks'
+// reference) calls this afterwards: the context then binds its whole state again before its next
+// draw. Such code must leave the bound framebuffer and viewport as it found them.
 void ForgetGlState(ID3D11DeviceContext* context);

@@ -29,10 +29,17 @@ struct ShaderBlock {
     std::string name; // the uniform block's name in the GLSL
     std::uint32_t binding;
 };
+// A texture sampled through a sampler: one GLSL sampler2D, read from texture unit `texture`.
+struct ShaderSampler {
+    std::string name;
+    std::uint32_t texture; // register tN
+    std::uint32_t sampler; // register sM
+};
 struct ShaderTranslation {
     std::string glsl;
     std::vector<ShaderInput> inputs; // vertex stage only
     std::vector<ShaderBlock> blocks;
+    std::vector<ShaderSampler> samplers;
 };
 
 // Checks the blob is a compiled shader of that stage and turns it into GLSL 330. depthFixup maps
@@ -43,7 +50,3 @@ HRESULT TranslateShader(const void* bytecode, std::size_t length, ShaderStage st
 
 // "COLOR" -> "COLOR0", "texcoord1" -> "TEXCOORD1".
 std::string NormalizeSemantic(const std::string& semantic);
-
-// The GL viewport (x, y from the bottom-left corner, width, height) the context last set, without
-// asking GL; false for a context of another kind.
-bool ContextViewport(ID3D11DeviceContext* context, int viewport[4]);

@@ -32,6 +32,7 @@ struct DeviceCore {
     GLint uniformAlignment = 256;   // GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT
     bool colorMaskAll = true;       // the colour write mask is all four channels
     bool blendDirty = false;        // someone changed the blend/colour-mask state behind the context
+    bool scissorTest = false;       // GL_SCISSOR_TEST as the context left it (clears and blits lift it)
 
     bool Alive() const { return gl != nullptr; }
     // Makes the context current; false once it is gone.
@@ -76,7 +77,6 @@ template <class T> void SetReference(T*& slot, T* value) {
     if (value) value->AddRef();
     if (slot) slot->Release();
     slot = value;
-
 }
 
 // A dynamic buffer lives in a ring of GL memory mapped once, persistently: each write-discard Map
@@ -131,6 +131,18 @@ class GlBuffer final : public Object<ID3D11Buffer> {
     GLsync fences_[2] = {};
 };
 
+// Textures are bound for drawing on units 0 to 15 (the pixel shader's t0..t15); they are made
+// and written on this unit, so that the context's record of the drawing units stays true.
+constexpr UINT kTextureUnits = 16;
+constexpr GLenum kUploadUnit = GL_TEXTURE0 + kTextureUnits;
+
+// GL's upload parameters and the bytes per texel of a texture format; false for formats not
+// offered.
+bool TextureFormat(DXGI_FORMAT format, GLenum* internalFormat, GLenum* glFormat, GLenum* type, UINT* bytes);
+// Uploads rows of `bytes`-texel data `pitch` bytes apart into the bound texture's region.
+void UploadRows(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, UINT bytes,
+                const void* data, UINT pitch);
+
 class GlTexture final : public Object<ID3D11Texture2D> {
   public:
     GlTexture(Core core, const D3D11_TEXTURE2D_DESC& desc) : Object(std::move(core)), desc_(desc) {
@@ -175,6 +187,32 @@ template <class Interface> class GlView final : public Object<Interface> {
     bool complete_ = false;
 };
 using GlRenderTargetView = GlView<ID3D11RenderTargetView>;
+
+class GlShaderResourceView final : public Object<ID3D11ShaderResourceView> {
+  public:
+    GlShaderResourceView(Core core, GlTexture* texture) : Object(std::move(core)), texture_(texture) {
+        texture_->AddRef();
+    }
+    ~GlShaderResourceView() override { texture_->Release(); }
+    GlTexture* texture() const { return texture_; }
+
+  private:
+    GlTexture* texture_;
+};
+
+class GlSamplerState final : public Object<ID3D11SamplerState> {
+  public:
+    GlSamplerState(Core core, const D3D11_SAMPLER_DESC& desc);
+    ~GlSamplerState() override {
+        if (core_->Use()) glDeleteSamplers(1, &name_);
+    }
+    void GetDesc(D3D11_SAMPLER_DESC* desc) override { *desc = desc_; }
+    GLuint name() const { return name_; }
+
+  private:
+    D3D11_SAMPLER_DESC desc_;
+    GLuint name_ = 0;
+};
 using GlDepthStencilView = GlView<ID3D11DepthStencilView>;
 
 template <class Interface, class Desc> class GlState final : public Object<Interface> {
@@ -203,6 +241,7 @@ struct Attribute {
     GLuint location;
     GLint components;
     GLenum type;
+    GLboolean normalized;
     UINT offset;
 };
 class GlInputLayout final : public Object<ID3D11InputLayout> {
@@ -218,5 +257,7 @@ bool CheckGlOutOfMemory();
 // The device and the immediate context of one GL context; each holds the context alive.
 ID3D11Device* NewDevice(Core core);
 ID3D11DeviceContext* NewContext(Core core);
+// The device keeps a reference to its immediate context, handed out by GetImmediateContext.
+void AdoptImmediateContext(ID3D11Device* device, ID3D11DeviceContext* context);
 
 } // namespace d3d11_gl

@@ -8,6 +8,73 @@
 
 namespace d3d11_gl {
 
+bool TextureFormat(DXGI_FORMAT format, GLenum* internalFormat, GLenum* glFormat, GLenum* type, UINT* bytes) {
+    switch (format) {
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+        *internalFormat = GL_RGBA8;
+        *glFormat = GL_RGBA;
+        *type = GL_UNSIGNED_BYTE;
+        *bytes = 4;
+        return true;
+    case DXGI_FORMAT_R8_UNORM:
+        *internalFormat = GL_R8;
+        *glFormat = GL_RED;
+        *type = GL_UNSIGNED_BYTE;
+        *bytes = 1;
+        return true;
+    case DXGI_FORMAT_D32_FLOAT:
+        *internalFormat = GL_DEPTH_COMPONENT32F;
+        *glFormat = GL_DEPTH_COMPONENT;
+        *type = GL_FLOAT;
+        *bytes = 4;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void UploadRows(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, UINT bytes,
+                const void* data, UINT pitch) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (pitch % bytes == 0) {
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pitch / bytes));
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, format, type, data);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        return;
+    }
+    // A pitch GL cannot express: row by row.
+    const auto* row = static_cast<const std::uint8_t*>(data);
+    for (GLsizei r = 0; r < height; ++r, row += pitch)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y + r, width, 1, format, type, row);
+}
+
+GlSamplerState::GlSamplerState(Core core, const D3D11_SAMPLER_DESC& desc)
+    : Object(std::move(core)), desc_(desc) {
+    glGenSamplers(1, &name_);
+    // Textures here have one mip level, which the mip filter cannot change.
+    glSamplerParameteri(name_, GL_TEXTURE_MIN_FILTER, (desc.Filter & 0x10) ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(name_, GL_TEXTURE_MAG_FILTER, (desc.Filter & 0x04) ? GL_LINEAR : GL_NEAREST);
+    auto wrap = [](D3D11_TEXTURE_ADDRESS_MODE mode) -> GLint {
+        switch (mode) {
+        case D3D11_TEXTURE_ADDRESS_WRAP:
+            return GL_REPEAT;
+        case D3D11_TEXTURE_ADDRESS_MIRROR:
+            return GL_MIRRORED_REPEAT;
+        case D3D11_TEXTURE_ADDRESS_BORDER:
+            return GL_CLAMP_TO_BORDER;
+        default:
+            return GL_CLAMP_TO_EDGE;
+        }
+    };
+    glSamplerParameteri(name_, GL_TEXTURE_WRAP_S, wrap(desc.AddressU));
+    glSamplerParameteri(name_, GL_TEXTURE_WRAP_T, wrap(desc.AddressV));
+    glSamplerParameteri(name_, GL_TEXTURE_WRAP_R, wrap(desc.AddressW));
+    glSamplerParameterfv(name_, GL_TEXTURE_BORDER_COLOR, desc.BorderColor);
+    glSamplerParameterf(name_, GL_TEXTURE_LOD_BIAS, desc.MipLODBias);
+    glSamplerParameterf(name_, GL_TEXTURE_MIN_LOD, desc.MinLOD);
+    glSamplerParameterf(name_, GL_TEXTURE_MAX_LOD, desc.MaxLOD);
+}
+
 bool CheckGlOutOfMemory() {
     bool outOfMemory = false;
     for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
@@ -25,7 +92,7 @@ bool ValidBlendOp(D3D11_BLEND_OP op) {
 }
 
 // Components, GL type and size in bytes of a vertex format; false for formats not offered.
-bool VertexFormat(DXGI_FORMAT format, GLint* components, GLenum* type, UINT* size) {
+bool VertexFormat(DXGI_FORMAT format, GLint* components, GLenum* type, GLboolean* normalized, UINT* size) {
     switch (format) {
     case DXGI_FORMAT_R32G32B32A32_FLOAT:
         *components = 4;
@@ -39,10 +106,17 @@ bool VertexFormat(DXGI_FORMAT format, GLint* components, GLenum* type, UINT* siz
     case DXGI_FORMAT_R32_FLOAT:
         *components = 1;
         break;
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+        *components = 4;
+        *type = GL_UNSIGNED_BYTE;
+        *normalized = GL_TRUE;
+        *size = 4;
+        return true;
     default:
         return false;
     }
     *type = GL_FLOAT;
+    *normalized = GL_FALSE;
     *size = static_cast<UINT>(*components) * 4;
     return true;
 }
@@ -65,7 +139,22 @@ GLuint CompileGlShader(GLenum type, const std::string& source) {
 class GlDevice final : public Object<ID3D11Device> {
   public:
     explicit GlDevice(Core core) : Object(std::move(core)) { core_->AddOwner(); }
-    ~GlDevice() override { core_->DropOwner(); }
+    ~GlDevice() override {
+        if (immediate_) immediate_->Release();
+        core_->DropOwner();
+    }
+
+    void Adopt(ID3D11DeviceContext* context) {
+        context->AddRef();
+        if (immediate_) immediate_->Release();
+        immediate_ = context;
+    }
+
+    void GetImmediateContext(ID3D11DeviceContext** context) override {
+        if (!context) return;
+        if (immediate_) immediate_->AddRef();
+        *context = immediate_;
+    }
 
     HRESULT CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
                          ID3D11Buffer** buffer) override {
@@ -102,39 +191,35 @@ class GlDevice final : public Object<ID3D11Device> {
                             ID3D11Texture2D** texture) override {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::CreateTexture2D, &fault)) return fault;
+        GLenum internalFormat, format, type;
+        UINT bytes = 0;
         if (!desc || !texture || desc->Width == 0 || desc->Height == 0 || desc->ArraySize != 1 ||
-            desc->MipLevels > 1 || desc->SampleDesc.Count != 1)
+            desc->MipLevels > 1 || desc->SampleDesc.Count != 1 ||
+            (desc->Usage != D3D11_USAGE_DEFAULT && desc->Usage != D3D11_USAGE_IMMUTABLE) ||
+            !TextureFormat(desc->Format, &internalFormat, &format, &type, &bytes))
             return E_INVALIDARG;
+        const bool depth = desc->Format == DXGI_FORMAT_D32_FLOAT;
+        if (initialData && !initialData->pSysMem) return E_INVALIDARG;
+        if (depth ? initialData != nullptr || (desc->BindFlags & D3D11_BIND_SHADER_RESOURCE)
+                  : (desc->BindFlags & D3D11_BIND_DEPTH_STENCIL) != 0)
+            return E_INVALIDARG;
+        if (desc->Usage == D3D11_USAGE_IMMUTABLE && !initialData) return E_INVALIDARG;
+        const UINT pitch =
+            initialData && initialData->SysMemPitch ? initialData->SysMemPitch : desc->Width * bytes;
+        if (initialData && pitch < desc->Width * bytes) return E_INVALIDARG;
         if (!core_->Use()) return DXGI_ERROR_INVALID_CALL;
         GLint maxSize = 0;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
         if (desc->Width > static_cast<UINT>(maxSize) || desc->Height > static_cast<UINT>(maxSize))
             return E_INVALIDARG;
-        GLenum internalFormat, format, type;
-        if (desc->Format == DXGI_FORMAT_R8G8B8A8_UNORM) {
-            internalFormat = GL_RGBA8;
-            format = GL_RGBA;
-            type = GL_UNSIGNED_BYTE;
-        } else if (desc->Format == DXGI_FORMAT_D32_FLOAT) {
-            if (initialData) return E_INVALIDARG;
-            internalFormat = GL_DEPTH_COMPONENT32F;
-            format = GL_DEPTH_COMPONENT;
-            type = GL_FLOAT;
-        } else {
-            return E_INVALIDARG;
-        }
         auto* object = new GlTexture(core_, *desc);
+        glActiveTexture(kUploadUnit);
         glBindTexture(GL_TEXTURE_2D, object->name());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, initialData && initialData->SysMemPitch
-                                                ? static_cast<GLint>(initialData->SysMemPitch / 4)
-                                                : 0);
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), static_cast<GLsizei>(desc->Width),
-                     static_cast<GLsizei>(desc->Height), 0, format, type,
-                     initialData ? initialData->pSysMem : nullptr);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+                     static_cast<GLsizei>(desc->Height), 0, format, type, nullptr);
+        if (initialData)
+            UploadRows(0, 0, static_cast<GLsizei>(desc->Width), static_cast<GLsizei>(desc->Height), format,
+                       type, bytes, initialData->pSysMem, pitch);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glBindTexture(GL_TEXTURE_2D, 0);
         if (CheckGlOutOfMemory()) {
@@ -142,6 +227,41 @@ class GlDevice final : public Object<ID3D11Device> {
             return E_OUTOFMEMORY;
         }
         *texture = object;
+        return S_OK;
+    }
+
+    HRESULT CreateShaderResourceView(ID3D11Resource* resource, const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
+                                     ID3D11ShaderResourceView** view) override {
+        HRESULT fault;
+        if (TakeGraphicsFault(GraphicsCall::CreateShaderResourceView, &fault)) return fault;
+        auto* texture = dynamic_cast<GlTexture*>(resource);
+        // Rendered textures hold their rows bottom-up here: they are not offered for reading.
+        if (!texture || !view || !(texture->desc().BindFlags & D3D11_BIND_SHADER_RESOURCE) ||
+            (texture->desc().BindFlags & D3D11_BIND_RENDER_TARGET))
+            return E_INVALIDARG;
+        if (desc &&
+            ((desc->Format != DXGI_FORMAT_UNKNOWN && desc->Format != texture->desc().Format) ||
+             desc->ViewDimension != D3D11_SRV_DIMENSION_TEXTURE2D || desc->Texture2D.MostDetailedMip != 0 ||
+             (desc->Texture2D.MipLevels != 1 && desc->Texture2D.MipLevels != 0xFFFFFFFFu)))
+            return E_INVALIDARG;
+        *view = new GlShaderResourceView(core_, texture);
+        return S_OK;
+    }
+
+    HRESULT CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** state) override {
+        HRESULT fault;
+        if (TakeGraphicsFault(GraphicsCall::CreateSamplerState, &fault)) return fault;
+        auto validAddress = [](D3D11_TEXTURE_ADDRESS_MODE mode) {
+            return mode >= D3D11_TEXTURE_ADDRESS_WRAP && mode <= D3D11_TEXTURE_ADDRESS_BORDER;
+        };
+        // Point or linear for each of min, mag and mip: the bits 0x10, 0x04 and 0x01.
+        if (!desc || !state || (desc->Filter & ~0x15u) != 0 || !validAddress(desc->AddressU) ||
+            !validAddress(desc->AddressV) || !validAddress(desc->AddressW) ||
+            desc->ComparisonFunc < D3D11_COMPARISON_NEVER || desc->ComparisonFunc > D3D11_COMPARISON_ALWAYS ||
+            desc->MinLOD > desc->MaxLOD)
+            return E_INVALIDARG;
+        if (!core_->Use()) return DXGI_ERROR_INVALID_CALL;
+        *state = new GlSamplerState(core_, *desc);
         return S_OK;
     }
 
@@ -248,6 +368,7 @@ class GlDevice final : public Object<ID3D11Device> {
             std::string semantic;
             GLint components;
             GLenum type;
+            GLboolean normalized;
             UINT offset;
         };
         std::vector<Element> described;
@@ -256,9 +377,10 @@ class GlDevice final : public Object<ID3D11Device> {
             const auto& e = elements[i];
             GLint components;
             GLenum type;
+            GLboolean normalized;
             UINT size;
             if (!e.SemanticName || e.InputSlot != 0 || e.InputSlotClass != D3D11_INPUT_PER_VERTEX_DATA ||
-                !VertexFormat(e.Format, &components, &type, &size))
+                !VertexFormat(e.Format, &components, &type, &normalized, &size))
                 return E_INVALIDARG;
             const UINT offset =
                 e.AlignedByteOffset == D3D11_APPEND_ALIGNED_ELEMENT ? next : e.AlignedByteOffset;
@@ -266,7 +388,7 @@ class GlDevice final : public Object<ID3D11Device> {
             std::string semantic = NormalizeSemantic(e.SemanticName);
             if (e.SemanticIndex != 0)
                 semantic = semantic.substr(0, semantic.size() - 1) + std::to_string(e.SemanticIndex);
-            described.push_back({semantic, components, type, offset});
+            described.push_back({semantic, components, type, normalized, offset});
         }
         // Every input the vertex shader reads must be described.
         std::vector<Attribute> attributes;
@@ -275,13 +397,16 @@ class GlDevice final : public Object<ID3D11Device> {
             for (const Element& e : described)
                 if (e.semantic == input.semantic) match = &e;
             if (!match) return E_INVALIDARG;
-            attributes.push_back({input.location, match->components, match->type, match->offset});
+            attributes.push_back(
+                {input.location, match->components, match->type, match->normalized, match->offset});
         }
         *layout = new GlInputLayout(core_, std::move(attributes));
         return S_OK;
     }
 
   private:
+    ID3D11DeviceContext* immediate_ = nullptr;
+
     template <class Shader, class Interface>
     HRESULT CreateShader(const void* bytecode, SIZE_T length, ShaderStage stage, GLenum type,
                          Interface** out) {
@@ -301,6 +426,10 @@ class GlDevice final : public Object<ID3D11Device> {
 
 ID3D11Device* NewDevice(Core core) {
     return new GlDevice(std::move(core));
+}
+
+void AdoptImmediateContext(ID3D11Device* device, ID3D11DeviceContext* context) {
+    static_cast<GlDevice*>(device)->Adopt(context);
 }
 
 } // namespace d3d11_gl

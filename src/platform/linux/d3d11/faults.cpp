@@ -39,7 +39,10 @@ constexpr const char* kCallNames[] = {"CreateDXGIFactory",
                                       "CreatePixelShader",
                                       "CreateInputLayout",
                                       "CreateBuffer",
-                                      "Map"};
+                                      "Map",
+                                      "CreateShaderResourceView",
+                                      "CreateSamplerState",
+                                      "D3DCompile"};
 static_assert(std::size(kCallNames) == static_cast<std::size_t>(GraphicsCall::Count));
 
 void ReadFaultFromEnvironment() {

@@ -55,8 +55,11 @@ class GlSwapChain final : public Object<IDXGISwapChain> {
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             core_->blendDirty = true;
         }
+        // So does the scissor test.
+        if (core_->scissorTest) glDisable(GL_SCISSOR_TEST);
         glBlitFramebuffer(0, 0, w, h, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                           w == width && h == height ? GL_NEAREST : GL_LINEAR);
+        if (core_->scissorTest) glEnable(GL_SCISSOR_TEST);
         SDL_GL_SwapWindow(core_->window);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, core_->drawFramebuffer);
         ++core_->frame;
@@ -119,9 +122,9 @@ using namespace d3d11_gl;
 
 HRESULT D3D11CreateDeviceAndSwapChain(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMODULE software,
                                       UINT, const D3D_FEATURE_LEVEL* featureLevels, UINT featureLevelCount,
-                                      UINT sdkVersion, const DXGI_SWAP_CHAIN_DESC* desc, IDXGISwapChain** swapChain,
-                                      ID3D11Device** device, D3D_FEATURE_LEVEL* featureLevel,
-                                      ID3D11DeviceContext** context) {
+                                      UINT sdkVersion, const DXGI_SWAP_CHAIN_DESC* desc,
+                                      IDXGISwapChain** swapChain, ID3D11Device** device,
+                                      D3D_FEATURE_LEVEL* featureLevel, ID3D11DeviceContext** context) {
     HRESULT fault;
     if (TakeGraphicsFault(GraphicsCall::D3D11CreateDeviceAndSwapChain, &fault)) return fault;
     if (adapter || software || driverType != D3D_DRIVER_TYPE_HARDWARE || sdkVersion != D3D11_SDK_VERSION ||
@@ -189,6 +192,7 @@ HRESULT D3D11CreateDeviceAndSwapChain(IDXGIAdapter* adapter, D3D_DRIVER_TYPE dri
     glBindTexture(GL_TEXTURE_2D, 0);
     auto* chain = new GlSwapChain(core, chainDesc, desc->OutputWindow, backBuffer);
     auto* glContext = NewContext(core);
+    AdoptImmediateContext(glDevice, glContext);
     if (CheckGlOutOfMemory()) {
         glContext->Release();
         chain->Release();

@@ -1,4 +1,5 @@
-// D3DCompileFromFile on shaderc (HLSL to SPIR-V), and SPIR-V to GLSL 330 on SPIRV-Cross.
+// D3DCompile and D3DCompileFromFile on shaderc (HLSL to SPIR-V), and SPIR-V to GLSL 330 on
+// SPIRV-Cross.
 #include <cerrno>
 #include <cctype>
 #include <cstdio>
@@ -84,6 +85,51 @@ shaderc_compiler_t Compiler() {
     return compiler;
 }
 
+bool KnownTarget(const char* target) {
+    return std::strncmp(target, "vs_", 3) == 0 || std::strncmp(target, "ps_", 3) == 0;
+}
+
+HRESULT UnknownTarget(const char* target, ID3DBlob** errors) {
+    if (errors) *errors = MakeTextBlob(std::string("unsupported target ") + target);
+    return E_FAIL;
+}
+
+// Compiles HLSL source for the target's stage into a blob of this layer's kind.
+HRESULT Compile(const char* source, std::size_t size, const char* name, const char* entryPoint,
+                const char* target, ID3DBlob** code, ID3DBlob** errors) {
+    if (!KnownTarget(target)) return UnknownTarget(target, errors);
+    const bool vertex = std::strncmp(target, "vs_", 3) == 0;
+    const ShaderStage stage = vertex ? kVertexStage : kPixelStage;
+    const shaderc_shader_kind kind = vertex ? shaderc_vertex_shader : shaderc_fragment_shader;
+
+    shaderc_compile_options_t options = shaderc_compile_options_initialize();
+    shaderc_compile_options_set_source_language(options, shaderc_source_language_hlsl);
+    // Keeps the semantic strings, which link the stages and check the input layout.
+    shaderc_compile_options_set_hlsl_functionality1(options, true);
+    shaderc_compile_options_set_hlsl_io_mapping(options, true);
+    shaderc_compile_options_set_auto_map_locations(options, true);
+    // Level zero keeps the names.
+    shaderc_compile_options_set_optimization_level(options, shaderc_optimization_level_zero);
+    shaderc_compilation_result_t result =
+        shaderc_compile_into_spv(Compiler(), source, size, kind, name, entryPoint, options);
+    shaderc_compile_options_release(options);
+
+    HRESULT hr = S_OK;
+    if (shaderc_result_get_compilation_status(result) != shaderc_compilation_status_success) {
+        if (errors) *errors = MakeTextBlob(shaderc_result_get_error_message(result));
+        hr = E_FAIL;
+    } else {
+        const std::size_t length = shaderc_result_get_length(result);
+        std::vector<std::uint8_t> bytes(sizeof(ShaderBlobHeader) + length);
+        const ShaderBlobHeader header{kShaderBlobMagic, stage};
+        std::memcpy(bytes.data(), &header, sizeof header);
+        std::memcpy(bytes.data() + sizeof header, shaderc_result_get_bytes(result), length);
+        *code = new Blob(std::move(bytes));
+    }
+    shaderc_result_release(result);
+    return hr;
+}
+
 } // namespace
 
 std::string NormalizeSemantic(const std::string& semantic) {
@@ -103,50 +149,25 @@ HRESULT D3DCompileFromFile(const wchar_t* fileName, const D3D_SHADER_MACRO* defi
     if (!fileName || !entryPoint || !target || !code) return E_INVALIDARG;
     if ((defines && defines->Name) || include) return E_NOTIMPL;
     *code = nullptr;
-
-    ShaderStage stage;
-    shaderc_shader_kind kind;
-    if (std::strncmp(target, "vs_", 3) == 0) {
-        stage = kVertexStage;
-        kind = shaderc_vertex_shader;
-    } else if (std::strncmp(target, "ps_", 3) == 0) {
-        stage = kPixelStage;
-        kind = shaderc_fragment_shader;
-    } else {
-        if (errors) *errors = MakeTextBlob(std::string("unsupported target ") + target);
-        return E_FAIL;
-    }
+    if (!KnownTarget(target)) return UnknownTarget(target, errors);
 
     const std::string path = NarrowText(fileName);
     std::string source;
     if (const HRESULT read = ReadSourceFile(path, &source); FAILED(read)) return read;
+    return Compile(source.data(), source.size(), path.c_str(), entryPoint, target, code, errors);
+}
 
-    shaderc_compile_options_t options = shaderc_compile_options_initialize();
-    shaderc_compile_options_set_source_language(options, shaderc_source_language_hlsl);
-    // Keeps the semantic strings, which link the stages and check the input layout.
-    shaderc_compile_options_set_hlsl_functionality1(options, true);
-    shaderc_compile_options_set_hlsl_io_mapping(options, true);
-    shaderc_compile_options_set_auto_map_locations(options, true);
-    // Level zero keeps the names.
-    shaderc_compile_options_set_optimization_level(options, shaderc_optimization_level_zero);
-    shaderc_compilation_result_t result = shaderc_compile_into_spv(Compiler(), source.data(), source.size(),
-                                                                   kind, path.c_str(), entryPoint, options);
-    shaderc_compile_options_release(options);
-
-    HRESULT hr = S_OK;
-    if (shaderc_result_get_compilation_status(result) != shaderc_compilation_status_success) {
-        if (errors) *errors = MakeTextBlob(shaderc_result_get_error_message(result));
-        hr = E_FAIL;
-    } else {
-        const std::size_t size = shaderc_result_get_length(result);
-        std::vector<std::uint8_t> bytes(sizeof(ShaderBlobHeader) + size);
-        const ShaderBlobHeader header{kShaderBlobMagic, stage};
-        std::memcpy(bytes.data(), &header, sizeof header);
-        std::memcpy(bytes.data() + sizeof header, shaderc_result_get_bytes(result), size);
-        *code = new Blob(std::move(bytes));
-    }
-    shaderc_result_release(result);
-    return hr;
+HRESULT D3DCompile(const void* source, SIZE_T size, const char* sourceName, const D3D_SHADER_MACRO* defines,
+                   void* include, const char* entryPoint, const char* target, UINT /*flags1*/,
+                   UINT /*flags2*/, ID3DBlob** code, ID3DBlob** errors) {
+    if (errors) *errors = nullptr;
+    HRESULT fault;
+    if (TakeGraphicsFault(GraphicsCall::D3DCompile, &fault)) return fault;
+    if (!source || size == 0 || !entryPoint || !target || !code) return E_INVALIDARG;
+    if ((defines && defines->Name) || include) return E_NOTIMPL;
+    *code = nullptr;
+    return Compile(static_cast<const char*>(source), size, sourceName ? sourceName : "source", entryPoint,
+                   target, code, errors);
 }
 
 HRESULT TranslateShader(const void* bytecode, std::size_t length, ShaderStage stage, bool depthFixup,
@@ -180,6 +201,23 @@ HRESULT TranslateShader(const void* bytecode, std::size_t length, ShaderStage st
         spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_FIXUP_DEPTH_CONVENTION,
                                        depthFixup ? SPVC_TRUE : SPVC_FALSE);
         spvc_compiler_install_compiler_options(compiler, options);
+
+        // GLSL samples through combined samplers: one per texture and sampler used together.
+        if (spvc_compiler_build_combined_image_samplers(compiler) != SPVC_SUCCESS) break;
+        const spvc_combined_image_sampler* combined = nullptr;
+        std::size_t combinedCount = 0;
+        spvc_compiler_get_combined_image_samplers(compiler, &combined, &combinedCount);
+        for (std::size_t i = 0; i < combinedCount; ++i) {
+            const unsigned texture =
+                spvc_compiler_get_decoration(compiler, combined[i].image_id, SpvDecorationBinding);
+            const unsigned sampler =
+                spvc_compiler_get_decoration(compiler, combined[i].sampler_id, SpvDecorationBinding);
+            const std::string name = "korvel_t" + std::to_string(texture) + "_s" + std::to_string(sampler);
+            spvc_compiler_set_name(compiler, combined[i].combined_id, name.c_str());
+            spvc_compiler_unset_decoration(compiler, combined[i].combined_id, SpvDecorationBinding);
+            spvc_compiler_unset_decoration(compiler, combined[i].combined_id, SpvDecorationDescriptorSet);
+            out->samplers.push_back({name, texture, sampler});
+        }
 
         spvc_resources resources = nullptr;
         if (spvc_compiler_create_shader_resources(compiler, &resources) != SPVC_SUCCESS) break;
