@@ -20,7 +20,11 @@ bool GlBuffer::MakeRing() {
     alignment_ = (desc_.BindFlags & D3D11_BIND_CONSTANT_BUFFER)
                      ? static_cast<UINT>(std::max(16, core_->uniformAlignment))
                      : 16;
-    return Allocate(std::max<std::size_t>(kRingMinimum, 8 * Align(desc_.ByteWidth)));
+    // Eight writes of the whole buffer fit in a lap; a large buffer (a frame's text, megabytes) gets
+    // room for two, where eight would hold gigabytes the draws never need at once.
+    const std::size_t width = Align(desc_.ByteWidth);
+    const std::size_t laps = width * 8 <= kRingMaximum ? 8 : 2;
+    return Allocate(std::max<std::size_t>(kRingMinimum, laps * width));
 }
 
 void* GlBuffer::Discard(UINT stride) {
