@@ -66,11 +66,8 @@ echo "== font_wrapper_check.exe under Wine"
 run_wine 600 "$build/font_wrapper_check.exe" || failed=1
 
 # The game as the end-to-end helpers start it: one program, run in the scratch folder.
-cat > "$build/korvel-wine" <<WRAPPER
-#!/bin/sh
-exec wine "$build/korvel.exe" "\$@"
-WRAPPER
-chmod +x "$build/korvel-wine"
+source "$src/tests/windows/wine_program.sh"
+wine_program "$build/korvel-wine" "$build/korvel.exe"
 export KORVEL_LINUX_BUILD=$linux_build KORVEL_WINDOWS_BUILD=$build
 for script in "$src"/tests/windows/e2e/*.sh; do
     name=$(basename "$script" .sh)

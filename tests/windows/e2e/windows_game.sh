@@ -8,6 +8,7 @@
 # Linux build folder (its close_window helper).
 helpers="$2/tests/e2e/helpers"
 source "$helpers/lib.sh" "$@"
+source "$2/tests/windows/wine_lib.sh"
 source "$helpers/overlay_lib.sh"
 source "$helpers/console_lib.sh"
 BIN_DIR=${KORVEL_LINUX_BUILD:?the Linux build folder, for close_window}

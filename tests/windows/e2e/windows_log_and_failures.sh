@@ -6,6 +6,7 @@
 # KORVEL_LINUX_BUILD: the Linux build folder (its korvel and close_window).
 helpers="$2/tests/e2e/helpers"
 source "$helpers/lib.sh" "$@"
+source "$2/tests/windows/wine_lib.sh"
 BIN_DIR=${KORVEL_LINUX_BUILD:?the Linux build folder}
 config='[display]
 WindowWidth=640

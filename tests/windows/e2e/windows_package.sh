@@ -6,6 +6,7 @@
 # the Windows build folder; KORVEL_LINUX_BUILD: the Linux build folder (its close_window helper).
 helpers="$2/tests/e2e/helpers"
 source "$helpers/lib.sh" "$@"
+source "$2/tests/windows/wine_lib.sh"
 BIN_DIR=${KORVEL_LINUX_BUILD:?the Linux build folder, for close_window}
 zip=${KORVEL_WINDOWS_BUILD:?the Windows build folder}/korvel-windows.zip
 
@@ -30,11 +31,7 @@ for dll in $imports; do
 done
 # The game started in the unzipped folder itself, as a user does: its files become the scratch folder.
 mv "$folder"/* "$WORK"/
-cat > "$WORK/unzipped/start" <<WRAPPER
-#!/bin/sh
-exec wine "$WORK/korvel.exe" "\$@"
-WRAPPER
-chmod +x "$WORK/unzipped/start"
+wine_program "$WORK/unzipped/start" "$WORK/korvel.exe"
 KORVEL_BIN=$WORK/unzipped/start
 start_and_wait_window 600
 wait_drawn
