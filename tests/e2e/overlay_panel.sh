@@ -105,6 +105,16 @@ wait_until 60 rise ||
 echo "CPU figure: held $idle_bar % (graph's end $idle_graph %, truly $idle_true %), let go $bar % (graph's end $graph %, truly $busy_true %)"
 keep_screenshot "$WORK/panel.png" overlay_panel.png
 rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
+# The texts are read once the game has ended (below). A moving platform behind the upper rows hides
+# their white letters in some frames, so five more shots are kept, 30 frames apart, each with its CPU
+# bar and the resident set at its time; the first whose rows all read is judged.
+cp "$WORK/panel.png" "$WORK/shot-1.png"
+echo "$bar $rss_kb" >"$WORK/shot-1.txt"
+for n in 2 3 4 5 6; do
+    frames_drawn "$WINDOW" 30 || fail "the game drew no frames"
+    screenshot "$WORK/shot-$n.png"
+    echo "$(bar_figure "$WORK/shot-$n.png") $(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")" >"$WORK/shot-$n.txt"
+done
 total_kb=$(awk '/^MemTotal:/ { print $2 }' /proc/meminfo)
 
 # Frame-count box outline (left edge x 380, y 176..186), graph box (y 198..252), CPU box (267..277).
@@ -126,11 +136,19 @@ closes_cleanly "$WINDOW" 30
 # The texts of the last screenshot, read with the engine's own Consolas 10 (read_panel_text, once the
 # game has ended: its window would take the keyboard's focus from the game's): entity count, frame
 # rate and its best, CPU, RAM and allocation rows, each in its place and saying what the game measured.
-convert "$WORK/panel.png" -depth 8 "$WORK/panel.ppm"
 mkdir -p "$WORK/reader" && cp -r "$WORK/Shaders" "$WORK/reader/"
-mapfile -t rows < <(cd "$WORK/reader" && "$BIN_DIR/read_panel_text" "$WORK/panel.ppm" \
-    "TotalenisFPSMxCUugRAcBG0123456789.:%()/ " 1020,506 1020,520 1155,520 1020,642 1020,656 1020,670) ||
-    fail "the panel's texts could not all be read: $(printf '[%s] ' "${rows[@]}")"
+read_rows() {
+    convert "$WORK/shot-$1.png" -depth 8 "$WORK/panel.ppm"
+    mapfile -t rows < <(cd "$WORK/reader" && "$BIN_DIR/read_panel_text" "$WORK/panel.ppm" \
+        "TotalenisFPSMxCUugRAcBG0123456789.:%()/ " 1020,506 1020,520 1155,520 1020,642 1020,656 1020,670) ||
+        fail "the panel's texts could not all be read: $(printf '[%s] ' "${rows[@]}")"
+}
+for n in 1 2 3 4 5 6; do
+    read_rows "$n"
+    [[ "${rows[*]}" == *'?'* ]] || break
+    echo "shot $n: a row did not read (${rows[*]}); the next shot"
+done
+read -r bar rss_kb <"$WORK/shot-$n.txt"
 printf 'panel row: %s\n' "${rows[@]}"
 [ "${#rows[@]}" = 6 ] || fail "read ${#rows[@]} rows"
 [ "${rows[0]}" = "Total entities: 10" ] || fail "entity row: '${rows[0]}'"
