@@ -4,7 +4,7 @@
 #pragma once
 
 #if defined(_WIN32)
-#include "platform/win32/d3d11.h"
+#include "platform/windows/d3d11_api.h"
 #else
 #include "platform/linux/d3d11/d3d11.h"
 #endif

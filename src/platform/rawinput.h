@@ -4,7 +4,7 @@
 #pragma once
 
 #if defined(_WIN32)
-#include "platform/win32/rawinput.h"
+#include "platform/windows/rawinput_api.h"
 #else
 #include "platform/linux/rawinput/raw_input.h"
 #endif

@@ -4,7 +4,7 @@
 #pragma once
 
 #if defined(_WIN32)
-#include "platform/win32/win32.h"
+#include "platform/windows/windows_api.h"
 #else
-#include "platform/linux/win32/win32.h"
+#include "platform/linux/win32/windows.h"
 #endif

@@ -3,7 +3,7 @@
 #pragma once
 
 #if defined(_WIN32)
-#include "platform/win32/xinput.h"
+#include "platform/windows/xinput_api.h"
 #else
 #include "platform/linux/xinput/xinput.h"
 #endif

@@ -2,7 +2,7 @@
 // layer the system's code calls.
 #pragma once
 
-#include "platform/win32/win32.h"
+#include "platform/windows/windows_api.h"
 
 #include <d3d11.h>
 #include <d3dcompiler.h>
