@@ -14,11 +14,12 @@
 
 // Makes a fresh directory and works inside it for the test's lifetime.
 class ScopedWorkDir {
-public:
+  public:
     ScopedWorkDir()
     {
         std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() / ("korvel-test-" + std::to_string(rd()) + std::to_string(::getpid()));
+        path_ = std::filesystem::temp_directory_path() /
+                ("korvel-test-" + std::to_string(rd()) + std::to_string(::getpid()));
         std::filesystem::create_directories(path_);
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(path_);
@@ -34,7 +35,7 @@ public:
     ScopedWorkDir& operator=(const ScopedWorkDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
     std::filesystem::path previous_;
 };

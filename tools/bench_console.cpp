@@ -27,12 +27,12 @@ double MicrosecondsPerFrame(int frames)
 
 void Report(const char* name, int frames)
 {
-    MicrosecondsPerFrame(2);  // first frames build the layouts
+    MicrosecondsPerFrame(2); // first frames build the layouts
     std::printf("%-44s %10.1f us/frame  (%zu glyph vertices)\n", name, MicrosecondsPerFrame(frames),
                 consolasFont.textGeometry ? consolasFont.textGeometry->Vertices().size() : 0);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -36,8 +36,7 @@ FbxMeshSpec Grid(int side)
 // Initialize + Import + the first geometry query, which decodes the mesh.
 bool ReadAll(FbxImporter* importer, FbxScene* scene)
 {
-    if (!importer->Import(scene))
-        return false;
+    if (!importer->Import(scene)) return false;
     FbxNode* root = scene->GetRootNode();
     FbxMesh* mesh = root->GetChildCount() > 0 ? root->GetChild(0)->GetMesh() : nullptr;
     return mesh && mesh->GetPolygonCount() > 0;
@@ -72,18 +71,17 @@ void Measure(const char* label, const std::vector<std::uint8_t>& bytes, int tria
     manager->Destroy();
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
     const int wanted = argc > 1 ? std::atoi(argv[1]) : 200000;
     int side = 1;
-    while (2 * side * side < wanted)
-        ++side;
+    while (2 * side * side < wanted) ++side;
     const int triangles = 2 * side * side;
     const FbxDocument document = MakeFbxMeshScene({Grid(side)}, 7400, "bench_fbx");
-    std::printf("grid %dx%d: %d triangles, %d control points (best of 5 runs, Initialize + Import + mesh decode)\n", side, side,
-                triangles, (side + 1) * (side + 1));
+    std::printf("grid %dx%d: %d triangles, %d control points (best of 5 runs, Initialize + Import + mesh decode)\n",
+                side, side, triangles, (side + 1) * (side + 1));
     Measure("binary 7.4 raw", WriteFbxBinary(document, {7400, false}), triangles);
     Measure("binary 7.4 zlib", WriteFbxBinary(document, {7400, true}), triangles);
     Measure("binary 7.5 raw", WriteFbxBinary(document, {7500, false}), triangles);
@@ -95,8 +93,7 @@ int main(int argc, char** argv)
     const std::vector<std::uint8_t> bytes = WriteFbxBinary(document, {7400, true});
     const std::string path = "/tmp/korvel_bench_fbx.fbx";
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return 1;
+    if (!file) return 1;
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
     FbxManager* manager = FbxManager::Create();

@@ -41,15 +41,14 @@ struct Mode {
 };
 
 const Mode kModes[] = {
-    {"no overlay", false, 0, false},       {"F6 statistics", true, 0, false}, {"F6+F7 input views", true, 1, false},
-    {"F8 physics", false, 0, true},        {"all: F8 + statistics", true, 0, true},
-    {"all: F8 + input views", true, 1, true},
+    {"no overlay", false, 0, false}, {"F6 statistics", true, 0, false},       {"F6+F7 input views", true, 1, false},
+    {"F8 physics", false, 0, true},  {"all: F8 + statistics", true, 0, true}, {"all: F8 + input views", true, 1, true},
 };
 
 struct Sample {
-    std::vector<double> frame;    // ms, whole frame
-    std::vector<double> overlay;  // ms, DrawDebugOverlay alone (submission on the CPU)
-    std::vector<double> cpu;      // ms of processor time per frame over a block, all threads
+    std::vector<double> frame;   // ms, whole frame
+    std::vector<double> overlay; // ms, DrawDebugOverlay alone (submission on the CPU)
+    std::vector<double> cpu;     // ms of processor time per frame over a block, all threads
 };
 
 // Processor time of the whole process (the renderer's threads included), in ms. Less disturbed than
@@ -71,7 +70,10 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 bool Stage(HRESULT result, const char* name)
 {
@@ -141,8 +143,8 @@ int main(int argc, char** argv)
             samples[m].cpu.push_back((ProcessCpuMs() - cpuStart) / frames);
         }
 
-    std::printf("\nbench_overlay: %dx%d, %d entities, %d rounds x %d frames per mode, medians\n",
-                Settings.ResolutionX, Settings.ResolutionY, static_cast<int>(entities.size()), rounds, frames);
+    std::printf("\nbench_overlay: %dx%d, %d entities, %d rounds x %d frames per mode, medians\n", Settings.ResolutionX,
+                Settings.ResolutionY, static_cast<int>(entities.size()), rounds, frames);
     std::printf("%-24s %9s %9s %12s %9s %15s\n", "mode", "frame ms", "vs none", "CPU ms/frame", "vs none",
                 "overlay call ms");
     const double none = Median(samples[0].frame);

@@ -19,14 +19,16 @@
 
 namespace {
 
-double Median(std::vector<double> values) {
+double Median(std::vector<double> values)
+{
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const int draws = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
     Settings.WindowWidth = Settings.ResolutionX = 1280;
@@ -42,8 +44,7 @@ int main(int argc, char** argv) {
     const Float4 colour{0.2f, 0.8f, 0.4f, 1.0f}, white{1, 1, 1, 1};
 
     // The raw draw uploads exactly what DrawRect uploads for a 16 x 16 rectangle at the centre.
-    const Vertex vertices[4] = {
-        {{0, 0, 0}, colour}, {{16, 0, 0}, colour}, {{16, 16, 0}, colour}, {{0, 16, 0}, colour}};
+    const Vertex vertices[4] = {{{0, 0, 0}, colour}, {{16, 0, 0}, colour}, {{16, 16, 0}, colour}, {{0, 16, 0}, colour}};
     const std::uint32_t indices[6] = {0, 2, 1, 0, 3, 2};
     const DrawConstants constants{TransposeMatrix(TranslationMatrix(-8, -8, 0)), TransposeMatrix(overlayView),
                                   TransposeMatrix(overlayProjection), white};

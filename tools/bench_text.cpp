@@ -18,7 +18,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Micros(Clock::duration d) {
+double Micros(Clock::duration d)
+{
     return std::chrono::duration<double, std::micro>(d).count();
 }
 
@@ -27,7 +28,8 @@ struct Result {
 };
 
 // Runs the frames; text i of frame f is made by `text`. Median microseconds per frame.
-template <typename Text> Result Run(int frames, Text text) {
+template <typename Text> Result Run(int frames, Text text)
+{
     std::vector<double> queue, flush, present;
     const FLOAT clear[4] = {0, 0.2f, 0.4f, 1};
     for (int f = 0; f < frames; ++f) {
@@ -59,7 +61,8 @@ template <typename Text> Result Run(int frames, Text text) {
 
 } // namespace
 
-int main() {
+int main()
+{
     Settings.WindowWidth = Settings.ResolutionX = 1280;
     Settings.WindowHeight = Settings.ResolutionY = 720;
     CreateMainWindow(nullptr);
@@ -71,9 +74,7 @@ int main() {
     }
     const int frames = 300;
     auto steadyText = [](int, int i) { return L"Entity " + std::to_wstring(i) + L": 12.5, 3.0"; };
-    auto changingText = [](int f, int i) {
-        return L"Entity " + std::to_wstring(i) + L": " + std::to_wstring(f);
-    };
+    auto changingText = [](int f, int i) { return L"Entity " + std::to_wstring(i) + L": " + std::to_wstring(f); };
 
     Run(20, steadyText); // warm-up: layouts, glyphs and atlas uploads
     FontWorkCounters before = fontCounters;

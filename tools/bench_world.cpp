@@ -127,8 +127,14 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment)
 }
 } // namespace
 
-void* operator new(std::size_t size) { return AllocateCounted(size); }
-void* operator new[](std::size_t size) { return AllocateCounted(size); }
+void* operator new(std::size_t size)
+{
+    return AllocateCounted(size);
+}
+void* operator new[](std::size_t size)
+{
+    return AllocateCounted(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
     CountNew();
@@ -139,34 +145,63 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
     CountNew();
     return __libc_malloc(size == 0 ? 1 : size);
 }
-void* operator new(std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
-void* operator new[](std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
-void operator delete(void* p) noexcept { __libc_free(p); }
-void operator delete[](void* p) noexcept { __libc_free(p); }
-void operator delete(void* p, std::size_t) noexcept { __libc_free(p); }
-void operator delete[](void* p, std::size_t) noexcept { __libc_free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { __libc_free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { __libc_free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { __libc_free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { __libc_free(p); }
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    return AllocateAligned(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return AllocateAligned(size, alignment);
+}
+void operator delete(void* p) noexcept
+{
+    __libc_free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    __libc_free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    __libc_free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    __libc_free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    __libc_free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    __libc_free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    __libc_free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    __libc_free(p);
+}
 
 // ---- GL draw calls, counted through libepoxy's dispatch pointers -----------------------------------
 namespace {
 long drawCalls = 0;
 // Each pointer is replaced by a counter calling the driver's own function, looked up once the GL
 // context exists (epoxy's first-call resolver would call back through the replaced pointer).
-#define KORVEL_COUNT_DRAWS(name, params, args)                                                           \
-    decltype(epoxy_##name) real_##name = nullptr;                                                          \
-    void EPOXY_CALLSPEC Counted_##name params                                                              \
-    {                                                                                                      \
-        ++drawCalls;                                                                                       \
-        real_##name args;                                                                                  \
+#define KORVEL_COUNT_DRAWS(name, params, args)                                                                         \
+    decltype(epoxy_##name) real_##name = nullptr;                                                                      \
+    void EPOXY_CALLSPEC Counted_##name params                                                                          \
+    {                                                                                                                  \
+        ++drawCalls;                                                                                                   \
+        real_##name args;                                                                                              \
     }
 KORVEL_COUNT_DRAWS(glDrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count))
 KORVEL_COUNT_DRAWS(glDrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices),
                    (mode, count, type, indices))
-KORVEL_COUNT_DRAWS(glDrawElementsBaseVertex,
-                   (GLenum mode, GLsizei count, GLenum type, const void* indices, GLint base),
+KORVEL_COUNT_DRAWS(glDrawElementsBaseVertex, (GLenum mode, GLsizei count, GLenum type, const void* indices, GLint base),
                    (mode, count, type, indices, base))
 KORVEL_COUNT_DRAWS(glDrawArraysInstanced, (GLenum mode, GLint first, GLsizei count, GLsizei instances),
                    (mode, first, count, instances))
@@ -181,8 +216,8 @@ KORVEL_COUNT_DRAWS(glDrawElementsInstancedBaseVertex,
 // After start-up, with the game's GL context current.
 void CountDraws()
 {
-#define KORVEL_HOOK(name)                                                                                  \
-    real_##name = reinterpret_cast<decltype(epoxy_##name)>(SDL_GL_GetProcAddress(#name));                 \
+#define KORVEL_HOOK(name)                                                                                              \
+    real_##name = reinterpret_cast<decltype(epoxy_##name)>(SDL_GL_GetProcAddress(#name));                              \
     if (real_##name) epoxy_##name = Counted_##name;
     KORVEL_HOOK(glDrawArrays)
     KORVEL_HOOK(glDrawElements)
@@ -518,19 +553,19 @@ int main(int argc, char** argv)
         }
         const double engine = frame.Mean() - bullet.Mean() - empty.Mean();
         const double engineCpu = mainCpu.Mean() - bulletCpu.Mean() - emptyCpu.Mean();
-        std::printf("%-14s %8zu | %10.3f %10.3f %10.3f | %9.3f %7.1f%% | %10.2f | %9.3f %9.3f %9.3f %7.1f%% | %9.3f | %8.3f"
-                    " | %7.2f %8.1f\n",
-                    c.name, entities.size(), frame.Mean(), bullet.Mean(), empty.Mean(), engine,
-                    100.0 * engine / frame.Mean(), world / wall, mainCpu.Mean(), bulletCpu.Mean(), emptyCpu.Mean(),
-                    100.0 * engineCpu / mainCpu.Mean(), processCpu.Mean(), tick.Mean(), frame.Mean() / empty.Mean(),
-                    static_cast<double>(draws) / frames);
+        std::printf(
+            "%-14s %8zu | %10.3f %10.3f %10.3f | %9.3f %7.1f%% | %10.2f | %9.3f %9.3f %9.3f %7.1f%% | %9.3f | %8.3f"
+            " | %7.2f %8.1f\n",
+            c.name, entities.size(), frame.Mean(), bullet.Mean(), empty.Mean(), engine, 100.0 * engine / frame.Mean(),
+            world / wall, mainCpu.Mean(), bulletCpu.Mean(), emptyCpu.Mean(), 100.0 * engineCpu / mainCpu.Mean(),
+            processCpu.Mean(), tick.Mean(), frame.Mean() / empty.Mean(), static_cast<double>(draws) / frames);
         const double engineMedian = frame.Median() - bullet.Median() - empty.Median();
         const double engineCpuMedian = mainCpu.Median() - bulletCpu.Median() - emptyCpu.Median();
         std::printf("%-14s %8s | %10.3f %10.3f %10.3f | %9.3f %7.1f%% | %10s | %9.3f %9.3f %9.3f %7.1f%% | %9.3f | %8s"
                     " | %7.2f %8s   medians, %zu awake\n",
                     "", "", frame.Median(), bullet.Median(), empty.Median(), engineMedian,
-                    100.0 * engineMedian / frame.Median(), "", mainCpu.Median(), bulletCpu.Median(),
-                    emptyCpu.Median(), 100.0 * engineCpuMedian / mainCpu.Median(), processCpu.Median(), "",
+                    100.0 * engineMedian / frame.Median(), "", mainCpu.Median(), bulletCpu.Median(), emptyCpu.Median(),
+                    100.0 * engineCpuMedian / mainCpu.Median(), processCpu.Median(), "",
                     frame.Median() / empty.Median(), "", AwakeCubes());
         std::fflush(stdout);
     }

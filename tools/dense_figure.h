@@ -33,11 +33,13 @@ constexpr Tube kTubes[10] = {
     {-56, -3, 150, 5.5, 5.5, -52, 0, 236, 7, 7, 0.2}, {56, -3, 150, 5.5, 5.5, 52, 0, 236, 7, 7, 0.2},
 };
 
-inline std::size_t TriangleCount(int around, int rings) {
+inline std::size_t TriangleCount(int around, int rings)
+{
     return std::size(kTubes) * 2u * static_cast<std::size_t>(around) * static_cast<std::size_t>(rings + 1);
 }
 
-inline FbxMeshSpec MakeDenseFigure(int around = 40, int rings = 24, bool separateCorners = false) {
+inline FbxMeshSpec MakeDenseFigure(int around = 40, int rings = 24, bool separateCorners = false)
+{
     FbxMeshSpec mesh;
     mesh.name = "DenseFigure";
     int count = 0;
@@ -94,8 +96,8 @@ inline FbxMeshSpec MakeDenseFigure(int around = 40, int rings = 24, bool separat
 }
 
 // Writes the figure as binary FBX 7.4; false (and a line on stderr) when the file cannot be written.
-inline bool WriteDenseFigure(const std::string& path, int around = 40, int rings = 24,
-                             bool separateCorners = false) {
+inline bool WriteDenseFigure(const std::string& path, int around = 40, int rings = 24, bool separateCorners = false)
+{
     const FbxDocument document =
         MakeFbxMeshScene({MakeDenseFigure(around, rings, separateCorners)}, 7400, "Korvel dense figure");
     const std::vector<std::uint8_t> bytes = WriteFbxBinary(document, FbxWriteOptions{7400, true});

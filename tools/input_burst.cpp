@@ -64,7 +64,7 @@ int Drain()
     return messages;
 }
 
-}  // namespace
+} // namespace
 
 int main()
 {

@@ -46,12 +46,10 @@ std::string Number(float v)
     return buffer;
 }
 
-template <typename T, typename Each>
-std::string List(const std::vector<T>& items, Each each)
+template <typename T, typename Each> std::string List(const std::vector<T>& items, Each each)
 {
     std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i)
-        out += (i ? ", " : "") + each(items[i]);
+    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + each(items[i]);
     return out + "]";
 }
 
@@ -61,7 +59,7 @@ int Finish(const std::string& version, const std::string& body, int code)
     return code;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -78,8 +76,7 @@ int main(int argc, char** argv)
     std::string version;
     int major = 0, minor = 0, revision = 0;
     importer->GetFileVersion(major, minor, revision);
-    if (major > 0)
-        version = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(revision);
+    if (major > 0) version = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(revision);
     int code = 0;
     std::string body;
     if (!opened || !importer->Import(scene, false)) {
@@ -91,27 +88,31 @@ int main(int argc, char** argv)
     } else if (const FbxMesh* first = meshes.front();
                static_cast<std::size_t>(first->GetControlPointsCount()) > kMaxModelPositions ||
                static_cast<std::size_t>(first->GetPolygonVertexCount()) > kMaxModelIndices) {
-        body = "  \"error\": " + Quote("the first mesh is too large to draw: " +
-                                        std::to_string(first->GetControlPointsCount()) + " control points and " +
-                                        std::to_string(first->GetPolygonVertexCount()) + " polygon vertices (at most " +
-                                        std::to_string(kMaxModelPositions) + " and " +
-                                        std::to_string(kMaxModelIndices) + ")");
+        body = "  \"error\": " +
+               Quote("the first mesh is too large to draw: " + std::to_string(first->GetControlPointsCount()) +
+                     " control points and " + std::to_string(first->GetPolygonVertexCount()) +
+                     " polygon vertices (at most " + std::to_string(kMaxModelPositions) + " and " +
+                     std::to_string(kMaxModelIndices) + ")");
         code = 1;
     } else if (std::optional<Mesh> mesh = ExtractMesh(meshes.front()); !mesh) {
         const std::string why = meshes.front()->GetDecodeError();
-        body = "  \"error\": " +
-               Quote(why.empty() ? "the first mesh has a corner whose control point lies outside its polygon-vertex count"
-                                 : "the first mesh cannot be read: " + why);
+        body =
+            "  \"error\": " +
+            Quote(why.empty() ? "the first mesh has a corner whose control point lies outside its polygon-vertex count"
+                              : "the first mesh cannot be read: " + why);
         code = 1;
     } else {
         const bool fits = mesh->positions.size() <= kMaxModelPositions && mesh->indices.size() <= kMaxModelIndices;
-        body = "  \"meshes\": " + std::to_string(meshes.size()) + ",\n  \"fitsRenderer\": " + (fits ? "true" : "false") +
-               ",\n  \"positions\": " +
-               List(mesh->positions, [](Float3 p) { return "[" + Number(p.x) + ", " + Number(p.y) + ", " + Number(p.z) + "]"; }) +
+        body = "  \"meshes\": " + std::to_string(meshes.size()) +
+               ",\n  \"fitsRenderer\": " + (fits ? "true" : "false") + ",\n  \"positions\": " +
+               List(mesh->positions,
+                    [](Float3 p) { return "[" + Number(p.x) + ", " + Number(p.y) + ", " + Number(p.z) + "]"; }) +
                ",\n  \"indices\": " + List(mesh->indices, [](std::uint32_t i) { return std::to_string(i); }) +
                ",\n  \"normals\": " +
-               List(mesh->normals, [](Float3 p) { return "[" + Number(p.x) + ", " + Number(p.y) + ", " + Number(p.z) + "]"; }) +
-               ",\n  \"texCoords\": " + List(mesh->texCoords, [](Float2 p) { return "[" + Number(p.x) + ", " + Number(p.y) + "]"; });
+               List(mesh->normals,
+                    [](Float3 p) { return "[" + Number(p.x) + ", " + Number(p.y) + ", " + Number(p.z) + "]"; }) +
+               ",\n  \"texCoords\": " +
+               List(mesh->texCoords, [](Float2 p) { return "[" + Number(p.x) + ", " + Number(p.y) + "]"; });
         body += ",\n  \"nonFiniteValues\": " + std::to_string(nonFinite);
     }
     manager->Destroy();

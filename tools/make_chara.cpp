@@ -43,10 +43,16 @@ struct Vec {
     double x, y, z;
 };
 
-Vec Sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Vec Sub(Vec a, Vec b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec Cross(Vec a, Vec b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -72,7 +78,8 @@ int main(int argc, char** argv)
         // Corners counter-clockwise seen from above: (-x,-y), (+x,-y), (+x,+y), (-x,+y).
         const double sx[4] = {-1, 1, 1, -1}, sy[4] = {-1, -1, 1, 1};
         for (int i = 0; i < 4; ++i)
-            points.push_back({part.bottomX + sx[i] * part.bottomHalfX, part.bottomY + sy[i] * part.bottomHalfY, part.bottomZ});
+            points.push_back(
+                {part.bottomX + sx[i] * part.bottomHalfX, part.bottomY + sy[i] * part.bottomHalfY, part.bottomZ});
         for (int i = 0; i < 4; ++i)
             points.push_back({part.topX + sx[i] * part.topHalfX, part.topY + sy[i] * part.topHalfY, part.topZ});
         const int b = base, t = base + 4;
@@ -100,8 +107,7 @@ int main(int argc, char** argv)
     std::FILE* file = std::fopen(output.c_str(), "wb");
     if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
         std::fprintf(stderr, "make_chara: cannot write %s\n", output.c_str());
-        if (file)
-            std::fclose(file);
+        if (file) std::fclose(file);
         return 1;
     }
     std::fclose(file);

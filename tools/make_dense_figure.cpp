@@ -10,7 +10,8 @@
 
 #include "dense_figure.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc < 2) {
         std::fprintf(stderr, "usage: make_dense_figure OUTPUT [AROUND [RINGS [unwelded]]]\n");
         return 2;

@@ -72,8 +72,7 @@ bool InitializeApplication(HINSTANCE instance, int cmdShow)
     WriteLog(L"---> START OF DEBUG CONSOLE <---\n", 0, true);
     LoadConfiguration();
     if (Settings.Debug) {
-        if (!RunStage(CreateDebugConsole, L"Debug monitor creation failed! Program will now terminate."))
-            return false;
+        if (!RunStage(CreateDebugConsole, L"Debug monitor creation failed! Program will now terminate.")) return false;
         DevConsole.enabled = true;
         // The console key opens the console by its position; whatever it types there (a dead accent
         // on many layouts) must not reach the line.
@@ -95,8 +94,7 @@ bool InitializeApplication(HINSTANCE instance, int cmdShow)
     if (!RunStage(CreateFonts, L"Fonts initialization failed! Program will now terminate.")) return false;
     if (!RunStage(LoadStartingGraphics, L"Graphics initialization failed! Program will now terminate.")) return false;
     if (!RunStage(InitializePhysics, L"Physics initialization failed! Program will now terminate.")) return false;
-    if (!RunStage(InitializeModelImport, L"Could not load starting files! Program will now terminate."))
-        return false;
+    if (!RunStage(InitializeModelImport, L"Could not load starting files! Program will now terminate.")) return false;
 
     ShowCursor(FALSE);
     ClipCursor(&Settings.windowRect);

@@ -8,10 +8,10 @@
 
 struct CommandLine {
     JournalMode journalMode = JournalMode::Off;
-    std::string journalPath;  // UTF-8
+    std::string journalPath; // UTF-8
     bool fast = false;
     bool help = false;
-    std::string error;        // what is wrong with the words; empty when they are sound
+    std::string error; // what is wrong with the words; empty when they are sound
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& words);

@@ -36,16 +36,15 @@ bool ReadFlag(const wchar_t* section, const wchar_t* key, int defaultValue)
 
 // A float setting outside [-limit, limit], or inf and nan, takes its default with a warning: one
 // such value makes every camera matrix NaN (0 x inf) and the scene is never drawn.
-float ReadFloat(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
-                double limit = FLT_MAX) {
+float ReadFloat(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue, double limit = FLT_MAX)
+{
     wchar_t buffer[32];
     JournalGetPrivateProfileStringW(section, key, defaultValue, buffer, 32, configurationPath);
     double value = _wtof(buffer);
     if (!std::isfinite(value) || std::fabs(value) > limit) {
-        const std::wstring range = limit == FLT_MAX
-                                       ? L"a finite number"
-                                       : L"-" + std::to_wstring(static_cast<long long>(limit)) + L" to " +
-                                             std::to_wstring(static_cast<long long>(limit));
+        const std::wstring range = limit == FLT_MAX ? L"a finite number"
+                                                    : L"-" + std::to_wstring(static_cast<long long>(limit)) + L" to " +
+                                                          std::to_wstring(static_cast<long long>(limit));
         WriteLog(std::wstring(key) + L"=" + buffer + L" is out of range (" + range + L")! defaulting to " +
                      defaultValue + L"... ",
                  3, false);
@@ -61,7 +60,8 @@ constexpr double kMaxSensibility = 100.0;
 // kept (the device stage reports the failure); the warning names the setting to fix.
 constexpr std::int32_t kMaxDeviceSize = 16384;
 
-void WarnDeviceSize(const wchar_t* key, std::int32_t value) {
+void WarnDeviceSize(const wchar_t* key, std::int32_t value)
+{
     if (value >= 1 && value <= kMaxDeviceSize) return;
     WriteLog(std::wstring(key) + L"=" + std::to_wstring(value) + L" is out of range! the device takes 1 to " +
                  std::to_wstring(kMaxDeviceSize) + L"... ",
@@ -69,7 +69,8 @@ void WarnDeviceSize(const wchar_t* key, std::int32_t value) {
 }
 
 // Position plus size, saturated to the 32-bit range instead of overflowing.
-LONG RectEdge(std::int32_t position, std::int32_t size) {
+LONG RectEdge(std::int32_t position, std::int32_t size)
+{
     const std::int64_t edge = static_cast<std::int64_t>(position) + size;
     if (edge > std::numeric_limits<LONG>::max()) return std::numeric_limits<LONG>::max();
     if (edge < std::numeric_limits<LONG>::min()) return std::numeric_limits<LONG>::min();
@@ -88,14 +89,16 @@ std::int32_t ReadBinding(const wchar_t* key, const wchar_t* defaultValue)
 
 // A byte that plain text never holds: C0 controls other than tab, line ends, form feed and the old
 // end-of-file mark, and DEL.
-bool ControlByte(unsigned char c) {
+bool ControlByte(unsigned char c)
+{
     return (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v' && c != 0x1A) || c == 0x7F;
 }
 
 // Why the configuration file, which is there, cannot be read as text; empty when it can, or when
 // it is missing (every key then takes its default silently). Only a regular file is opened, so a
 // FIFO in its place never holds up the start. Read in pieces: a huge file costs no memory here.
-std::wstring ConfigurationProblem(const std::filesystem::path& path) {
+std::wstring ConfigurationProblem(const std::filesystem::path& path)
+{
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (status.type() == std::filesystem::file_type::not_found) return L"";
@@ -103,8 +106,7 @@ std::wstring ConfigurationProblem(const std::filesystem::path& path) {
     if (status.type() == std::filesystem::file_type::directory) return L"it is a folder";
     if (status.type() != std::filesystem::file_type::regular) return L"it is not a regular file";
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return L"it cannot be opened: " + std::filesystem::path(std::generic_category().message(errno)).wstring();
+    if (!in) return L"it cannot be opened: " + std::filesystem::path(std::generic_category().message(errno)).wstring();
     char piece[65536];
     bool first = true, utf16 = false;
     std::uint64_t total = 0, controls = 0;
@@ -117,7 +119,8 @@ std::wstring ConfigurationProblem(const std::filesystem::path& path) {
             first = false;
             if (n >= 2 && static_cast<unsigned char>(piece[0]) == 0xFE && static_cast<unsigned char>(piece[1]) == 0xFF)
                 return L"it is UTF-16 big-endian text, not UTF-8 or UTF-16 little-endian";
-            utf16 = n >= 2 && static_cast<unsigned char>(piece[0]) == 0xFF && static_cast<unsigned char>(piece[1]) == 0xFE;
+            utf16 =
+                n >= 2 && static_cast<unsigned char>(piece[0]) == 0xFF && static_cast<unsigned char>(piece[1]) == 0xFE;
             start = utf16 ? 2 : 0;
         }
         // UTF-16 little-endian text has a zero high byte in every ASCII character: judge the low bytes.
@@ -143,8 +146,8 @@ void LoadConfiguration()
     // Missing stays silent; there but unreadable says why, and every key then takes its default.
     const std::wstring problem = ConfigurationProblem(configurationPath);
     if (!problem.empty())
-        WriteLog(std::filesystem::path(configurationPath).filename().wstring() + L" cannot be read as text (" + problem +
-                     L")! missing settings take their defaults... ",
+        WriteLog(std::filesystem::path(configurationPath).filename().wstring() + L" cannot be read as text (" +
+                     problem + L")! missing settings take their defaults... ",
                  3, false);
     SettingsRecord& s = Settings;
     const wchar_t* display = L"display";
@@ -179,8 +182,7 @@ void LoadConfiguration()
     WarnDeviceSize(L"WindowWidth", s.WindowWidth);
     WarnDeviceSize(L"WindowHeight", s.WindowHeight);
     s.aspectRatio = static_cast<float>(s.WindowWidth) / static_cast<float>(s.WindowHeight);
-    s.windowRect =
-        RECT{s.WindowX, s.WindowY, RectEdge(s.WindowX, s.WindowWidth), RectEdge(s.WindowY, s.WindowHeight)};
+    s.windowRect = RECT{s.WindowX, s.WindowY, RectEdge(s.WindowX, s.WindowWidth), RectEdge(s.WindowY, s.WindowHeight)};
 
     s.VSync = ReadFlag(display, L"VSync", 0);
     s.TripleBuffering = ReadFlag(display, L"TripleBuffering", 0);

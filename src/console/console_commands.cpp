@@ -77,8 +77,8 @@ bool ReadCoordinate(const std::wstring& word, float* value)
 std::wstring FormatPosition(float x, float y, float z)
 {
     wchar_t buffer[256];
-    std::swprintf(buffer, sizeof buffer / sizeof buffer[0], L"%f %f %f", static_cast<double>(x),
-                  static_cast<double>(y), static_cast<double>(z));
+    std::swprintf(buffer, sizeof buffer / sizeof buffer[0], L"%f %f %f", static_cast<double>(x), static_cast<double>(y),
+                  static_cast<double>(z));
     return buffer;
 }
 
@@ -166,7 +166,7 @@ bool Spawn(const std::vector<std::wstring>& words)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool ExecuteCommand(std::wstring line)
 {

@@ -17,7 +17,7 @@ namespace {
 
 constexpr float kLineHeight = 20.0f;
 constexpr float kMargin = 10.0f;
-constexpr float kInputBoxGap = 21.0f;  // from the log panel's lower edge to the input box's
+constexpr float kInputBoxGap = 21.0f; // from the log panel's lower edge to the input box's
 constexpr float kInputBoxHeight = 25.0f;
 constexpr Float4 kPanelFill{0.0f, 0.0f, 0.0f, 0.75f};
 constexpr Float4 kPanelBorder{0.3f, 0.1f, 0.1f, 1.0f};
@@ -70,8 +70,7 @@ float SegmentWidth(std::wstring_view text)
     if (!consolasFont.created || !consolasFont.wrapper) return 0.0f;
     const FW1_RECTF layoutRect = {0.0f, 0.0f, static_cast<float>(Settings.ResolutionX),
                                   static_cast<float>(Settings.ResolutionY)};
-    const FW1_RECTF box = consolasFont.wrapper->MeasureString(text, L"Consolas", kTextSize, &layoutRect,
-                                                              kMeasureFlags);
+    const FW1_RECTF box = consolasFont.wrapper->MeasureString(text, L"Consolas", kTextSize, &layoutRect, kMeasureFlags);
     return box.Right - box.Left;
 }
 
@@ -85,21 +84,21 @@ void DrawPanel(float cornerY, float height)
                     kBorderThickness, kPanelBorder, kWhite);
 }
 
-}  // namespace
+} // namespace
 
 std::uint32_t ConsoleCodeColor(int code)
 {
     switch (code) {
     case 1:
-        return 0xFF88FF88;  // light green
+        return 0xFF88FF88; // light green
     case 2:
-        return 0xFF3333BB;  // red
+        return 0xFF3333BB; // red
     case 3:
-        return 0xFF7777AA;  // pale red
+        return 0xFF7777AA; // pale red
     case 4:
-        return 0xFFFFCECE;  // light blue
+        return 0xFFFFCECE; // light blue
     case 5:
-        return 0xFF9A9A9A;  // grey
+        return 0xFF9A9A9A; // grey
     default:
         return 0xFFFFFFFF;
     }
@@ -120,8 +119,7 @@ void DrawConsoleLine(const std::wstring& line, float y)
     for (;;) {
         p = FindCode(line, start, &code);
         if (p == std::wstring::npos) {
-            QueueText(consolasFont, std::wstring_view(line).substr(start), x, y, kTextSize, ConsoleCodeColor(color),
-                      0);
+            QueueText(consolasFont, std::wstring_view(line).substr(start), x, y, kTextSize, ConsoleCodeColor(color), 0);
             return;
         }
         const std::wstring_view segment = std::wstring_view(line).substr(start, p - start);

@@ -23,7 +23,7 @@ std::int32_t InputLength()
 void Submit()
 {
     if (DevConsole.input.find_first_not_of(L' ') == std::wstring::npos) {
-        return;  // empty or only blanks: nothing happens, the text stays
+        return; // empty or only blanks: nothing happens, the text stays
     }
     DevConsole.history.push_back(DevConsole.input);
     AddConsoleText(5, L">> " + DevConsole.input + L"\n");
@@ -137,7 +137,7 @@ void EnterCharacter(const MSG& msg)
         if (second.message == WM_CHAR && LowSurrogate(low)) {
             typed = {static_cast<wchar_t>(c), static_cast<wchar_t>(low)};
         } else if (second.message == WM_CHAR && Accepted(low)) {
-            typed.assign(1, static_cast<wchar_t>(low));  // a character of its own after a lone half
+            typed.assign(1, static_cast<wchar_t>(low)); // a character of its own after a lone half
         }
         PassOn(second);
     } else {
@@ -153,7 +153,7 @@ void EnterCharacter(const MSG& msg)
     }
 }
 
-}  // namespace
+} // namespace
 
 void ResetConsoleInput()
 {

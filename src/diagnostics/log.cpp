@@ -18,13 +18,15 @@ std::string loggerPath = "log.txt";
 
 // The reason, in the system's words, why a file cannot be the log; reported once on standard error.
 bool logProblemReported = false;
-void ReportLogProblem(const std::string& path, const std::string& reason) {
+void ReportLogProblem(const std::string& path, const std::string& reason)
+{
     if (logProblemReported) return;
     logProblemReported = true;
     std::fprintf(stderr, "%s cannot be written: %s\n", path.c_str(), reason.c_str());
 }
 
-void WriteToLog(const std::string& bytes) {
+void WriteToLog(const std::string& bytes)
+{
     std::string reason;
     if (!WriteToFile(Logger, bytes, &reason)) ReportLogProblem(loggerPath, reason); // a full disk
 }
@@ -63,7 +65,8 @@ void OpenLogFile()
     Logger = file;
 }
 
-void CloseLogFile() {
+void CloseLogFile()
+{
     CloseFile(Logger);
     Logger = kNoFile;
 }

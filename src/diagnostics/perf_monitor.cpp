@@ -49,7 +49,8 @@ std::uint16_t SampleCpuUsage()
             const std::uint64_t system = (kernel + user) - (p.prevSystemKernel + p.prevSystemUser);
             if (system != 0) {
                 const std::uint64_t process = (processKernel + processUser) - (p.prevProcessKernel + p.prevProcessUser);
-                p.lastUsage = static_cast<std::uint16_t>(static_cast<double>(process) * 100.0 / static_cast<double>(system));
+                p.lastUsage =
+                    static_cast<std::uint16_t>(static_cast<double>(process) * 100.0 / static_cast<double>(system));
             }
         }
         p.prevSystemKernel = kernel;

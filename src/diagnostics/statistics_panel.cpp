@@ -95,8 +95,8 @@ void DrawStatisticsPanel(float x, float y)
 
     // CPU bar.
     DrawRect(context, program, indexBuffer, constantBuffer, left, y - 83.0f, 200.0f, 10.0f, kBoxFill, kWhite);
-    DrawLine(context, program, indexBuffer, constantBuffer, left, y - 88.0f, x - 258.0f + static_cast<float>(c) * 1.945f,
-             y - 88.0f, 10.0f, kGraph, kGraph, kWhite);
+    DrawLine(context, program, indexBuffer, constantBuffer, left, y - 88.0f,
+             x - 258.0f + static_cast<float>(c) * 1.945f, y - 88.0f, 10.0f, kGraph, kGraph, kWhite);
     DrawRectOutline(context, program, indexBuffer, constantBuffer, left, y - 83.0f, 200.0f, 10.0f, 1.0f, kFrame,
                     kWhite);
 

@@ -34,7 +34,7 @@ constexpr std::uint32_t kBoxIndices[36] = {0, 3, 2, 0, 2, 1, 0, 4, 7, 0, 7, 3, 0
 constexpr std::size_t kBoxesPerDraw = 2048;
 
 struct BoxBatch {
-    bool tried = false; // made once; a failure leaves the boxes to DrawBox for good
+    bool tried = false;             // made once; a failure leaves the boxes to DrawBox for good
     ID3D11Device* device = nullptr; // the device the objects below belong to
     ID3D11VertexShader* vertexShader = nullptr;
     ID3D11InputLayout* layout = nullptr;
@@ -59,8 +59,8 @@ bool Make(ID3D11Device* device)
 {
     Release();
     ID3DBlob* blob = nullptr;
-    if (FAILED(D3DCompileFromFile(L"./Shaders/boxes.hlsl", nullptr, nullptr, "VShader", "vs_4_0", 0, 0, &blob,
-                                  nullptr)))
+    if (FAILED(
+            D3DCompileFromFile(L"./Shaders/boxes.hlsl", nullptr, nullptr, "VShader", "vs_4_0", 0, 0, &blob, nullptr)))
         return false;
     const bool made =
         SUCCEEDED(device->CreateVertexShader(blob->GetBufferPointer(), blob->GetBufferSize(), nullptr,

@@ -21,7 +21,8 @@ Matrix sceneProjection;
 Matrix overlayView;
 Matrix overlayProjection;
 
-HRESULT LoadStartingGraphics() {
+HRESULT LoadStartingGraphics()
+{
     WriteLog(L"Loading starting graphics...", 0, true);
     ID3D11Device* device = GraphicsContext.device;
     ID3D11DeviceContext* context = GraphicsContext.context;
@@ -53,10 +54,9 @@ HRESULT LoadStartingGraphics() {
     objectWorld = IdentityMatrix();
     sceneView = LookAtMatrix(eye, target, up);
     overlayView = sceneView;
-    sceneProjection = PerspectiveMatrix(std::numbers::pi_v<float> / 4.0f,
-                                        static_cast<float>(Settings.WindowWidth) /
-                                            static_cast<float>(Settings.WindowHeight),
-                                        0.001f, 10000.0f);
+    sceneProjection = PerspectiveMatrix(
+        std::numbers::pi_v<float> / 4.0f,
+        static_cast<float>(Settings.WindowWidth) / static_cast<float>(Settings.WindowHeight), 0.001f, 10000.0f);
     overlayProjection = OrthographicMatrix(static_cast<float>(Settings.ResolutionX),
                                            static_cast<float>(Settings.ResolutionY), 0.001f, 10000.0f);
 
@@ -69,8 +69,8 @@ HRESULT LoadStartingGraphics() {
     return 0;
 }
 
-HRESULT UpdateBuffer(ID3D11DeviceContext* context, ID3D11Buffer* buffer, const void* data,
-                     std::uint32_t size) {
+HRESULT UpdateBuffer(ID3D11DeviceContext* context, ID3D11Buffer* buffer, const void* data, std::uint32_t size)
+{
     D3D11_MAPPED_SUBRESOURCE mapped{};
     HRESULT hr = context->Map(buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
     if (FAILED(hr)) {
@@ -90,7 +90,8 @@ HRESULT UpdateBuffer(ID3D11DeviceContext* context, ID3D11Buffer* buffer, const v
     return 0;
 }
 
-ID3D11Buffer* CreateDynamicVertexBuffer(ID3D11Device* device, std::size_t bytes) {
+ID3D11Buffer* CreateDynamicVertexBuffer(ID3D11Device* device, std::size_t bytes)
+{
     D3D11_BUFFER_DESC desc{};
     desc.ByteWidth = static_cast<UINT>(bytes);
     desc.Usage = D3D11_USAGE_DYNAMIC;
@@ -101,7 +102,8 @@ ID3D11Buffer* CreateDynamicVertexBuffer(ID3D11Device* device, std::size_t bytes)
 }
 
 ID3D11Buffer* CreateRepeatedIndexBuffer(ID3D11Device* device, const std::uint32_t* pattern, std::size_t count,
-                                        std::size_t copies, std::uint32_t stride) {
+                                        std::size_t copies, std::uint32_t stride)
+{
     std::vector<std::uint32_t> indices(copies * count);
     for (std::size_t copy = 0; copy < copies; ++copy)
         for (std::size_t k = 0; k < count; ++k)
@@ -115,8 +117,9 @@ ID3D11Buffer* CreateRepeatedIndexBuffer(ID3D11Device* device, const std::uint32_
     return SUCCEEDED(device->CreateBuffer(&desc, &data, &buffer)) ? buffer : nullptr;
 }
 
-void SetTransforms(const Matrix& world, const Matrix& view, const Matrix& projection,
-                   ID3D11DeviceContext* context, ID3D11Buffer* buffer, Float4 color) {
+void SetTransforms(const Matrix& world, const Matrix& view, const Matrix& projection, ID3D11DeviceContext* context,
+                   ID3D11Buffer* buffer, Float4 color)
+{
     DrawConstants constants;
     constants.world = TransposeMatrix(world);
     constants.view = TransposeMatrix(view);
@@ -125,7 +128,8 @@ void SetTransforms(const Matrix& world, const Matrix& view, const Matrix& projec
     UpdateBuffer(context, buffer, &constants, sizeof constants);
 }
 
-Float3 ProjectToScreen(const Matrix& matrix, Float3 point, float width, float height) {
+Float3 ProjectToScreen(const Matrix& matrix, Float3 point, float width, float height)
+{
     const Float4 v = TransformPoint(matrix, point);
     const float sx = v.x * width * 0.5f;
     const float sy = (1.0f - (v.y + 2.0f) * 0.5f) * height;

@@ -32,8 +32,7 @@ extern Matrix overlayProjection; // 2D: one unit per device pixel
 HRESULT LoadStartingGraphics();
 // Replaces a dynamic buffer's contents (write-discard). size over the buffer's width: nothing is
 // copied and the failure (0x80020013) is reported. Returns 0 or the failure code.
-HRESULT UpdateBuffer(ID3D11DeviceContext* context, ID3D11Buffer* buffer, const void* data,
-                     std::uint32_t size);
+HRESULT UpdateBuffer(ID3D11DeviceContext* context, ID3D11Buffer* buffer, const void* data, std::uint32_t size);
 // A vertex buffer of `bytes` the CPU rewrites (dynamic, write-discard). Null when it cannot be made.
 ID3D11Buffer* CreateDynamicVertexBuffer(ID3D11Device* device, std::size_t bytes);
 // An immutable index buffer of `copies` copies of `pattern` (count indices), the k-th copy's indices
@@ -41,7 +40,7 @@ ID3D11Buffer* CreateDynamicVertexBuffer(ID3D11Device* device, std::size_t bytes)
 ID3D11Buffer* CreateRepeatedIndexBuffer(ID3D11Device* device, const std::uint32_t* pattern, std::size_t count,
                                         std::size_t copies, std::uint32_t stride);
 // Writes the three matrices transposed and the colour into the constant buffer.
-void SetTransforms(const Matrix& world, const Matrix& view, const Matrix& projection,
-                   ID3D11DeviceContext* context, ID3D11Buffer* buffer, Float4 color);
+void SetTransforms(const Matrix& world, const Matrix& view, const Matrix& projection, ID3D11DeviceContext* context,
+                   ID3D11Buffer* buffer, Float4 color);
 // A world point through a view-projection matrix to overlay coordinates (y downwards) and depth.
 Float3 ProjectToScreen(const Matrix& matrix, Float3 point, float width, float height);

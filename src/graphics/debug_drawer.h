@@ -13,13 +13,14 @@ class DXDebugDrawer : public btIDebugDraw {
     void drawLine(const btVector3& from, const btVector3& to, const btVector3& fromColor,
                   const btVector3& toColor) override;
     void drawLine(const btVector3& from, const btVector3& to, const btVector3& color) override;
-    void drawSphere(btScalar radius, const btTransform& transform, const btVector3& color) override {
+    void drawSphere(btScalar radius, const btTransform& transform, const btVector3& color) override
+    {
         btIDebugDraw::drawSphere(radius, transform, color);
     }
     void drawSphere(const btVector3& position, btScalar radius, const btVector3& color) override;
     void drawTriangle(const btVector3& v0, const btVector3& v1, const btVector3& v2, const btVector3& n0,
-                      const btVector3& n1, const btVector3& n2, const btVector3& color,
-                      btScalar alpha) override {
+                      const btVector3& n1, const btVector3& n2, const btVector3& color, btScalar alpha) override
+    {
         btIDebugDraw::drawTriangle(v0, v1, v2, n0, n1, n2, color, alpha);
     }
     void drawTriangle(const btVector3& v0, const btVector3& v1, const btVector3& v2, const btVector3& color,

@@ -9,7 +9,8 @@
 
 GraphicsContextRecord GraphicsContext;
 
-HRESULT InitializeDirect3D() {
+HRESULT InitializeDirect3D()
+{
     WriteLog(L"Initializing D3D11...", 0, true);
     GraphicsContextRecord& g = GraphicsContext;
 
@@ -30,9 +31,9 @@ HRESULT InitializeDirect3D() {
     swapDesc.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
 
     const D3D_FEATURE_LEVEL featureLevels[] = {D3D_FEATURE_LEVEL_11_0};
-    lastResult = D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, featureLevels,
-                                               1, D3D11_SDK_VERSION, &swapDesc, &g.swapChain, &g.device,
-                                               nullptr, &g.context);
+    lastResult =
+        D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, featureLevels, 1,
+                                      D3D11_SDK_VERSION, &swapDesc, &g.swapChain, &g.device, nullptr, &g.context);
     if (FAILED(lastResult)) {
         ReportFailure(L"Unable to create swapchain.\nError code: %s (0x%X)", lastResult);
         return lastResult;
@@ -148,14 +149,16 @@ HRESULT InitializeDirect3D() {
 
 namespace {
 
-template <class T> void ReleaseObject(T*& object) {
+template <class T> void ReleaseObject(T*& object)
+{
     if (object) object->Release();
     object = nullptr;
 }
 
 } // namespace
 
-void ReleaseDirect3D() {
+void ReleaseDirect3D()
+{
     WriteLog(L"Cleaning D3D11...", 0, true);
     GraphicsContextRecord& g = GraphicsContext;
     if (g.swapChain) g.swapChain->SetFullscreenState(FALSE, nullptr);
@@ -172,7 +175,8 @@ void ReleaseDirect3D() {
     WriteLog(L" done!\n", 1, false);
 }
 
-void PresentFrame() {
+void PresentFrame()
+{
     if (!GraphicsContext.swapChain) return;
     if (Settings.VSync)
         GraphicsContext.swapChain->Present(1, 0);

@@ -79,7 +79,8 @@ void FindDistinctPositions(const Mesh& mesh)
     struct Hash {
         std::size_t operator()(const Bits& b) const
         {
-            return (static_cast<std::size_t>(b.x) * 0x9E3779B97F4A7C15ull) ^ (static_cast<std::size_t>(b.y) * 0xC2B2AE3D27D4EB4Full) ^
+            return (static_cast<std::size_t>(b.x) * 0x9E3779B97F4A7C15ull) ^
+                   (static_cast<std::size_t>(b.y) * 0xC2B2AE3D27D4EB4Full) ^
                    (static_cast<std::size_t>(b.z) * 0x165667B19E3779F9ull);
         }
     };
@@ -101,8 +102,8 @@ void FindDistinctPositions(const Mesh& mesh)
 void ProjectMarkers(const Matrix& viewProjection, float width, float height)
 {
     if (vertexMarkers.projected && std::memcmp(&vertexMarkers.world, &objectWorld, sizeof(Matrix)) == 0 &&
-        std::memcmp(&vertexMarkers.viewProjection, &viewProjection, sizeof(Matrix)) == 0 && vertexMarkers.width == width &&
-        vertexMarkers.height == height)
+        std::memcmp(&vertexMarkers.viewProjection, &viewProjection, sizeof(Matrix)) == 0 &&
+        vertexMarkers.width == width && vertexMarkers.height == height)
         return;
     vertexMarkers.screen.resize(vertexMarkers.distinct.size());
     for (std::size_t k = 0; k < vertexMarkers.distinct.size(); ++k) {
@@ -208,8 +209,8 @@ bool BoxOutsideView(const Matrix& world, Float3 halfExtents, const Matrix& viewP
     const float extent[3] = {std::fabs(halfExtents.x), std::fabs(halfExtents.y), std::fabs(halfExtents.z)};
     const auto* centre = toClip.m[3];
     // Each plane as weights of (x, y, z, w): -w <= x <= w, -w <= y <= w, 0 <= z <= w.
-    static constexpr float kPlanes[6][4] = {{1, 0, 0, 1}, {-1, 0, 0, 1}, {0, 1, 0, 1},
-                                            {0, -1, 0, 1}, {0, 0, 1, 0}, {0, 0, -1, 1}};
+    static constexpr float kPlanes[6][4] = {{1, 0, 0, 1},  {-1, 0, 0, 1}, {0, 1, 0, 1},
+                                            {0, -1, 0, 1}, {0, 0, 1, 0},  {0, 0, -1, 1}};
     for (const auto& plane : kPlanes) {
         const auto along = [&](const float* v) {
             return plane[0] * v[0] + plane[1] * v[1] + plane[2] * v[2] + plane[3] * v[3];
@@ -256,7 +257,8 @@ void DrawEntityPass()
 
     if (Player.entity != nullptr) {
         // The model's feet are at its origin: lower it by the body's half height.
-        objectWorld = MultiplyMatrices(GetEntityMatrix(Player.entity), TranslationMatrix(0, -Player.entity->size.y(), 0));
+        objectWorld =
+            MultiplyMatrices(GetEntityMatrix(Player.entity), TranslationMatrix(0, -Player.entity->size.y(), 0));
         DrawModel(Player.model, DebugToggles.showPhysics);
     }
 }
@@ -265,9 +267,10 @@ void DrawModel(Mesh& mesh, bool markers)
 {
     if (mesh.positions.empty()) return;
 
-    const Matrix upright = MultiplyMatrices(MultiplyMatrices(ScalingMatrix(-0.0016f, 0.0016f, 0.0016f),
-                                                             RotationAboutAxis({0, 1, 0}, std::numbers::pi_v<float> / 2)),
-                                            RotationAboutAxis({1, 0, 0}, -std::numbers::pi_v<float> / 2));
+    const Matrix upright =
+        MultiplyMatrices(MultiplyMatrices(ScalingMatrix(-0.0016f, 0.0016f, 0.0016f),
+                                          RotationAboutAxis({0, 1, 0}, std::numbers::pi_v<float> / 2)),
+                         RotationAboutAxis({1, 0, 0}, -std::numbers::pi_v<float> / 2));
     objectWorld = MultiplyMatrices(upright, objectWorld);
     DrawMesh(mesh, kWhite);
     if (!markers) return;

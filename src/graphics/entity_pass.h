@@ -6,11 +6,11 @@
 #include "world/mesh.h"
 
 // The work the entity pass may save without changing a pixel: boxes wholly outside the view are
-// skipped; the boxes are drawn together, many in one draw (graphics/box_batch.h); the model's red vertex squares are drawn in one draw, a square that another square at the
-// same position already drew left out, and projected again only when the model or view moved; their
-// numbers are set digit by digit (QueueNumber) instead of each with a text layout of its own. All on
-// in the game; with them off every box and marker is drawn one by one, so that a test can compare the
-// two frames byte for byte.
+// skipped; the boxes are drawn together, many in one draw (graphics/box_batch.h); the model's red vertex squares are
+// drawn in one draw, a square that another square at the same position already drew left out, and projected again only
+// when the model or view moved; their numbers are set digit by digit (QueueNumber) instead of each with a text layout
+// of its own. All on in the game; with them off every box and marker is drawn one by one, so that a test can compare
+// the two frames byte for byte.
 struct EntityPassShortcuts {
     bool cullBoxes = true;
     bool batchBoxes = true;

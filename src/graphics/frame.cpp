@@ -31,7 +31,8 @@ constexpr Segment kGrid[7] = {
 
 } // namespace
 
-void BeginFrame() {
+void BeginFrame()
+{
     ID3D11DeviceContext* context = GraphicsContext.context;
     const FLOAT color[4] = {clearColor.x, clearColor.y, clearColor.z, clearColor.w};
     context->ClearRenderTargetView(GraphicsContext.renderTargetView, color);
@@ -42,7 +43,8 @@ void BeginFrame() {
     PrimeFont(arialFont);
 }
 
-void DrawSceneLine(Float3 from, Float3 to, Float4 fromColor, Float4 toColor) {
+void DrawSceneLine(Float3 from, Float3 to, Float4 fromColor, Float4 toColor)
+{
     ID3D11DeviceContext* context = GraphicsContext.context;
     if (!currentProgram || !context) return;
     const Vertex vertices[2] = {{from, fromColor}, {to, toColor}};
@@ -52,15 +54,16 @@ void DrawSceneLine(Float3 from, Float3 to, Float4 fromColor, Float4 toColor) {
     context->Draw(2, 0);
 }
 
-void DrawGridPass() {
+void DrawGridPass()
+{
     GraphicsContext.context->OMSetDepthStencilState(GraphicsContext.depthOnState, 1);
     UseProgram(testProgram);
     constexpr Float4 kBlack{0.0f, 0.0f, 0.0f, 1.0f};
-    for (const Segment& segment : kGrid)
-        DrawSceneLine(segment.from, segment.to, kBlack, kBlack);
+    for (const Segment& segment : kGrid) DrawSceneLine(segment.from, segment.to, kBlack, kBlack);
 }
 
-void DrawOverlayPass() {
+void DrawOverlayPass()
+{
     pausePhase += FrameClock.frameTime * 2.0;
     if (pausePhase > std::numbers::pi) pausePhase = 0.0;
 
@@ -73,8 +76,7 @@ void DrawOverlayPass() {
     case Playing:
         pausePhase = 0.0;
         break;
-    case Paused:
-    {
+    case Paused: {
         // sin of the phase rounded to float can fall a hair below 0 at pi: keep the byte in range.
         const auto alpha = std::clamp(static_cast<int>(255.0f * std::sin(static_cast<float>(pausePhase))), 0, 255);
         QueueText(arialFont, L"GAME PAUSED", width * 0.5f, 200.0f, 30.0f,
@@ -82,8 +84,8 @@ void DrawOverlayPass() {
         break;
     }
     case QuitPrompt:
-        DrawRect(GraphicsContext.context, currentProgram, indexBuffer, constantBuffer, -width * 0.5f,
-                 height * 0.5f, width, height, {0.0f, 0.0f, 0.0f, 0.25f}, kWhite);
+        DrawRect(GraphicsContext.context, currentProgram, indexBuffer, constantBuffer, -width * 0.5f, height * 0.5f,
+                 width, height, {0.0f, 0.0f, 0.0f, 0.25f}, kWhite);
         break;
     default:
         break;

@@ -12,14 +12,16 @@ HardwareInfoRecord HardwareInfo;
 
 namespace {
 
-template <class T> void ReleaseObject(T*& object) {
+template <class T> void ReleaseObject(T*& object)
+{
     if (object) object->Release();
     object = nullptr;
 }
 
 } // namespace
 
-HRESULT EnumerateHardware() {
+HRESULT EnumerateHardware()
+{
     WriteLog(L"Enumerating hardware...\n", 0, true);
 
     IDXGIFactory* factory = nullptr;
@@ -50,16 +52,14 @@ HRESULT EnumerateHardware() {
     };
 
     UINT modeCount = 0;
-    hr = output->GetDisplayModeList(DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_ENUM_MODES_INTERLACED, &modeCount,
-                                    nullptr);
+    hr = output->GetDisplayModeList(DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_ENUM_MODES_INTERLACED, &modeCount, nullptr);
     if (FAILED(hr)) {
         ReportFailure(L"Unable to enumerate output modes count.\nError code: %s (0x%X)", hr);
         releaseAll();
         return hr;
     }
     std::vector<DXGI_MODE_DESC> modes(modeCount);
-    hr = output->GetDisplayModeList(DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_ENUM_MODES_INTERLACED, &modeCount,
-                                    modes.data());
+    hr = output->GetDisplayModeList(DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_ENUM_MODES_INTERLACED, &modeCount, modes.data());
     if (FAILED(hr)) {
         ReportFailure(L"Unable to fill output modes list.\nError code: %s (0x%X)", hr);
         releaseAll();
@@ -85,14 +85,12 @@ HRESULT EnumerateHardware() {
     WriteLog(L"> " + std::to_wstring(HardwareInfo.videoMemoryMB) + L"MB / ", 4, true);
 
     for (const DXGI_MODE_DESC& mode : modes) {
-        if (static_cast<LONG>(mode.Width) != desktop.right ||
-            static_cast<LONG>(mode.Height) != desktop.bottom)
+        if (static_cast<LONG>(mode.Width) != desktop.right || static_cast<LONG>(mode.Height) != desktop.bottom)
             continue;
         HardwareInfo.refreshNumerator = mode.RefreshRate.Numerator;
         HardwareInfo.refreshDenominator = mode.RefreshRate.Denominator;
         // A rate the system does not know (denominator 0) is logged as 0 Hz.
-        const UINT hertz =
-            mode.RefreshRate.Denominator ? mode.RefreshRate.Numerator / mode.RefreshRate.Denominator : 0;
+        const UINT hertz = mode.RefreshRate.Denominator ? mode.RefreshRate.Numerator / mode.RefreshRate.Denominator : 0;
         WriteLog(std::to_wstring(hertz) + L"Hz\n", 4, false);
     }
 

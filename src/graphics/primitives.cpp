@@ -14,13 +14,12 @@ constexpr Float4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
 // The common end of every primitive: vertices, indices, transforms, one indexed triangle draw.
 // A failed upload is reported by UpdateBuffer; the draw goes ahead with what the buffers hold.
-void Submit(ID3D11DeviceContext* context, ShaderProgram* program, ID3D11Buffer* indices,
-            ID3D11Buffer* constants, const Vertex* vertices, std::uint32_t vertexCount,
-            const std::uint32_t* indexData, std::uint32_t indexCount, const Matrix& world, const Matrix& view,
-            const Matrix& projection, Float4 constantColor) {
+void Submit(ID3D11DeviceContext* context, ShaderProgram* program, ID3D11Buffer* indices, ID3D11Buffer* constants,
+            const Vertex* vertices, std::uint32_t vertexCount, const std::uint32_t* indexData, std::uint32_t indexCount,
+            const Matrix& world, const Matrix& view, const Matrix& projection, Float4 constantColor)
+{
     if (!context || !program || !program->vertexBuffer) return;
-    UpdateBuffer(context, program->vertexBuffer, vertices,
-                 vertexCount * static_cast<std::uint32_t>(sizeof(Vertex)));
+    UpdateBuffer(context, program->vertexBuffer, vertices, vertexCount * static_cast<std::uint32_t>(sizeof(Vertex)));
     UpdateBuffer(context, indices, indexData, indexCount * static_cast<std::uint32_t>(sizeof(std::uint32_t)));
     SetTransforms(world, view, projection, context, constants, constantColor);
     context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
@@ -29,21 +28,22 @@ void Submit(ID3D11DeviceContext* context, ShaderProgram* program, ID3D11Buffer* 
 
 } // namespace
 
-void DrawRect(ID3D11DeviceContext* context, ShaderProgram* program, ID3D11Buffer* indices,
-              ID3D11Buffer* constants, float x, float y, float width, float height, Float4 vertexColor,
-              Float4 constantColor) {
+void DrawRect(ID3D11DeviceContext* context, ShaderProgram* program, ID3D11Buffer* indices, ID3D11Buffer* constants,
+              float x, float y, float width, float height, Float4 vertexColor, Float4 constantColor)
+{
     const Vertex vertices[4] = {{{0.0f, 0.0f, 0.0f}, vertexColor},
                                 {{width, 0.0f, 0.0f}, vertexColor},
                                 {{width, height, 0.0f}, vertexColor},
                                 {{0.0f, height, 0.0f}, vertexColor}};
     static constexpr std::uint32_t kIndices[6] = {0, 2, 1, 0, 3, 2};
-    Submit(context, program, indices, constants, vertices, 4, kIndices, 6, TranslationMatrix(x, -y, 0.0f),
-           overlayView, overlayProjection, constantColor);
+    Submit(context, program, indices, constants, vertices, 4, kIndices, 6, TranslationMatrix(x, -y, 0.0f), overlayView,
+           overlayProjection, constantColor);
 }
 
-void DrawLine(ID3D11DeviceContext* context, ShaderProgram* program, ID3D11Buffer* indices,
-              ID3D11Buffer* constants, float x1, float y1, float x2, float y2, float thickness,
-              Float4 startColor, Float4 endColor, Float4 constantColor) {
+void DrawLine(ID3D11DeviceContext* context, ShaderProgram* program, ID3D11Buffer* indices, ID3D11Buffer* constants,
+              float x1, float y1, float x2, float y2, float thickness, Float4 startColor, Float4 endColor,
+              Float4 constantColor)
+{
     y1 = -y1;
     y2 = -y2;
     const float length = std::sqrt((x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2));
@@ -53,30 +53,30 @@ void DrawLine(ID3D11DeviceContext* context, ShaderProgram* program, ID3D11Buffer
                                 {{length, -h, 0.0f}, endColor},
                                 {{length, h, 0.0f}, endColor}};
     static constexpr std::uint32_t kIndices[6] = {0, 3, 2, 0, 1, 3};
-    const auto angle =
-        static_cast<float>(std::atan2(static_cast<double>(y2 - y1), static_cast<double>(x2 - x1)));
+    const auto angle = static_cast<float>(std::atan2(static_cast<double>(y2 - y1), static_cast<double>(x2 - x1)));
     const Matrix world = MultiplyMatrices(RotationZ(angle), TranslationMatrix(x1, y1, 0.0f));
-    Submit(context, program, indices, constants, vertices, 4, kIndices, 6, world, overlayView,
-           overlayProjection, constantColor);
+    Submit(context, program, indices, constants, vertices, 4, kIndices, 6, world, overlayView, overlayProjection,
+           constantColor);
 }
 
 void DrawRectOutline(ID3D11DeviceContext* context, ShaderProgram* program, ID3D11Buffer* indices,
                      ID3D11Buffer* constants, float x, float y, float width, float height, float thickness,
-                     Float4 lineColor, Float4 constantColor) {
+                     Float4 lineColor, Float4 constantColor)
+{
     const float h = thickness * 0.5f;
-    DrawLine(context, program, indices, constants, x - h, y, x + width + h, y, thickness, lineColor,
+    DrawLine(context, program, indices, constants, x - h, y, x + width + h, y, thickness, lineColor, lineColor,
+             constantColor);
+    DrawLine(context, program, indices, constants, x + width, y + h, x + width, y - height - h, thickness, lineColor,
              lineColor, constantColor);
-    DrawLine(context, program, indices, constants, x + width, y + h, x + width, y - height - h, thickness,
-             lineColor, lineColor, constantColor);
-    DrawLine(context, program, indices, constants, x + width + h, y - height, x - h, y - height, thickness,
-             lineColor, lineColor, constantColor);
-    DrawLine(context, program, indices, constants, x, y - height - h, x, y + h, thickness, lineColor,
+    DrawLine(context, program, indices, constants, x + width + h, y - height, x - h, y - height, thickness, lineColor,
              lineColor, constantColor);
+    DrawLine(context, program, indices, constants, x, y - height - h, x, y + h, thickness, lineColor, lineColor,
+             constantColor);
 }
 
-void DrawEllipse(ID3D11DeviceContext* context, ShaderProgram* program, ID3D11Buffer* indices,
-                 ID3D11Buffer* constants, float x, float y, float radiusX, float radiusY, Float4 vertexColor,
-                 Float4 constantColor) {
+void DrawEllipse(ID3D11DeviceContext* context, ShaderProgram* program, ID3D11Buffer* indices, ID3D11Buffer* constants,
+                 float x, float y, float radiusX, float radiusY, Float4 vertexColor, Float4 constantColor)
+{
     Vertex vertices[42];
     vertices[0] = {{0.0f, 0.0f, 0.0f}, vertexColor};
     for (int k = 0; k <= 40; ++k) {
@@ -93,25 +93,25 @@ void DrawEllipse(ID3D11DeviceContext* context, ShaderProgram* program, ID3D11Buf
     indexData[117] = 40;
     indexData[118] = 1;
     indexData[119] = 0;
-    const Matrix world =
-        MultiplyMatrices(ScalingMatrix(-radiusX, radiusY, 1.0f), TranslationMatrix(x, -y, 0.0f));
-    Submit(context, program, indices, constants, vertices, 42, indexData, 120, world, overlayView,
-           overlayProjection, constantColor);
+    const Matrix world = MultiplyMatrices(ScalingMatrix(-radiusX, radiusY, 1.0f), TranslationMatrix(x, -y, 0.0f));
+    Submit(context, program, indices, constants, vertices, 42, indexData, 120, world, overlayView, overlayProjection,
+           constantColor);
 }
 
-void DrawBox(Float3 halfExtents, Float4 vertexColor, Float4 constantColor) {
+void DrawBox(Float3 halfExtents, Float4 vertexColor, Float4 constantColor)
+{
     const float a = halfExtents.x, b = halfExtents.y, c = halfExtents.z;
-    const Vertex vertices[8] = {{{-a, -b, -c}, vertexColor}, {{a, -b, -c}, vertexColor},
-                                {{a, b, -c}, vertexColor},   {{-a, b, -c}, vertexColor},
-                                {{-a, -b, c}, vertexColor},  {{a, -b, c}, vertexColor},
+    const Vertex vertices[8] = {{{-a, -b, -c}, vertexColor}, {{a, -b, -c}, vertexColor}, {{a, b, -c}, vertexColor},
+                                {{-a, b, -c}, vertexColor},  {{-a, -b, c}, vertexColor}, {{a, -b, c}, vertexColor},
                                 {{a, b, c}, vertexColor},    {{-a, b, c}, vertexColor}};
     static constexpr std::uint32_t kIndices[36] = {0, 3, 2, 0, 2, 1, 0, 4, 7, 0, 7, 3, 0, 1, 5, 0, 5, 4,
                                                    6, 2, 3, 6, 3, 7, 6, 5, 1, 6, 1, 2, 6, 4, 5, 4, 6, 7};
-    Submit(GraphicsContext.context, currentProgram, indexBuffer, constantBuffer, vertices, 8, kIndices, 36,
-           objectWorld, sceneView, sceneProjection, constantColor);
+    Submit(GraphicsContext.context, currentProgram, indexBuffer, constantBuffer, vertices, 8, kIndices, 36, objectWorld,
+           sceneView, sceneProjection, constantColor);
 }
 
-void DrawMesh(Mesh& mesh, Float4 constantColor) {
+void DrawMesh(Mesh& mesh, Float4 constantColor)
+{
     ID3D11DeviceContext* context = GraphicsContext.context;
     ShaderProgram* program = currentProgram;
     if (!context || !program || !program->vertexBuffer) return;
@@ -132,7 +132,8 @@ void DrawMesh(Mesh& mesh, Float4 constantColor) {
     context->IASetIndexBuffer(indexBuffer, DXGI_FORMAT_R32_UINT, 0);
 }
 
-bool CreateMeshBuffers(Mesh& mesh) {
+bool CreateMeshBuffers(Mesh& mesh)
+{
     mesh.vertexBuffer.reset();
     mesh.indexBuffer.reset();
     mesh.gpuBuffersRefused = false;
@@ -172,25 +173,26 @@ bool CreateMeshBuffers(Mesh& mesh) {
     return true;
 }
 
-std::uint32_t* BuildMeshIndices(Mesh& mesh) {
+std::uint32_t* BuildMeshIndices(Mesh& mesh)
+{
     if (mesh.gpuIndices) return mesh.gpuIndices.get();
     mesh.gpuIndices = std::make_unique<std::uint32_t[]>(mesh.indices.size());
-    for (std::size_t i = 0; i < mesh.indices.size(); ++i)
-        mesh.gpuIndices[i] = mesh.indices[i];
+    for (std::size_t i = 0; i < mesh.indices.size(); ++i) mesh.gpuIndices[i] = mesh.indices[i];
     mesh.gpuIndexCount = mesh.indices.size();
     return mesh.gpuIndices.get();
 }
 
-Vertex* BuildMeshVertices(Mesh& mesh) {
+Vertex* BuildMeshVertices(Mesh& mesh)
+{
     if (mesh.gpuVertices) return mesh.gpuVertices.get();
     mesh.gpuVertices = std::make_unique<Vertex[]>(mesh.positions.size());
-    for (std::size_t i = 0; i < mesh.positions.size(); ++i)
-        mesh.gpuVertices[i] = {mesh.positions[i], kWhite};
+    for (std::size_t i = 0; i < mesh.positions.size(); ++i) mesh.gpuVertices[i] = {mesh.positions[i], kWhite};
     mesh.gpuVertexCount = mesh.positions.size();
     return mesh.gpuVertices.get();
 }
 
-void ReleaseMeshArrays(Mesh& mesh) {
+void ReleaseMeshArrays(Mesh& mesh)
+{
     mesh.gpuIndices.reset();
     mesh.gpuVertices.reset();
     mesh.gpuIndexCount = 0;
@@ -200,4 +202,3 @@ void ReleaseMeshArrays(Mesh& mesh) {
     mesh.indexBuffer.reset();
     mesh.gpuBuffersRefused = false;
 }
-

@@ -9,18 +9,16 @@
 #include "platform/d3d11.h"
 #include "world/mesh.h"
 
-void DrawLine(ID3D11DeviceContext* context, ShaderProgram* program, ID3D11Buffer* indices,
-              ID3D11Buffer* constants, float x1, float y1, float x2, float y2, float thickness,
-              Float4 startColor, Float4 endColor, Float4 constantColor);
-void DrawRect(ID3D11DeviceContext* context, ShaderProgram* program, ID3D11Buffer* indices,
-              ID3D11Buffer* constants, float x, float y, float width, float height, Float4 vertexColor,
+void DrawLine(ID3D11DeviceContext* context, ShaderProgram* program, ID3D11Buffer* indices, ID3D11Buffer* constants,
+              float x1, float y1, float x2, float y2, float thickness, Float4 startColor, Float4 endColor,
               Float4 constantColor);
+void DrawRect(ID3D11DeviceContext* context, ShaderProgram* program, ID3D11Buffer* indices, ID3D11Buffer* constants,
+              float x, float y, float width, float height, Float4 vertexColor, Float4 constantColor);
 void DrawRectOutline(ID3D11DeviceContext* context, ShaderProgram* program, ID3D11Buffer* indices,
                      ID3D11Buffer* constants, float x, float y, float width, float height, float thickness,
                      Float4 lineColor, Float4 constantColor);
-void DrawEllipse(ID3D11DeviceContext* context, ShaderProgram* program, ID3D11Buffer* indices,
-                 ID3D11Buffer* constants, float x, float y, float radiusX, float radiusY, Float4 vertexColor,
-                 Float4 constantColor);
+void DrawEllipse(ID3D11DeviceContext* context, ShaderProgram* program, ID3D11Buffer* indices, ID3D11Buffer* constants,
+                 float x, float y, float radiusX, float radiusY, Float4 vertexColor, Float4 constantColor);
 // 3D, with objectWorld, sceneView and sceneProjection, into currentProgram.
 void DrawBox(Float3 halfExtents, Float4 vertexColor, Float4 constantColor);
 // Through the mesh's own buffers (made here when the load did not make them); the program's vertex

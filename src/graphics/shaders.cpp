@@ -7,8 +7,7 @@
 
 const D3D11_INPUT_ELEMENT_DESC vertexLayout[2] = {
     {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
-    {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, D3D11_APPEND_ALIGNED_ELEMENT, D3D11_INPUT_PER_VERTEX_DATA,
-     0},
+    {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, D3D11_APPEND_ALIGNED_ELEMENT, D3D11_INPUT_PER_VERTEX_DATA, 0},
 };
 
 ShaderProgram mainProgram;
@@ -16,13 +15,15 @@ ShaderProgram testProgram;
 ShaderProgram plainProgram;
 ShaderProgram* currentProgram = nullptr;
 
-ShaderProgram::~ShaderProgram() {
+ShaderProgram::~ShaderProgram()
+{
     if (vertexShader) vertexShader->Release();
     if (pixelShader) pixelShader->Release();
     if (inputLayout) inputLayout->Release();
 }
 
-HRESULT LoadShaders() {
+HRESULT LoadShaders()
+{
     WriteLog(L"Loading shaders...", 0, true);
     if (!LoadShaderProgram(mainProgram, 32, 512, L"main")) return lastResult;
     if (!LoadShaderProgram(testProgram, 28, 512, L"test")) return lastResult;
@@ -31,20 +32,19 @@ HRESULT LoadShaders() {
     return 0;
 }
 
-bool LoadShaderProgram(ShaderProgram& program, std::uint32_t stride, std::uint32_t capacity,
-                       const std::wstring& name) {
+bool LoadShaderProgram(ShaderProgram& program, std::uint32_t stride, std::uint32_t capacity, const std::wstring& name)
+{
     ID3D11Device* device = GraphicsContext.device;
     const std::wstring path = L"./Shaders/" + name + L".hlsl";
 
     ID3DBlob* blob = nullptr;
-    lastResult =
-        D3DCompileFromFile(path.c_str(), nullptr, nullptr, "VShader", "vs_4_0", 0, 0, &blob, nullptr);
+    lastResult = D3DCompileFromFile(path.c_str(), nullptr, nullptr, "VShader", "vs_4_0", 0, 0, &blob, nullptr);
     if (FAILED(lastResult)) {
         ReportFailure(L"Unable to compile shader from file.\nError code: %s (0x%X)", lastResult);
         return false;
     }
-    lastResult = device->CreateVertexShader(blob->GetBufferPointer(), blob->GetBufferSize(), nullptr,
-                                            &program.vertexShader);
+    lastResult =
+        device->CreateVertexShader(blob->GetBufferPointer(), blob->GetBufferSize(), nullptr, &program.vertexShader);
     if (FAILED(lastResult)) {
         ReportFailure(L"Unable to create shader.\nError code: %s (0x%X)", lastResult);
         blob->Release();
@@ -58,14 +58,13 @@ bool LoadShaderProgram(ShaderProgram& program, std::uint32_t stride, std::uint32
         return false;
     }
 
-    lastResult =
-        D3DCompileFromFile(path.c_str(), nullptr, nullptr, "PShader", "ps_4_0", 0, 0, &blob, nullptr);
+    lastResult = D3DCompileFromFile(path.c_str(), nullptr, nullptr, "PShader", "ps_4_0", 0, 0, &blob, nullptr);
     if (FAILED(lastResult)) {
         ReportFailure(L"Unable to compile shader from file.\nError code: %s (0x%X)", lastResult);
         return false;
     }
-    lastResult = device->CreatePixelShader(blob->GetBufferPointer(), blob->GetBufferSize(), nullptr,
-                                           &program.pixelShader);
+    lastResult =
+        device->CreatePixelShader(blob->GetBufferPointer(), blob->GetBufferSize(), nullptr, &program.pixelShader);
     blob->Release();
     if (FAILED(lastResult)) {
         ReportFailure(L"Unable to create shader.\nError code: %s (0x%X)", lastResult);
@@ -89,7 +88,8 @@ bool LoadShaderProgram(ShaderProgram& program, std::uint32_t stride, std::uint32
     return true;
 }
 
-bool UseProgram(ShaderProgram& program) {
+bool UseProgram(ShaderProgram& program)
+{
     if (!program.loaded) return false;
     if (currentProgram == &program) return true;
     currentProgram = &program;

@@ -39,7 +39,6 @@ extern ShaderProgram* currentProgram;
 HRESULT LoadShaders();
 // Compiles ./Shaders/<name>.hlsl (entry points "VShader", "PShader") and creates the program's
 // objects and its vertex buffer of stride x capacity bytes. False after a reported failure.
-bool LoadShaderProgram(ShaderProgram& program, std::uint32_t stride, std::uint32_t capacity,
-                       const std::wstring& name);
+bool LoadShaderProgram(ShaderProgram& program, std::uint32_t stride, std::uint32_t capacity, const std::wstring& name);
 // Binds the program unless it is already current. False (nothing bound) when it never loaded.
 bool UseProgram(ShaderProgram& program);

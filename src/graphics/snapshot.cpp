@@ -21,17 +21,20 @@ constexpr std::size_t kMaxPendingSnapshots = 4;
 std::vector<std::future<SnapshotResult>> pendingSnapshots;
 
 // Paths are ASCII here (folder and time stamp); each byte becomes one wide character.
-std::wstring Widen(const std::string& text) {
+std::wstring Widen(const std::string& text)
+{
     return std::wstring(text.begin(), text.end());
 }
 
-void LogResult(const SnapshotResult& result) {
+void LogResult(const SnapshotResult& result)
+{
     WriteLog(result.logLine, result.saved ? 5 : 3, true);
 }
 
 } // namespace
 
-std::string SnapshotStem() {
+std::string SnapshotStem()
+{
     // The recorded time in a replay: its snapshots take the recorded run's names.
     const std::time_t now = JournalWallTime();
     std::tm local{};
@@ -41,9 +44,9 @@ std::string SnapshotStem() {
     return text;
 }
 
-SnapshotResult SaveSnapshot(const std::string& folder, const std::string& stem,
-                            const std::vector<std::uint8_t>& rgba, std::uint32_t width,
-                            std::uint32_t height) {
+SnapshotResult SaveSnapshot(const std::string& folder, const std::string& stem, const std::vector<std::uint8_t>& rgba,
+                            std::uint32_t width, std::uint32_t height)
+{
     SnapshotResult result;
     try {
         std::string path, error;
@@ -62,7 +65,8 @@ SnapshotResult SaveSnapshot(const std::string& folder, const std::string& stem,
     return result;
 }
 
-bool TakeSnapshot() {
+bool TakeSnapshot()
+{
     CollectSnapshots(false);
     if (pendingSnapshots.size() >= kMaxPendingSnapshots) {
         WriteLog(L"Could not save snapshot: " + std::to_wstring(pendingSnapshots.size()) +
@@ -77,8 +81,8 @@ bool TakeSnapshot() {
         return false;
     }
     try {
-        pendingSnapshots.push_back(std::async(
-            std::launch::async, [pixels = std::move(pixels), width, height, stem = SnapshotStem()] {
+        pendingSnapshots.push_back(
+            std::async(std::launch::async, [pixels = std::move(pixels), width, height, stem = SnapshotStem()] {
                 return SaveSnapshot(kSnapshotFolder, stem, pixels, width, height);
             }));
     } catch (const std::exception&) {
@@ -88,17 +92,20 @@ bool TakeSnapshot() {
     return true;
 }
 
-void TakeSnapshotIfPressed() {
+void TakeSnapshotIfPressed()
+{
     if (keyboard.kSnapshot.state == Pressed)
         TakeSnapshot();
     else
         CollectSnapshots(false);
 }
 
-void CollectSnapshots(bool waitAll) {
+void CollectSnapshots(bool waitAll)
+{
     for (auto it = pendingSnapshots.begin(); it != pendingSnapshots.end();) {
         // When a save is done depends on the machine: a replay takes it up where the recording did.
-        if (waitAll || JournalFlag([&] { return it->wait_for(std::chrono::seconds(0)) == std::future_status::ready; })) {
+        if (waitAll ||
+            JournalFlag([&] { return it->wait_for(std::chrono::seconds(0)) == std::future_status::ready; })) {
             LogResult(it->get());
             it = pendingSnapshots.erase(it);
         } else {

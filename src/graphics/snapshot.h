@@ -22,7 +22,7 @@ void CollectSnapshots(bool waitAll);
 
 // The worker's whole job, callable on any thread: a new file <folder>/<stem>.png (or -2, -3...)
 // holding the pixels (bottom row first), and the line to log. Never throws.
-SnapshotResult SaveSnapshot(const std::string& folder, const std::string& stem,
-                            const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height);
+SnapshotResult SaveSnapshot(const std::string& folder, const std::string& stem, const std::vector<std::uint8_t>& rgba,
+                            std::uint32_t width, std::uint32_t height);
 // "2026-12-15_10-21-07": the local time, safe in file names and sorted by time.
 std::string SnapshotStem();

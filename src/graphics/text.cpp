@@ -18,15 +18,17 @@ const wchar_t* const kFactoryFailure = L"Unable to create font wrapper factory.\
 const wchar_t* const kFontFailure = L"Unable to create font wrapper for font \"%s\".\nError code: %s (0x%X)";
 
 // Without a wrapper (a font whose creation failed part-way) there is nothing to queue or draw on.
-bool Usable(const TextFont& font) {
+bool Usable(const TextFont& font)
+{
     return font.created && font.wrapper && font.writeFactory && font.textFormat && font.textGeometry;
 }
 
 // Builds the entry's layout for the text, in the storage of the one it held if any.
 void BuildLayout(const TextFont& font, std::wstring_view text, float size, std::uint32_t flags,
-                 std::unique_ptr<TextLayout>& layout) {
-    if (FAILED(font.writeFactory->CreateTextLayout(text.data(), static_cast<UINT>(text.size()),
-                                                   font.textFormat.get(), 0.0f, 0.0f, &layout))) {
+                 std::unique_ptr<TextLayout>& layout)
+{
+    if (FAILED(font.writeFactory->CreateTextLayout(text.data(), static_cast<UINT>(text.size()), font.textFormat.get(),
+                                                   0.0f, 0.0f, &layout))) {
         layout.reset();
         return;
     }
@@ -40,12 +42,14 @@ void BuildLayout(const TextFont& font, std::wstring_view text, float size, std::
     layout->SetFontFamilyName(font.fontFamily, all);
 }
 
-std::int32_t Clock() {
+std::int32_t Clock()
+{
     return static_cast<std::int32_t>(ClockMilliseconds());
 }
 
 // Every ordered pair of digits side by side, to check how the font sets digits next to each other.
-std::wstring EveryDigitPair() {
+std::wstring EveryDigitPair()
+{
     std::wstring text;
     for (int a = 0; a < 10; ++a)
         for (int b = a; b < 10; ++b) {
@@ -60,7 +64,8 @@ std::wstring EveryDigitPair() {
 }
 
 // The digit layouts at this size, made (and checked against one layout of digits in a row) once.
-const DigitLayouts& DigitsAt(TextFont& font, float size) {
+const DigitLayouts& DigitsAt(TextFont& font, float size)
+{
     for (const DigitLayouts& made : font.digitLayouts)
         if (made.size == size) return made;
     DigitLayouts& made = font.digitLayouts.emplace_back();
@@ -95,7 +100,8 @@ const DigitLayouts& DigitsAt(TextFont& font, float size) {
 
 } // namespace
 
-HRESULT CreateTextFont(TextFont& font, const wchar_t* family) {
+HRESULT CreateTextFont(TextFont& font, const wchar_t* family)
+{
     font.created = true;
     font.fontFamily = family;
     HRESULT result = fontFactory->CreateFontWrapper(GraphicsContext.device, family, &font.wrapper);
@@ -104,9 +110,8 @@ HRESULT CreateTextFont(TextFont& font, const wchar_t* family) {
     result = font.wrapper->GetDWriteFactory(&font.writeFactory);
     lastResult = result;
     if (result != S_OK) return result;
-    result = font.writeFactory->CreateTextFormat(family, nullptr, DWRITE_FONT_WEIGHT_NORMAL,
-                                                 DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, 16.0f,
-                                                 L"", &font.textFormat);
+    result = font.writeFactory->CreateTextFormat(family, nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                                 DWRITE_FONT_STRETCH_NORMAL, 16.0f, L"", &font.textFormat);
     lastResult = result;
     if (result != S_OK) return result;
     result = fontFactory->CreateTextGeometry(&font.textGeometry);
@@ -114,7 +119,8 @@ HRESULT CreateTextFont(TextFont& font, const wchar_t* family) {
     return result;
 }
 
-HRESULT CreateFonts() {
+HRESULT CreateFonts()
+{
     WriteLog(L"Loading fonts...", 0, true);
     lastResult = FW1CreateFactory(FW1_VERSION, &fontFactory);
     if (lastResult != S_OK) {
@@ -143,7 +149,8 @@ HRESULT CreateFonts() {
 }
 
 void QueueText(TextFont& font, std::wstring_view text, float x, float y, float size, std::uint32_t color,
-               std::uint32_t flags) {
+               std::uint32_t flags)
+{
     if (!Usable(font)) return;
     std::int32_t now = Clock();
     std::size_t n = font.usedCount;
@@ -167,7 +174,8 @@ void QueueText(TextFont& font, std::wstring_view text, float x, float y, float s
     ++font.usedCount;
 }
 
-void QueueNumber(TextFont& font, std::uint64_t value, float x, float y, float size, std::uint32_t color) {
+void QueueNumber(TextFont& font, std::uint64_t value, float x, float y, float size, std::uint32_t color)
+{
     if (!Usable(font)) return;
     wchar_t text[24];
     std::size_t length = 0;
@@ -185,17 +193,17 @@ void QueueNumber(TextFont& font, std::uint64_t value, float x, float y, float si
     float pen = 0.0f;
     for (std::size_t i = 0; i < length; ++i) {
         const int d = text[i] - L'0';
-        font.wrapper->AnalyzeTextLayout(GraphicsContext.context, digits.digits[d].get(), x + pen, y, color,
-                                        FW1_NOFLUSH, font.textGeometry.get());
+        font.wrapper->AnalyzeTextLayout(GraphicsContext.context, digits.digits[d].get(), x + pen, y, color, FW1_NOFLUSH,
+                                        font.textGeometry.get());
         pen += digits.advance[d];
     }
 }
 
-void FlushText(TextFont& font) {
+void FlushText(TextFont& font)
+{
     if (!Usable(font)) return;
     font.wrapper->Flush(GraphicsContext.context);
-    font.wrapper->DrawGeometry(GraphicsContext.context, font.textGeometry.get(), nullptr, nullptr,
-                               FW1_RESTORESTATE);
+    font.wrapper->DrawGeometry(GraphicsContext.context, font.textGeometry.get(), nullptr, nullptr, FW1_RESTORESTATE);
     font.usedCount = 0;
     for (std::size_t i = 0; i < font.entries.size();) {
         // 64-bit so that a clock near the top of its range cannot overflow the sum.
@@ -206,7 +214,8 @@ void FlushText(TextFont& font) {
     }
 }
 
-void PrimeFont(TextFont& font) {
+void PrimeFont(TextFont& font)
+{
     if (!Usable(font)) return;
     font.wrapper->DrawString(GraphicsContext.context, L"", 10.0f, 0.0f, 0.0f, 0xFF000000u, 0);
     font.textGeometry->Clear();

@@ -85,9 +85,18 @@ Matrix RotationZ(float angle)
 }
 
 namespace {
-Float3 Sub(Float3 a, Float3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-float Dot(Float3 a, Float3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Float3 Cross(Float3 a, Float3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Float3 Sub(Float3 a, Float3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+float Dot(Float3 a, Float3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Float3 Cross(Float3 a, Float3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 Float3 Normalize(Float3 a)
 {
     const float len = std::sqrt(Dot(a, a));
@@ -102,14 +111,29 @@ Matrix LookToMatrix(Float3 eye, Float3 direction, Float3 up)
     const Float3 x = Normalize(Cross(up, z));
     const Float3 y = Cross(z, x);
     Matrix r{};
-    r.m[0][0] = x.x; r.m[0][1] = y.x; r.m[0][2] = z.x; r.m[0][3] = 0.0f;
-    r.m[1][0] = x.y; r.m[1][1] = y.y; r.m[1][2] = z.y; r.m[1][3] = 0.0f;
-    r.m[2][0] = x.z; r.m[2][1] = y.z; r.m[2][2] = z.z; r.m[2][3] = 0.0f;
-    r.m[3][0] = -Dot(x, eye); r.m[3][1] = -Dot(y, eye); r.m[3][2] = -Dot(z, eye); r.m[3][3] = 1.0f;
+    r.m[0][0] = x.x;
+    r.m[0][1] = y.x;
+    r.m[0][2] = z.x;
+    r.m[0][3] = 0.0f;
+    r.m[1][0] = x.y;
+    r.m[1][1] = y.y;
+    r.m[1][2] = z.y;
+    r.m[1][3] = 0.0f;
+    r.m[2][0] = x.z;
+    r.m[2][1] = y.z;
+    r.m[2][2] = z.z;
+    r.m[2][3] = 0.0f;
+    r.m[3][0] = -Dot(x, eye);
+    r.m[3][1] = -Dot(y, eye);
+    r.m[3][2] = -Dot(z, eye);
+    r.m[3][3] = 1.0f;
     return r;
 }
 
-Matrix LookAtMatrix(Float3 eye, Float3 target, Float3 up) { return LookToMatrix(eye, Sub(target, eye), up); }
+Matrix LookAtMatrix(Float3 eye, Float3 target, Float3 up)
+{
+    return LookToMatrix(eye, Sub(target, eye), up);
+}
 
 Matrix PerspectiveMatrix(float fovY, float aspect, float nearZ, float farZ)
 {

@@ -29,7 +29,7 @@ void ComputeMouseDelta(InputAxis& axis)
     axis.previous = axis.value;
 }
 
-}  // namespace
+} // namespace
 
 void ApplyKeyBindings()
 {

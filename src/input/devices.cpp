@@ -16,8 +16,8 @@
 
 namespace {
 
-void Build(InputButton& button, std::vector<InputButton*>& list, DeviceKind kind, std::string name,
-           std::uint16_t code, std::uint16_t downCode = 0)
+void Build(InputButton& button, std::vector<InputButton*>& list, DeviceKind kind, std::string name, std::uint16_t code,
+           std::uint16_t downCode = 0)
 {
     button.state = Up;
     button.name = std::move(name);
@@ -88,7 +88,7 @@ void ApplyStick(InputAxis& axisX, InputAxis& axisY, float x, float y)
     }
 }
 
-}  // namespace
+} // namespace
 
 MouseDevice::MouseDevice()
 {
@@ -108,8 +108,8 @@ KeyboardDevice::KeyboardDevice()
     for (InputButton& button : spare) {
         BuildKey(button, buttons, 0);
     }
-    for (InputButton* action : {&kDevConsole, &kSnapshot, &kPause, &kForward, &kBackward, &kLeft, &kRight,
-                                &kSprint, &kJump, &kAction}) {
+    for (InputButton* action :
+         {&kDevConsole, &kSnapshot, &kPause, &kForward, &kBackward, &kLeft, &kRight, &kSprint, &kJump, &kAction}) {
         BuildKey(*action, buttons, 0);
     }
 }
@@ -162,7 +162,7 @@ std::int32_t RegisterRawInput()
     if (!RegisterRawInputDevices(rawInputDevices, 4, sizeof(RAWINPUTDEVICE))) {
         HRESULT result = HRESULT_FROM_WIN32(GetLastError());
         if (result >= 0) {
-            result = E_FAIL;  // a failure must never read as success
+            result = E_FAIL; // a failure must never read as success
         }
         LogErrorCode(result);
         return result;
@@ -279,7 +279,7 @@ void PollGamepad(GamepadDevice& pad)
         return;
     }
     const XINPUT_GAMEPAD& reading = pad.rawState.Gamepad;
-    constexpr float kScale = 3.0517578125e-05f;  // 2^-15
+    constexpr float kScale = 3.0517578125e-05f; // 2^-15
     const float lx = static_cast<float>(reading.sThumbLX) * kScale;
     const float ly = static_cast<float>(reading.sThumbLY) * kScale;
     const float rx = static_cast<float>(reading.sThumbRX) * kScale;

@@ -27,16 +27,16 @@ enum DeviceKind : std::uint8_t {
 struct InputButton {
     ButtonState state = Up;
     DeviceKind deviceKind = Keyboard;
-    std::int32_t pressTime = 0;  // clock at the latest press; -1 once a release has completed
+    std::int32_t pressTime = 0; // clock at the latest press; -1 once a release has completed
     std::string name;
-    std::uint16_t code = 0;      // key: virtual-key code; mouse: release flag; pad: button mask
-    std::uint16_t downCode = 0;  // mouse only: press flag
+    std::uint16_t code = 0;     // key: virtual-key code; mouse: release flag; pad: button mask
+    std::uint16_t downCode = 0; // mouse only: press flag
 };
 
 struct InputAxis {
-    float value = 0.0f;     // running sum of everything reported; never reset
-    float previous = 0.0f;  // value when delta was last computed
-    float delta = 0.0f;     // what was reported between the last two computations
+    float value = 0.0f;    // running sum of everything reported; never reset
+    float previous = 0.0f; // value when delta was last computed
+    float delta = 0.0f;    // what was reported between the last two computations
     // The same contributions summed exactly since delta was last computed. value is a float that
     // loses precision as it grows (its spacing reaches 1 at 2^24), so delta is taken from this
     // instead of value - previous: the two agree while value is small.
@@ -67,7 +67,7 @@ struct KeyboardDevice {
     InputButton kJump;
     InputButton kAction;
 
-    std::vector<InputButton*> buttons;  // the 20 records above, in this order
+    std::vector<InputButton*> buttons; // the 20 records above, in this order
 };
 
 struct MouseDevice {
@@ -82,7 +82,7 @@ struct MouseDevice {
     InputAxis y;
     InputAxis wheel;
 
-    std::vector<InputButton*> buttons;  // left, middle, right
+    std::vector<InputButton*> buttons; // left, middle, right
 };
 
 struct GamepadDevice {
@@ -91,7 +91,7 @@ struct GamepadDevice {
     GamepadDevice& operator=(const GamepadDevice&) = delete;
 
     XINPUT_STATE rawState = {};
-    std::vector<InputButton*> buttons;  // the 16 records below, in this order
+    std::vector<InputButton*> buttons; // the 16 records below, in this order
     std::uint8_t index = 0;
     bool connected = false;
     InputAxis rightX;
@@ -101,8 +101,8 @@ struct GamepadDevice {
     std::uint8_t rightTrigger = 0;
     std::uint8_t leftTrigger = 0;
 
-    InputButton leftTriggerButton;   // "Left Trigger/L2", driven by leftTrigger
-    InputButton rightTriggerButton;  // "Right Trigger/R2", driven by rightTrigger
+    InputButton leftTriggerButton;  // "Left Trigger/L2", driven by leftTrigger
+    InputButton rightTriggerButton; // "Right Trigger/R2", driven by rightTrigger
     InputButton leftBumper;
     InputButton rightBumper;
     InputButton leftStick;

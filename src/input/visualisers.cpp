@@ -37,8 +37,8 @@ std::vector<KeyRect> BuildKeyboardLayout()
     };
     // Row 1: escape and the function keys, then the block on the right in two rows.
     key(0.01f, 0.009f, 0.107775f, -0.09f);
-    for (float cx : {0.124775f, 0.137775f, 0.150775f, 0.163775f, 0.179775f, 0.192775f, 0.205775f, 0.217775f,
-                     0.234775f, 0.247775f, 0.260775f, 0.273775f})
+    for (float cx : {0.124775f, 0.137775f, 0.150775f, 0.163775f, 0.179775f, 0.192775f, 0.205775f, 0.217775f, 0.234775f,
+                     0.247775f, 0.260775f, 0.273775f})
         key(0.009f, 0.009f, cx, -0.09f);
     for (float b : {-0.078f, -0.09f})
         for (float cx : {0.28875f, 0.30275f, 0.31675f}) key(0.009f, 0.008f, cx, b);
@@ -140,23 +140,28 @@ void DrawDisc(double x, double y, float radius, Float4 colour)
 } // namespace
 
 const Vertex overlayMeshVertices[12] = {
-    {{-0.5f, 0.0f, 0.0f}, kWhite},   {{0.5f, 0.0f, 0.0f}, kWhite},   {{0.5f, 1.0f, 0.0f}, kWhite},
-    {{-0.5f, 1.0f, 0.0f}, kWhite},   {{-1.44f, -1.0f, 0.0f}, kWhite}, {{-1.75f, 1.0f, 0.0f}, kWhite},
-    {{-0.8f, 1.0f, 0.0f}, kWhite},   {{-0.56f, 0.25f, 0.0f}, kWhite}, {{0.56f, 0.25f, 0.0f}, kWhite},
-    {{0.8f, 1.0f, 0.0f}, kWhite},    {{1.75f, 1.0f, 0.0f}, kWhite},   {{1.44f, -1.0f, 0.0f}, kWhite},
+    {{-0.5f, 0.0f, 0.0f}, kWhite}, {{0.5f, 0.0f, 0.0f}, kWhite},    {{0.5f, 1.0f, 0.0f}, kWhite},
+    {{-0.5f, 1.0f, 0.0f}, kWhite}, {{-1.44f, -1.0f, 0.0f}, kWhite}, {{-1.75f, 1.0f, 0.0f}, kWhite},
+    {{-0.8f, 1.0f, 0.0f}, kWhite}, {{-0.56f, 0.25f, 0.0f}, kWhite}, {{0.56f, 0.25f, 0.0f}, kWhite},
+    {{0.8f, 1.0f, 0.0f}, kWhite},  {{1.75f, 1.0f, 0.0f}, kWhite},   {{1.44f, -1.0f, 0.0f}, kWhite},
 };
 
-const std::uint32_t overlayMeshIndices[24] = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7,
+const std::uint32_t overlayMeshIndices[24] = {0, 2, 1, 0, 3, 2,  4,  5, 6, 4,  6, 7,
                                               4, 7, 8, 4, 8, 11, 11, 8, 9, 11, 9, 10};
 
 Float4 ButtonStateColour(const InputButton& button)
 {
     switch (button.state) {
-    case Up: return {1.0f, 1.0f, 1.0f, 1.0f};
-    case Pressed: return {0.0f, 1.0f, 0.0f, 1.0f};
-    case Held: return {0.0f, 0.0f, 1.0f, 1.0f};
-    case Released: return {1.0f, 0.0f, 0.0f, 1.0f};
-    default: return {0.3f, 0.3f, 0.3f, 1.0f};
+    case Up:
+        return {1.0f, 1.0f, 1.0f, 1.0f};
+    case Pressed:
+        return {0.0f, 1.0f, 0.0f, 1.0f};
+    case Held:
+        return {0.0f, 0.0f, 1.0f, 1.0f};
+    case Released:
+        return {1.0f, 0.0f, 0.0f, 1.0f};
+    default:
+        return {0.3f, 0.3f, 0.3f, 1.0f};
     }
 }
 

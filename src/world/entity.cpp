@@ -126,9 +126,8 @@ void ResetAllEntities()
 void SetEntityTransform(Entity* entity, const Matrix& matrix)
 {
     // Basis row r is column r of the matrix's rotation part.
-    const btMatrix3x3 basis(matrix.m[0][0], matrix.m[1][0], matrix.m[2][0],
-                            matrix.m[0][1], matrix.m[1][1], matrix.m[2][1],
-                            matrix.m[0][2], matrix.m[1][2], matrix.m[2][2]);
+    const btMatrix3x3 basis(matrix.m[0][0], matrix.m[1][0], matrix.m[2][0], matrix.m[0][1], matrix.m[1][1],
+                            matrix.m[2][1], matrix.m[0][2], matrix.m[1][2], matrix.m[2][2]);
     const btTransform transform(basis, btVector3(matrix.m[3][0], matrix.m[3][1], matrix.m[3][2]));
     entity->body->setWorldTransform(transform);
     entity->motionState->setWorldTransform(transform);

@@ -25,7 +25,8 @@ enum ShapeKind : std::int32_t {
     Capsule = 4,
 };
 
-ATTRIBUTE_ALIGNED16(struct) Entity {
+ATTRIBUTE_ALIGNED16(struct) Entity
+{
     BT_DECLARE_ALIGNED_ALLOCATOR();
 
     btDiscreteDynamicsWorld* world = nullptr;

@@ -15,24 +15,23 @@ std::wstring Widen(const std::string& text)
 {
     std::wstring wide;
     wide.reserve(text.size());
-    for (char c : text)
-        wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    for (char c : text) wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
     return wide;
 }
 
 // Drawing it would fail every frame: keep the mesh as it was and say why once.
 bool TooLargeToDraw(const std::string& fileName, std::size_t positions, std::size_t indices)
 {
-    if (positions <= kMaxModelPositions && indices <= kMaxModelIndices)
-        return false;
+    if (positions <= kMaxModelPositions && indices <= kMaxModelIndices) return false;
     WriteLog(L"Model '" + Widen(fileName) + L"' is too large to draw: " + std::to_wstring(positions) +
                  L" positions and " + std::to_wstring(indices) + L" indices (at most " +
-                 std::to_wstring(kMaxModelPositions) + L" and " + std::to_wstring(kMaxModelIndices) + L"); not loaded\n",
+                 std::to_wstring(kMaxModelPositions) + L" and " + std::to_wstring(kMaxModelIndices) +
+                 L"); not loaded\n",
              3, true);
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::int32_t InitializeModelImport()
 {
@@ -81,8 +80,7 @@ std::vector<FbxMesh*> CollectMeshes(FbxScene* scene)
 {
     std::vector<FbxMesh*> meshes;
     FbxNode* root = scene ? scene->GetRootNode() : nullptr;
-    if (!root)
-        return meshes;
+    if (!root) return meshes;
     for (int i = 0; i < root->GetChildCount(false); ++i) {
         FbxNode* child = root->GetChild(i);
         FbxNodeAttribute* attribute = child->GetNodeAttribute();
@@ -94,13 +92,11 @@ std::vector<FbxMesh*> CollectMeshes(FbxScene* scene)
 
 std::optional<Mesh> ExtractMesh(FbxMesh* m)
 {
-    if (!m)
-        return std::nullopt;
+    if (!m) return std::nullopt;
     Mesh result;
     const int n = m->GetPolygonVertexCount();
     // Declared corners but no polygons: the geometry could not be decoded.
-    if (n > 0 && m->GetPolygonCount() == 0)
-        return std::nullopt;
+    if (n > 0 && m->GetPolygonCount() == 0) return std::nullopt;
     result.positions.assign(static_cast<std::size_t>(std::max(n, 0)), Float3{0, 0, 0});
     result.normals.assign(result.positions.size(), Float3{0, 0, 0});
     result.texCoords.assign(result.positions.size(), Float2{0, 0});
@@ -114,8 +110,7 @@ std::optional<Mesh> ExtractMesh(FbxMesh* m)
             const int cp = m->GetPolygonVertex(i, j);
             const FbxVector4 position = m->GetControlPointAt(cp);
             FbxVector4 normal;
-            if (m->GetPolygonVertexNormal(i, j, normal))
-                hasNormals = true;
+            if (m->GetPolygonVertexNormal(i, j, normal)) hasNormals = true;
             int uvIndex = -1;
             if (uvs) {
                 const auto reference = uvs->GetReferenceMode();
@@ -139,8 +134,7 @@ std::optional<Mesh> ExtractMesh(FbxMesh* m)
                 hasTexCoords = true;
                 uv = uvs->GetDirectArray().GetAt(uvIndex);
             }
-            if (cp < 0 || cp >= n)
-                return std::nullopt;
+            if (cp < 0 || cp >= n) return std::nullopt;
             result.positions[cp] = {static_cast<float>(position[0]), static_cast<float>(position[1]),
                                     static_cast<float>(position[2])};
             result.normals[cp] = {static_cast<float>(normal[0]), static_cast<float>(normal[1]),
@@ -153,7 +147,8 @@ std::optional<Mesh> ExtractMesh(FbxMesh* m)
 
     // Cut only: a mesh without corners keeps its (empty) lists. Erasing the tail rather than resizing
     // spares GCC 12 at -O3 a false -Warray-bounds on the growing path resize also holds.
-    const auto keep = static_cast<std::ptrdiff_t>(std::min(result.positions.size(), static_cast<std::size_t>(highest) + 1));
+    const auto keep =
+        static_cast<std::ptrdiff_t>(std::min(result.positions.size(), static_cast<std::size_t>(highest) + 1));
     result.positions.erase(result.positions.begin() + keep, result.positions.end());
     if (hasNormals)
         result.normals.erase(result.normals.begin() + keep, result.normals.end());
@@ -164,10 +159,8 @@ std::optional<Mesh> ExtractMesh(FbxMesh* m)
     else
         result.texCoords.clear();
 
-    for (std::size_t k = 0; k + 3 <= result.indices.size(); k += 3)
-        std::swap(result.indices[k], result.indices[k + 2]);
-    for (Float2& uv : result.texCoords)
-        uv.x = 1.0f - uv.x;
+    for (std::size_t k = 0; k + 3 <= result.indices.size(); k += 3) std::swap(result.indices[k], result.indices[k + 2]);
+    for (Float2& uv : result.texCoords) uv.x = 1.0f - uv.x;
     return result;
 }
 
@@ -178,22 +171,19 @@ struct SceneRelease {
     FbxScene* scene;
     ~SceneRelease()
     {
-        if (scene)
-            scene->Destroy();
+        if (scene) scene->Destroy();
     }
 };
 
-}  // namespace
+} // namespace
 
 void LoadModel(Mesh& mesh, std::string fileName)
 {
     FbxScene* scene = FbxScene::Create(fbxManager, "myScene");
     const SceneRelease release{scene};
-    if (!ImportScene(fbxManager, fbxImporter, scene, fileName))
-        return;
+    if (!ImportScene(fbxManager, fbxImporter, scene, fileName)) return;
     const std::vector<FbxMesh*> meshes = CollectMeshes(scene);
-    if (meshes.empty())
-        return;
+    if (meshes.empty()) return;
     // Refused on the counts the file declares, before any of its arrays is decoded.
     FbxMesh* first = meshes.front();
     if (TooLargeToDraw(fileName, static_cast<std::size_t>(first->GetControlPointsCount()),
@@ -207,8 +197,7 @@ void LoadModel(Mesh& mesh, std::string fileName)
                      3, true);
         return;
     }
-    if (TooLargeToDraw(fileName, extracted->positions.size(), extracted->indices.size()))
-        return;
+    if (TooLargeToDraw(fileName, extracted->positions.size(), extracted->indices.size())) return;
     mesh.indices = std::move(extracted->indices);
     mesh.positions = std::move(extracted->positions);
     mesh.normals = std::move(extracted->normals);

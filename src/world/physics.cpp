@@ -83,8 +83,8 @@ HRESULT InitializePhysics()
     entities.push_back(Player.entity);
     selectedEntityIndex = static_cast<std::int32_t>(entities.size()) - 1;
 
-    sensorSphere = CreateEntity(Sensor, Sphere, 0.0f, btVector3(0.1f, 0.1f, 0.1f), MotionStateAt(0, -1, 0),
-                                dynamicsWorld);
+    sensorSphere =
+        CreateEntity(Sensor, Sphere, 0.0f, btVector3(0.1f, 0.1f, 0.1f), MotionStateAt(0, -1, 0), dynamicsWorld);
 
     RegisterObjectType(L"test", SpawnBuiltinObject);
     RegisterObjectType(L"cube", SpawnBuiltinObject);

@@ -1,7 +1,6 @@
 // The player record and the camera record.
 #pragma once
 
-
 #include "graphics/vertex.h"
 #include "world/entity.h"
 #include "world/mesh.h"

@@ -27,10 +27,19 @@ constexpr float kMaxPitch = 3.041592652f;
 constexpr float kMinPitch = 0.1f;
 
 // Pressed, Held and Released all count as down: a key released this frame still acts in it.
-bool IsDown(const InputButton& button) { return button.state > Up; }
+bool IsDown(const InputButton& button)
+{
+    return button.state > Up;
+}
 
-btVector3 ToBt(Float3 v) { return btVector3(v.x, v.y, v.z); }
-Float3 ToFloat3(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btVector3 ToBt(Float3 v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+Float3 ToFloat3(const btVector3& v)
+{
+    return {v.x(), v.y(), v.z()};
+}
 
 // Zero stays zero.
 btVector3 Normalized(const btVector3& v)
@@ -39,7 +48,10 @@ btVector3 Normalized(const btVector3& v)
     return length == 0 ? btVector3(0, 0, 0) : v / length;
 }
 
-bool IsFinite(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+bool IsFinite(const btVector3& v)
+{
+    return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+}
 
 // The velocity and the spin about y that carry a point p standing on ground through the ground's
 // motion over a coming step of the given length, so that the point moves with the ground as a point
@@ -239,8 +251,8 @@ void UpdateCamera(double frameTime)
         orbitPitch = kMinPitch;
 
     if (!entities.empty()) {
-        const std::uint32_t index = static_cast<std::uint32_t>(selectedEntityIndex) %
-                                    static_cast<std::uint32_t>(entities.size());
+        const std::uint32_t index =
+            static_cast<std::uint32_t>(selectedEntityIndex) % static_cast<std::uint32_t>(entities.size());
         const btVector3 head = EntityOrigin(entities[index]) + btVector3(0, 0.26f, 0);
         // A body thrown out of the world must not poison the camera: keep the last goals.
         if (IsFinite(head)) {
@@ -275,8 +287,8 @@ void UpdateCamera(double frameTime)
     const btVector3 eye = ToBt(Camera.eye);
     btVector3 viewEye = eye;
     if (!entities.empty()) {
-        const std::uint32_t index = static_cast<std::uint32_t>(selectedEntityIndex) %
-                                    static_cast<std::uint32_t>(entities.size());
+        const std::uint32_t index =
+            static_cast<std::uint32_t>(selectedEntityIndex) % static_cast<std::uint32_t>(entities.size());
         const btVector3 head = EntityOrigin(entities[index]) + btVector3(0, 0.26f, 0);
         const btVector3 n = Normalized(eye - head);
         if (IsFinite(head) && IsFinite(eye)) {
@@ -289,7 +301,8 @@ void UpdateCamera(double frameTime)
     const Float3 viewEyeF = ToFloat3(viewEye);
     const Float3 look{Camera.focus.x - viewEyeF.x, Camera.focus.y - viewEyeF.y, Camera.focus.z - viewEyeF.z};
     sceneView = LookToMatrix(viewEyeF, look, {0, 1, 0});
-    sceneProjection = PerspectiveMatrix(fovScale * std::numbers::pi_v<float> / 4, Settings.aspectRatio, 0.001f, 10000.0f);
+    sceneProjection =
+        PerspectiveMatrix(fovScale * std::numbers::pi_v<float> / 4, Settings.aspectRatio, 0.001f, 10000.0f);
 }
 
 void SmoothCamera(double frameTime)

@@ -24,14 +24,12 @@ struct SceneEntity {
 };
 
 const SceneEntity kStartingScene[] = {
-    {{-3, 1, -1}, StaticCcd, {0.3f, 2, 5}, 0},             // wall
-    {{0, 0.5f, 0}, Kinematic, {0.45f, 0.15f, 0.45f}, 0},   // spinning platform
-    {{3, 1, 0}, Kinematic, {0.45f, 0.15f, 0.45f}, 0},      // sliding platform
-    {{3, 2, 2}, Kinematic, {0.45f, 0.15f, 0.45f}, 0},      // rising and sinking platform
-    {{0, 6, 0}, Dynamic, {0.3f, 0.3f, 0.3f}, 10},
-    {{0, 40, 0}, Dynamic, {0.3f, 0.3f, 0.3f}, 10},
-    {{0, 80, 0}, Dynamic, {0.3f, 0.3f, 0.3f}, 10},
-    {{3, 4, 2}, Dynamic, {0.3f, 0.3f, 0.3f}, 10},
+    {{-3, 1, -1}, StaticCcd, {0.3f, 2, 5}, 0},           // wall
+    {{0, 0.5f, 0}, Kinematic, {0.45f, 0.15f, 0.45f}, 0}, // spinning platform
+    {{3, 1, 0}, Kinematic, {0.45f, 0.15f, 0.45f}, 0},    // sliding platform
+    {{3, 2, 2}, Kinematic, {0.45f, 0.15f, 0.45f}, 0},    // rising and sinking platform
+    {{0, 6, 0}, Dynamic, {0.3f, 0.3f, 0.3f}, 10},        {{0, 40, 0}, Dynamic, {0.3f, 0.3f, 0.3f}, 10},
+    {{0, 80, 0}, Dynamic, {0.3f, 0.3f, 0.3f}, 10},       {{3, 4, 2}, Dynamic, {0.3f, 0.3f, 0.3f}, 10},
 };
 
 constexpr std::size_t kSpinningPlatform = 3;

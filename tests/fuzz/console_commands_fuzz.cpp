@@ -16,7 +16,8 @@ namespace {
 int quitRequests = 0;
 std::uint32_t spawnedThisLine = 0;
 
-bool CheckSpawn(std::wstring id, float x, float y, float z) {
+bool CheckSpawn(std::wstring id, float x, float y, float z)
+{
     // A position the physics world cannot hold, or an id that was not registered, must never get here.
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) __builtin_trap();
     if (id != L"cube" && id != L"test") __builtin_trap();
@@ -27,21 +28,21 @@ bool CheckSpawn(std::wstring id, float x, float y, float z) {
 } // namespace
 
 // The quit command posts the quit message: counted here, there is no message queue.
-void PostQuitMessage(int) {
+void PostQuitMessage(int)
+{
     ++quitRequests;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool registered =
-        RegisterObjectType(L"cube", CheckSpawn) && RegisterObjectType(L"test", CheckSpawn);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const bool registered = RegisterObjectType(L"cube", CheckSpawn) && RegisterObjectType(L"test", CheckSpawn);
     (void)registered;
     // Lines come from the text entry as wide text; both readings of the bytes reach the interpreter.
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     std::wstring raw;
     for (std::size_t i = 0; i + 3 < size; i += 4) {
         std::uint32_t c = 0;
-        for (int b = 0; b < 4; ++b)
-            c |= static_cast<std::uint32_t>(data[i + b]) << (8 * b);
+        for (int b = 0; b < 4; ++b) c |= static_cast<std::uint32_t>(data[i + b]) << (8 * b);
         raw += static_cast<wchar_t>(c & 0x10FFFF);
     }
     for (const std::wstring& line : {Utf8ToWide(bytes), raw}) {

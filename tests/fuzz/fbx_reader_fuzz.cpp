@@ -8,8 +8,7 @@ namespace {
 
 void Walk(FbxNode* node, int depth)
 {
-    if (!node || depth > 8)
-        return;
+    if (!node || depth > 8) return;
     for (int i = 0; i < node->GetChildCount(false); ++i) {
         FbxNode* child = node->GetChild(i);
         if (FbxMesh* mesh = child->GetMesh()) {
@@ -35,7 +34,7 @@ void Walk(FbxNode* node, int depth)
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -53,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         importer->GetFileVersion(major, minor, revision);
         Walk(scene->GetRootNode(), 0);
     } else if (importer->GetStatus().GetErrorString()[0] == '\0') {
-        __builtin_trap();  // every failure must say why
+        __builtin_trap(); // every failure must say why
     }
     importer->Destroy(false);
     manager->Release(scene);

@@ -14,11 +14,13 @@
 #include "platform/win32.h"
 
 // The configuration asks for the desktop's size; a fixed 1920 x 1080 display stands in for SDL's.
-HWND GetDesktopWindow() {
+HWND GetDesktopWindow()
+{
     return nullptr;
 }
 
-BOOL GetWindowRect(HWND, RECT* rect) {
+BOOL GetWindowRect(HWND, RECT* rect)
+{
     *rect = RECT{0, 0, 1920, 1080};
     return TRUE;
 }
@@ -30,7 +32,8 @@ namespace {
 
 std::string paths[2];
 
-void Setup() {
+void Setup()
+{
     // Debug=1 in an input would copy every log write to the terminal.
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
@@ -46,7 +49,8 @@ void Setup() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     static const bool ready = (Setup(), true);
     (void)ready;
     // The reader keeps the parsed file until its path, size or time changes: alternate two paths

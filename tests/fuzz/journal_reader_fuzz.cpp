@@ -7,13 +7,14 @@
 
 #include "platform/journal/journal_format.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     std::istringstream in(bytes);
     JournalSummary summary;
     std::string error;
     const bool sound = CheckJournal(in, size, &summary, &error);
-    if (!sound && error.empty()) __builtin_trap();  // a refusal always says why
+    if (!sound && error.empty()) __builtin_trap(); // a refusal always says why
 
     // The replay's own pass must agree with the check.
     std::istringstream again(bytes);

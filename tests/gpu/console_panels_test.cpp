@@ -27,12 +27,18 @@ enum class Look { Background, Fill, DoubleFill, Border, CoveredBorder, Other };
 const char* Name(Look look)
 {
     switch (look) {
-    case Look::Background: return "background";
-    case Look::Fill: return "fill";
-    case Look::DoubleFill: return "two fills";
-    case Look::Border: return "border";
-    case Look::CoveredBorder: return "border under a fill";
-    default: return "other";
+    case Look::Background:
+        return "background";
+    case Look::Fill:
+        return "fill";
+    case Look::DoubleFill:
+        return "two fills";
+    case Look::Border:
+        return "border";
+    case Look::CoveredBorder:
+        return "border under a fill";
+    default:
+        return "other";
     }
 }
 
@@ -102,11 +108,13 @@ class ConsolePanels : public ::testing::Test {
     // Checks a run of pixels along a column (vertical) or a row.
     void ExpectColumn(int x, int fromY, int toY, Look look) const
     {
-        for (int y = fromY; y <= toY; ++y) EXPECT_EQ(At(x, y), look) << "x " << x << " y " << y << ": " << Name(At(x, y));
+        for (int y = fromY; y <= toY; ++y)
+            EXPECT_EQ(At(x, y), look) << "x " << x << " y " << y << ": " << Name(At(x, y));
     }
     void ExpectRow(int y, int fromX, int toX, Look look) const
     {
-        for (int x = fromX; x <= toX; ++x) EXPECT_EQ(At(x, y), look) << "x " << x << " y " << y << ": " << Name(At(x, y));
+        for (int x = fromX; x <= toX; ++x)
+            EXPECT_EQ(At(x, y), look) << "x " << x << " y " << y << ": " << Name(At(x, y));
     }
 
     std::vector<std::uint8_t> rgba;
@@ -120,11 +128,11 @@ TEST_F(ConsolePanels, FullyOpenLogPanelAndInputBox)
     Frame(0.0);
     // Down a column clear of text: the log panel from the top edge to 400, the input box from 396
     // to 421, each with its 2-pixel border centred on its edges.
-    ExpectColumn(1000, 0, 0, Look::Border);  // the top edge's lower half
+    ExpectColumn(1000, 0, 0, Look::Border); // the top edge's lower half
     ExpectColumn(1000, 1, 394, Look::Fill);
     ExpectColumn(1000, 395, 396, Look::Border);
     ExpectColumn(1000, 397, 398, Look::DoubleFill);
-    ExpectColumn(1000, 399, 400, Look::CoveredBorder);  // the log panel's lower edge, under the box
+    ExpectColumn(1000, 399, 400, Look::CoveredBorder); // the log panel's lower edge, under the box
     ExpectColumn(1000, 401, 419, Look::Fill);
     ExpectColumn(1000, 420, 421, Look::Border);
     ExpectColumn(1000, 422, kHeight - 1, Look::Background);
@@ -162,8 +170,7 @@ TEST_F(ConsolePanels, HalfSlidAndClosed)
     // Fully closed: nothing at all.
     DevConsole.slide = 0.0f;
     Frame(0.1);
-    for (int x : {5, 10, 640, 1269})
-        ExpectColumn(x, 0, kHeight - 1, Look::Background);
+    for (int x : {5, 10, 640, 1269}) ExpectColumn(x, 0, kHeight - 1, Look::Background);
 }
 
-}  // namespace
+} // namespace

@@ -38,13 +38,15 @@ float4 PShader(PixelIn input) : SV_Target
 }
 )";
 
-template <class T> void Release(T*& object) {
+template <class T> void Release(T*& object)
+{
     if (object) object->Release();
     object = nullptr;
 }
 
 // References held on an object, read without changing them.
-ULONG References(IUnknown* object) {
+ULONG References(IUnknown* object)
+{
     object->AddRef();
     return object->Release();
 }
@@ -53,13 +55,15 @@ struct Pixel {
     std::uint8_t r, g, b, a;
     bool operator==(const Pixel&) const = default;
 };
-std::ostream& operator<<(std::ostream& out, const Pixel& p) {
+std::ostream& operator<<(std::ostream& out, const Pixel& p)
+{
     return out << "(" << int(p.r) << ", " << int(p.g) << ", " << int(p.b) << ", " << int(p.a) << ")";
 }
 
 class D3D11Textures : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         Settings = SettingsRecord{};
         Settings.WindowWidth = Settings.ResolutionX = 640;
         Settings.WindowHeight = Settings.ResolutionY = 360;
@@ -69,7 +73,8 @@ class D3D11Textures : public ::testing::Test {
         }
     }
 
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_NE(mainWindow, nullptr) << "needs a display";
         DXGI_SWAP_CHAIN_DESC desc = {};
         desc.BufferDesc = {kSize, kSize, {60, 1}, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 0};
@@ -91,53 +96,54 @@ class D3D11Textures : public ::testing::Test {
 
         ID3DBlob* vertexCode = nullptr;
         ID3DBlob* pixelCode = nullptr;
-        ASSERT_EQ(D3DCompile(kTextureShader, sizeof kTextureShader - 1, "test", nullptr, nullptr, "VShader",
-                             "vs_4_0", 0, 0, &vertexCode, nullptr),
+        ASSERT_EQ(D3DCompile(kTextureShader, sizeof kTextureShader - 1, "test", nullptr, nullptr, "VShader", "vs_4_0",
+                             0, 0, &vertexCode, nullptr),
                   S_OK);
-        ASSERT_EQ(D3DCompile(kTextureShader, sizeof kTextureShader - 1, "test", nullptr, nullptr, "PShader",
-                             "ps_4_0", 0, 0, &pixelCode, nullptr),
+        ASSERT_EQ(D3DCompile(kTextureShader, sizeof kTextureShader - 1, "test", nullptr, nullptr, "PShader", "ps_4_0",
+                             0, 0, &pixelCode, nullptr),
                   S_OK);
-        ASSERT_EQ(device->CreateVertexShader(vertexCode->GetBufferPointer(), vertexCode->GetBufferSize(),
-                                             nullptr, &vertexShader),
+        ASSERT_EQ(device->CreateVertexShader(vertexCode->GetBufferPointer(), vertexCode->GetBufferSize(), nullptr,
+                                             &vertexShader),
                   S_OK);
-        ASSERT_EQ(device->CreatePixelShader(pixelCode->GetBufferPointer(), pixelCode->GetBufferSize(),
-                                            nullptr, &pixelShader),
-                  S_OK);
+        ASSERT_EQ(
+            device->CreatePixelShader(pixelCode->GetBufferPointer(), pixelCode->GetBufferSize(), nullptr, &pixelShader),
+            S_OK);
         const D3D11_INPUT_ELEMENT_DESC elements[] = {
             {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
             {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0},
         };
-        ASSERT_EQ(device->CreateInputLayout(elements, 2, vertexCode->GetBufferPointer(),
-                                            vertexCode->GetBufferSize(), &layout),
+        ASSERT_EQ(device->CreateInputLayout(elements, 2, vertexCode->GetBufferPointer(), vertexCode->GetBufferSize(),
+                                            &layout),
                   S_OK);
         vertexCode->Release();
         pixelCode->Release();
         // A strip over the whole viewport, uv (0, 0) at its top-left corner.
         const float quad[] = {-1, 1, 0, 0, 1, 1, 1, 0, -1, -1, 0, 1, 1, -1, 1, 1};
-        const D3D11_BUFFER_DESC bufferDesc = {
-            sizeof quad, D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
+        const D3D11_BUFFER_DESC bufferDesc = {sizeof quad, D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
         const D3D11_SUBRESOURCE_DATA data = {quad, 0, 0};
         ASSERT_EQ(device->CreateBuffer(&bufferDesc, &data, &quadBuffer), S_OK);
-        const D3D11_DEPTH_STENCIL_DESC depthDesc = {FALSE, D3D11_DEPTH_WRITE_MASK_ZERO,
-                                                    D3D11_COMPARISON_ALWAYS};
+        const D3D11_DEPTH_STENCIL_DESC depthDesc = {FALSE, D3D11_DEPTH_WRITE_MASK_ZERO, D3D11_COMPARISON_ALWAYS};
         ASSERT_EQ(device->CreateDepthStencilState(&depthDesc, &noDepth), S_OK);
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         ClearGraphicsFaults();
-        for (IUnknown* object : std::initializer_list<IUnknown*>{
-                 quadBuffer, layout, vertexShader, pixelShader, noDepth, target, context, device, chain})
+        for (IUnknown* object : std::initializer_list<IUnknown*>{quadBuffer, layout, vertexShader, pixelShader, noDepth,
+                                                                 target, context, device, chain})
             if (object) object->Release();
     }
 
-    void Clear() {
+    void Clear()
+    {
         const FLOAT grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
         context->ClearRenderTargetView(target, grey);
     }
 
     // Draws the view through the sampler (null: the default one) over a viewport of w x h pixels
     // at the top-left corner.
-    void DrawTexture(ID3D11ShaderResourceView* view, ID3D11SamplerState* sampler, float w, float h) {
+    void DrawTexture(ID3D11ShaderResourceView* view, ID3D11SamplerState* sampler, float w, float h)
+    {
         const D3D11_VIEWPORT viewport = {0, 0, w, h, 0, 1};
         context->RSSetViewports(1, &viewport);
         const UINT stride = 16, offset = 0;
@@ -152,7 +158,8 @@ class D3D11Textures : public ::testing::Test {
         context->Draw(4, 0);
     }
 
-    ID3D11SamplerState* MakeSampler(D3D11_FILTER filter) {
+    ID3D11SamplerState* MakeSampler(D3D11_FILTER filter)
+    {
         D3D11_SAMPLER_DESC desc = {};
         desc.Filter = filter;
         desc.AddressU = desc.AddressV = desc.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
@@ -164,7 +171,8 @@ class D3D11Textures : public ::testing::Test {
     }
 
     // Pixel at x, y from the top-left corner of the back buffer.
-    Pixel At(int x, int y) {
+    Pixel At(int x, int y)
+    {
         if (pixels.empty()) {
             UINT w = 0, h = 0;
             EXPECT_TRUE(ReadBackBuffer(chain, &pixels, &w, &h));
@@ -188,7 +196,8 @@ class D3D11Textures : public ::testing::Test {
 
 const Pixel kGrey{128, 128, 128, 255};
 
-D3D11_TEXTURE2D_DESC TextureDesc(UINT w, UINT h, DXGI_FORMAT format) {
+D3D11_TEXTURE2D_DESC TextureDesc(UINT w, UINT h, DXGI_FORMAT format)
+{
     D3D11_TEXTURE2D_DESC desc = {};
     desc.Width = w;
     desc.Height = h;
@@ -201,7 +210,8 @@ D3D11_TEXTURE2D_DESC TextureDesc(UINT w, UINT h, DXGI_FORMAT format) {
     return desc;
 }
 
-TEST_F(D3D11Textures, BadArgumentsAreRefusedAndLeaveTheOutputAlone) {
+TEST_F(D3D11Textures, BadArgumentsAreRefusedAndLeaveTheOutputAlone)
+{
     const std::uint8_t texels[64] = {};
     const D3D11_SUBRESOURCE_DATA data = {texels, 4, 0};
     struct TextureCase {
@@ -223,11 +233,8 @@ TEST_F(D3D11Textures, BadArgumentsAreRefusedAndLeaveTheOutputAlone) {
         {"dynamic texture", with(good, [](auto& d) { d.Usage = D3D11_USAGE_DYNAMIC; }), nullptr},
         {"pitch shorter than a row", with(good, [](auto& d) { d.Width = 8; }), &data},
         {"depth with data",
-         with(good,
-              [](auto& d) { d.Format = DXGI_FORMAT_D32_FLOAT, d.BindFlags = D3D11_BIND_DEPTH_STENCIL; }),
-         &data},
-        {"colour bound as depth", with(good, [](auto& d) { d.BindFlags = D3D11_BIND_DEPTH_STENCIL; }),
-         nullptr},
+         with(good, [](auto& d) { d.Format = DXGI_FORMAT_D32_FLOAT, d.BindFlags = D3D11_BIND_DEPTH_STENCIL; }), &data},
+        {"colour bound as depth", with(good, [](auto& d) { d.BindFlags = D3D11_BIND_DEPTH_STENCIL; }), nullptr},
     };
     for (const TextureCase& c : textures) {
         auto* sentinel = reinterpret_cast<ID3D11Texture2D*>(0x1);
@@ -244,8 +251,7 @@ TEST_F(D3D11Textures, BadArgumentsAreRefusedAndLeaveTheOutputAlone) {
     ASSERT_EQ(device->CreateTexture2D(&unboundDesc, nullptr, &unbound), S_OK);
     ID3D11Texture2D* rendered = nullptr;
     const D3D11_TEXTURE2D_DESC renderedDesc = with(good, [](auto& d) {
-        d.Format = DXGI_FORMAT_R8G8B8A8_UNORM,
-        d.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
+        d.Format = DXGI_FORMAT_R8G8B8A8_UNORM, d.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
     });
     ASSERT_EQ(device->CreateTexture2D(&renderedDesc, nullptr, &rendered), S_OK);
     struct ViewCase {
@@ -260,17 +266,14 @@ TEST_F(D3D11Textures, BadArgumentsAreRefusedAndLeaveTheOutputAlone) {
         {"no resource", nullptr, {}, false},
         {"texture not bound for reading", unbound, {}, false},
         {"texture rendered into", rendered, {}, false},
-        {"another format", texture, with(viewDesc, [](auto& d) { d.Format = DXGI_FORMAT_R8G8B8A8_UNORM; }),
+        {"another format", texture, with(viewDesc, [](auto& d) { d.Format = DXGI_FORMAT_R8G8B8A8_UNORM; }), true},
+        {"unknown dimension", texture, with(viewDesc, [](auto& d) { d.ViewDimension = D3D11_SRV_DIMENSION_UNKNOWN; }),
          true},
-        {"unknown dimension", texture,
-         with(viewDesc, [](auto& d) { d.ViewDimension = D3D11_SRV_DIMENSION_UNKNOWN; }), true},
-        {"a mip past the only one", texture, with(viewDesc, [](auto& d) { d.Texture2D.MostDetailedMip = 1; }),
-         true},
+        {"a mip past the only one", texture, with(viewDesc, [](auto& d) { d.Texture2D.MostDetailedMip = 1; }), true},
     };
     for (const ViewCase& c : views) {
         ID3D11ShaderResourceView* view = nullptr;
-        EXPECT_EQ(device->CreateShaderResourceView(c.resource, c.useDesc ? &c.desc : nullptr, &view),
-                  E_INVALIDARG)
+        EXPECT_EQ(device->CreateShaderResourceView(c.resource, c.useDesc ? &c.desc : nullptr, &view), E_INVALIDARG)
             << c.what;
         EXPECT_EQ(view, nullptr) << c.what;
     }
@@ -285,14 +288,11 @@ TEST_F(D3D11Textures, BadArgumentsAreRefusedAndLeaveTheOutputAlone) {
         D3D11_SAMPLER_DESC desc;
     };
     const SamplerCase samplers[] = {
-        {"anisotropic filter",
-         with(goodSampler, [](auto& d) { d.Filter = static_cast<D3D11_FILTER>(0x55); })},
+        {"anisotropic filter", with(goodSampler, [](auto& d) { d.Filter = static_cast<D3D11_FILTER>(0x55); })},
         {"comparison filter", with(goodSampler, [](auto& d) { d.Filter = static_cast<D3D11_FILTER>(0x80); })},
-        {"address mode 0",
-         with(goodSampler, [](auto& d) { d.AddressV = static_cast<D3D11_TEXTURE_ADDRESS_MODE>(0); })},
+        {"address mode 0", with(goodSampler, [](auto& d) { d.AddressV = static_cast<D3D11_TEXTURE_ADDRESS_MODE>(0); })},
         {"mirror once", with(goodSampler, [](auto& d) { d.AddressU = D3D11_TEXTURE_ADDRESS_MIRROR_ONCE; })},
-        {"comparison 0",
-         with(goodSampler, [](auto& d) { d.ComparisonFunc = static_cast<D3D11_COMPARISON_FUNC>(0); })},
+        {"comparison 0", with(goodSampler, [](auto& d) { d.ComparisonFunc = static_cast<D3D11_COMPARISON_FUNC>(0); })},
         {"min LOD above max", with(goodSampler, [](auto& d) { d.MinLOD = 2.0f, d.MaxLOD = 1.0f; })},
     };
     for (const SamplerCase& c : samplers) {
@@ -312,7 +312,8 @@ TEST_F(D3D11Textures, BadArgumentsAreRefusedAndLeaveTheOutputAlone) {
     texture->Release();
 }
 
-TEST_F(D3D11Textures, InjectedFaultsFailTheNewCallsOnce) {
+TEST_F(D3D11Textures, InjectedFaultsFailTheNewCallsOnce)
+{
     const D3D11_TEXTURE2D_DESC desc = TextureDesc(2, 2, DXGI_FORMAT_R8G8B8A8_UNORM);
     ID3D11Texture2D* texture = nullptr;
     ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &texture), S_OK);
@@ -320,8 +321,8 @@ TEST_F(D3D11Textures, InjectedFaultsFailTheNewCallsOnce) {
     samplerDesc.AddressU = samplerDesc.AddressV = samplerDesc.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
     samplerDesc.ComparisonFunc = D3D11_COMPARISON_NEVER;
     const HRESULT code = static_cast<HRESULT>(0x8007000E);
-    for (GraphicsCall call : {GraphicsCall::CreateShaderResourceView, GraphicsCall::CreateSamplerState,
-                              GraphicsCall::D3DCompile}) {
+    for (GraphicsCall call :
+         {GraphicsCall::CreateShaderResourceView, GraphicsCall::CreateSamplerState, GraphicsCall::D3DCompile}) {
         GraphicsCall named;
         ASSERT_TRUE(GraphicsCallFromName(GraphicsCallName(call), &named));
         EXPECT_EQ(named, call);
@@ -339,8 +340,8 @@ TEST_F(D3D11Textures, InjectedFaultsFailTheNewCallsOnce) {
                 return result;
             }
             ID3DBlob* code = nullptr;
-            const HRESULT result = D3DCompile(kTextureShader, sizeof kTextureShader - 1, nullptr, nullptr,
-                                              nullptr, "PShader", "ps_4_0", 0, 0, &code, nullptr);
+            const HRESULT result = D3DCompile(kTextureShader, sizeof kTextureShader - 1, nullptr, nullptr, nullptr,
+                                              "PShader", "ps_4_0", 0, 0, &code, nullptr);
             Release(code);
             return result;
         };
@@ -351,40 +352,39 @@ TEST_F(D3D11Textures, InjectedFaultsFailTheNewCallsOnce) {
     texture->Release();
 }
 
-TEST_F(D3D11Textures, CompilingFromMemoryReportsWhatIsWrong) {
+TEST_F(D3D11Textures, CompilingFromMemoryReportsWhatIsWrong)
+{
     ID3DBlob* code = nullptr;
     ID3DBlob* errors = nullptr;
-    EXPECT_EQ(D3DCompile(nullptr, 10, "x", nullptr, nullptr, "PShader", "ps_4_0", 0, 0, &code, &errors),
-              E_INVALIDARG);
+    EXPECT_EQ(D3DCompile(nullptr, 10, "x", nullptr, nullptr, "PShader", "ps_4_0", 0, 0, &code, &errors), E_INVALIDARG);
     EXPECT_EQ(D3DCompile(kTextureShader, 0, "x", nullptr, nullptr, "PShader", "ps_4_0", 0, 0, &code, &errors),
               E_INVALIDARG);
     EXPECT_EQ(code, nullptr);
     const char broken[] = "float4 PShader() : SV_Target { return float4(1, 0, 0 }";
-    EXPECT_EQ(D3DCompile(broken, sizeof broken - 1, "broken.hlsl", nullptr, nullptr, "PShader", "ps_4_0", 0,
-                         0, &code, &errors),
+    EXPECT_EQ(D3DCompile(broken, sizeof broken - 1, "broken.hlsl", nullptr, nullptr, "PShader", "ps_4_0", 0, 0, &code,
+                         &errors),
               E_FAIL);
     EXPECT_EQ(code, nullptr);
     ASSERT_NE(errors, nullptr);
-    EXPECT_NE(std::string(static_cast<const char*>(errors->GetBufferPointer())).find("broken.hlsl"),
-              std::string::npos);
+    EXPECT_NE(std::string(static_cast<const char*>(errors->GetBufferPointer())).find("broken.hlsl"), std::string::npos);
     errors->Release();
     // The size bounds the source: what follows it is not read.
     const std::string padded = std::string(kTextureShader) + "this is not HLSL";
-    ASSERT_EQ(D3DCompile(padded.data(), sizeof kTextureShader - 1, nullptr, nullptr, nullptr, "PShader",
-                         "ps_4_0", 0, 0, &code, nullptr),
+    ASSERT_EQ(D3DCompile(padded.data(), sizeof kTextureShader - 1, nullptr, nullptr, nullptr, "PShader", "ps_4_0", 0, 0,
+                         &code, nullptr),
               S_OK);
     code->Release();
 }
 
-TEST_F(D3D11Textures, UpdatedRegionReadsBackWithTheRestKept) {
+TEST_F(D3D11Textures, UpdatedRegionReadsBackWithTheRestKept)
+{
     // 8 x 4 texels, rows 12 texels apart: texel (x, y) is (10x, 50y, 7, 255).
     constexpr UINT kW = 8, kH = 4, kPitch = 12 * 4;
     std::vector<std::uint8_t> initial(kPitch * kH, 0xEE);
     for (UINT y = 0; y < kH; ++y)
         for (UINT x = 0; x < kW; ++x) {
             std::uint8_t* t = &initial[y * kPitch + x * 4];
-            t[0] = static_cast<std::uint8_t>(10 * x), t[1] = static_cast<std::uint8_t>(50 * y), t[2] = 7,
-            t[3] = 255;
+            t[0] = static_cast<std::uint8_t>(10 * x), t[1] = static_cast<std::uint8_t>(50 * y), t[2] = 7, t[3] = 255;
         }
     const D3D11_TEXTURE2D_DESC desc = TextureDesc(kW, kH, DXGI_FORMAT_R8G8B8A8_UNORM);
     const D3D11_SUBRESOURCE_DATA data = {initial.data(), kPitch, 0};
@@ -399,8 +399,8 @@ TEST_F(D3D11Textures, UpdatedRegionReadsBackWithTheRestKept) {
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) {
             std::uint8_t* t = &patch[y * 20 + x * 4];
-            t[0] = 200, t[1] = static_cast<std::uint8_t>(100 + 10 * x),
-            t[2] = static_cast<std::uint8_t>(60 * y), t[3] = 255;
+            t[0] = 200, t[1] = static_cast<std::uint8_t>(100 + 10 * x), t[2] = static_cast<std::uint8_t>(60 * y),
+            t[3] = 255;
         }
     context->UpdateSubresource(texture, 0, &box, patch.data(), 20, 0);
     // Boxes past the texture, empty or with too short a pitch change nothing.
@@ -428,7 +428,8 @@ TEST_F(D3D11Textures, UpdatedRegionReadsBackWithTheRestKept) {
     texture->Release();
 }
 
-TEST_F(D3D11Textures, OneChannelTexturesReadAsRedAndTheSamplerChoosesTheFilter) {
+TEST_F(D3D11Textures, OneChannelTexturesReadAsRedAndTheSamplerChoosesTheFilter)
+{
     // Two texels, black and white, stretched over 16 pixels of a row.
     const std::uint8_t texels[2] = {0, 255};
     const D3D11_TEXTURE2D_DESC desc = TextureDesc(2, 1, DXGI_FORMAT_R8_UNORM);
@@ -454,8 +455,7 @@ TEST_F(D3D11Textures, OneChannelTexturesReadAsRedAndTheSamplerChoosesTheFilter) 
         EXPECT_EQ(At(14, 0).r, 255);
         // Pixel 8's centre lies 0.5625 of the way from the black texel's centre to the white one's.
         EXPECT_NEAR(At(8, 0).r, 0.5625 * 255, 2);
-        for (int x = 5; x < 12; ++x)
-            EXPECT_LT(At(x - 1, 0).r, At(x, 0).r) << x;
+        for (int x = 5; x < 12; ++x) EXPECT_LT(At(x - 1, 0).r, At(x, 0).r) << x;
     }
     linear->Release();
     point->Release();
@@ -463,7 +463,8 @@ TEST_F(D3D11Textures, OneChannelTexturesReadAsRedAndTheSamplerChoosesTheFilter) 
     texture->Release();
 }
 
-TEST_F(D3D11Textures, ScissorClipsDrawsWhileEnabledButNeverClears) {
+TEST_F(D3D11Textures, ScissorClipsDrawsWhileEnabledButNeverClears)
+{
     const std::uint8_t texel[4] = {255, 0, 0, 255};
     const D3D11_TEXTURE2D_DESC desc = TextureDesc(1, 1, DXGI_FORMAT_R8G8B8A8_UNORM);
     const D3D11_SUBRESOURCE_DATA data = {texel, 4, 0};
@@ -489,9 +490,8 @@ TEST_F(D3D11Textures, ScissorClipsDrawsWhileEnabledButNeverClears) {
         int x, y;
         bool inside;
     };
-    for (const Probe& p :
-         {Probe{10, 20, true}, Probe{29, 24, true}, Probe{20, 22, true}, Probe{9, 22, false},
-          Probe{30, 22, false}, Probe{20, 19, false}, Probe{20, 25, false}, Probe{5, 60, false}})
+    for (const Probe& p : {Probe{10, 20, true}, Probe{29, 24, true}, Probe{20, 22, true}, Probe{9, 22, false},
+                           Probe{30, 22, false}, Probe{20, 19, false}, Probe{20, 25, false}, Probe{5, 60, false}})
         EXPECT_EQ(At(p.x, p.y), p.inside ? red : kGrey) << p.x << ", " << p.y;
 
     // A clear fills everything whatever the scissor.
@@ -521,7 +521,8 @@ TEST_F(D3D11Textures, ScissorClipsDrawsWhileEnabledButNeverClears) {
     texture->Release();
 }
 
-TEST_F(D3D11Textures, GettersHandOutWhatWasSetWithAReferenceEach) {
+TEST_F(D3D11Textures, GettersHandOutWhatWasSetWithAReferenceEach)
+{
     const D3D11_TEXTURE2D_DESC desc = TextureDesc(2, 2, DXGI_FORMAT_R8_UNORM);
     ID3D11Texture2D* texture = nullptr;
     ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &texture), S_OK);
@@ -547,8 +548,7 @@ TEST_F(D3D11Textures, GettersHandOutWhatWasSetWithAReferenceEach) {
     ID3D11Buffer* constants = nullptr;
     ASSERT_EQ(device->CreateBuffer(&constantDesc, nullptr, &constants), S_OK);
     const std::uint32_t indexData[4] = {0, 1, 2, 3};
-    const D3D11_BUFFER_DESC indexDesc = {
-        sizeof indexData, D3D11_USAGE_IMMUTABLE, D3D11_BIND_INDEX_BUFFER, 0, 0, 0};
+    const D3D11_BUFFER_DESC indexDesc = {sizeof indexData, D3D11_USAGE_IMMUTABLE, D3D11_BIND_INDEX_BUFFER, 0, 0, 0};
     const D3D11_SUBRESOURCE_DATA indexInit = {indexData, 0, 0};
     ID3D11Buffer* indices = nullptr;
     ASSERT_EQ(device->CreateBuffer(&indexDesc, &indexInit, &indices), S_OK);
@@ -557,8 +557,7 @@ TEST_F(D3D11Textures, GettersHandOutWhatWasSetWithAReferenceEach) {
     IUnknown* const objects[] = {view,    sampler,    blend,  noDepth,      rasterizer, constants,
                                  indices, quadBuffer, layout, vertexShader, pixelShader};
     std::vector<ULONG> before;
-    for (IUnknown* object : objects)
-        before.push_back(References(object));
+    for (IUnknown* object : objects) before.push_back(References(object));
 
     context->PSSetShaderResources(3, 1, &view);
     context->PSSetSamplers(5, 1, &sampler);
@@ -654,9 +653,9 @@ TEST_F(D3D11Textures, GettersHandOutWhatWasSetWithAReferenceEach) {
     // Binding took one reference and each getter handed out another.
     for (std::size_t i = 0; i < std::size(objects); ++i)
         EXPECT_EQ(References(objects[i]), before[i] + 2) << "object " << i;
-    for (IUnknown* got : std::initializer_list<IUnknown*>{
-             gotViews[0], gotSamplers[1], gotBlend, gotDepth, gotRasterizer, gotVertices[0], gotIndices,
-             gotLayout, gotVertexShader, gotPixelShader, gotConstants[1]})
+    for (IUnknown* got : std::initializer_list<IUnknown*>{gotViews[0], gotSamplers[1], gotBlend, gotDepth,
+                                                          gotRasterizer, gotVertices[0], gotIndices, gotLayout,
+                                                          gotVertexShader, gotPixelShader, gotConstants[1]})
         got->Release();
     // Unbinding gives the context's references back.
     ID3D11ShaderResourceView* noView = nullptr;
@@ -674,8 +673,7 @@ TEST_F(D3D11Textures, GettersHandOutWhatWasSetWithAReferenceEach) {
     context->VSSetShader(nullptr, nullptr, 0);
     context->PSSetShader(nullptr, nullptr, 0);
     context->VSSetConstantBuffers(2, 1, &noBuffer);
-    for (std::size_t i = 0; i < std::size(objects); ++i)
-        EXPECT_EQ(References(objects[i]), before[i]) << "object " << i;
+    for (std::size_t i = 0; i < std::size(objects); ++i) EXPECT_EQ(References(objects[i]), before[i]) << "object " << i;
     context->OMGetBlendState(nullptr, gotFactor, nullptr);
     EXPECT_EQ(gotFactor[0], 1.0f);
 

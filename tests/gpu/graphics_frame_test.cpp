@@ -35,7 +35,8 @@ class GraphicsFrameTest : public ::testing::Test {
     static constexpr int kWidth = 640;
     static constexpr int kHeight = 360;
 
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         Settings = SettingsRecord{};
         Settings.WindowWidth = kWidth;
         Settings.WindowHeight = kHeight;
@@ -48,7 +49,8 @@ class GraphicsFrameTest : public ::testing::Test {
         }
     }
 
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_NE(mainWindow, nullptr) << "needs a display";
         ASSERT_EQ(EnumerateHardware(), 0);
         ASSERT_EQ(InitializeDirect3D(), 0);
@@ -58,13 +60,13 @@ class GraphicsFrameTest : public ::testing::Test {
         FrameClock.frameTime = 0.0;
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         ReleaseDirect3D();
         // The next test loads the programs again.
         for (ShaderProgram* program : {&mainProgram, &testProgram, &plainProgram}) {
-            for (IUnknown* object :
-                 std::initializer_list<IUnknown*>{program->vertexShader, program->pixelShader,
-                                                  program->inputLayout, program->vertexBuffer})
+            for (IUnknown* object : std::initializer_list<IUnknown*>{program->vertexShader, program->pixelShader,
+                                                                     program->inputLayout, program->vertexBuffer})
                 if (object) object->Release();
             program->vertexShader = nullptr;
             program->pixelShader = nullptr;
@@ -79,36 +81,38 @@ class GraphicsFrameTest : public ::testing::Test {
         GameState = Starting;
     }
 
-    void ReadBack() {
+    void ReadBack()
+    {
         UINT w = 0, h = 0;
         ASSERT_TRUE(ReadBackBuffer(GraphicsContext.swapChain, &pixels, &w, &h));
         ASSERT_EQ(w, static_cast<UINT>(kWidth));
         ASSERT_EQ(h, static_cast<UINT>(kHeight));
         // KORVEL_GPU_SNAPSHOTS=<folder> keeps each test's frame as a PPM to look at.
         if (const char* folder = std::getenv("KORVEL_GPU_SNAPSHOTS")) {
-            const std::string name = std::string(folder) + "/" +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ppm";
+            const std::string name =
+                std::string(folder) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ppm";
             if (FILE* file = std::fopen(name.c_str(), "wb")) {
                 std::fprintf(file, "P6 %d %d 255\n", kWidth, kHeight);
-                for (std::size_t i = 0; i < pixels.size(); i += 4)
-                    std::fwrite(&pixels[i], 1, 3, file);
+                for (std::size_t i = 0; i < pixels.size(); i += 4) std::fwrite(&pixels[i], 1, 3, file);
                 std::fclose(file);
             }
         }
     }
 
     // Pixel at x, y from the top-left corner.
-    Rgb At(int x, int y) const {
+    Rgb At(int x, int y) const
+    {
         const std::size_t i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 4;
         return {pixels[i], pixels[i + 1], pixels[i + 2]};
     }
     // Overlay coordinates (origin at the centre, y downwards) to pixels.
-    Rgb AtOverlay(float x, float y) const {
-        return At(static_cast<int>(std::floor(x + kWidth * 0.5f)),
-                  static_cast<int>(std::floor(y + kHeight * 0.5f)));
+    Rgb AtOverlay(float x, float y) const
+    {
+        return At(static_cast<int>(std::floor(x + kWidth * 0.5f)), static_cast<int>(std::floor(y + kHeight * 0.5f)));
     }
 
-    static void ExpectColour(Rgb got, Rgb want, const std::string& what, int tolerance = 2) {
+    static void ExpectColour(Rgb got, Rgb want, const std::string& what, int tolerance = 2)
+    {
         EXPECT_NEAR(got.r, want.r, tolerance) << what;
         EXPECT_NEAR(got.g, want.g, tolerance) << what;
         EXPECT_NEAR(got.b, want.b, tolerance) << what;
@@ -116,7 +120,8 @@ class GraphicsFrameTest : public ::testing::Test {
 
     // The darkest pixel within one pixel of x, y: a one-pixel line on a pixel boundary may fall
     // on either side of it.
-    Rgb DarkestNear(int x, int y) const {
+    Rgb DarkestNear(int x, int y) const
+    {
         Rgb best{255, 255, 255};
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx) {
@@ -125,13 +130,15 @@ class GraphicsFrameTest : public ::testing::Test {
             }
         return best;
     }
-    Float3 ToPixel(Float3 p) const {
+    Float3 ToPixel(Float3 p) const
+    {
         const Float3 s = ProjectToScreen(MultiplyMatrices(sceneView, sceneProjection), p, kWidth, kHeight);
         return {s.x + kWidth * 0.5f, s.y + kHeight * 0.5f, s.z};
     }
 
     // A world point seen through the scene camera, as a pixel.
-    Rgb AtWorld(Float3 p) const {
+    Rgb AtWorld(Float3 p) const
+    {
         const Float3 s = ProjectToScreen(MultiplyMatrices(sceneView, sceneProjection), p, kWidth, kHeight);
         return AtOverlay(s.x, s.y);
     }
@@ -142,7 +149,8 @@ class GraphicsFrameTest : public ::testing::Test {
 const Rgb kClear{0, 51, 102};
 const Rgb kBlack{0, 0, 0};
 
-TEST_F(GraphicsFrameTest, HardwareAndSettingsReachTheDevice) {
+TEST_F(GraphicsFrameTest, HardwareAndSettingsReachTheDevice)
+{
     EXPECT_NE(HardwareInfo.gpuDescription[0], L'\0');
     EXPECT_GT(HardwareInfo.totalPhysicalMemory, 0u);
     EXPECT_EQ(HardwareInfo.memoryStatus.dwLength, 64u);
@@ -153,7 +161,8 @@ TEST_F(GraphicsFrameTest, HardwareAndSettingsReachTheDevice) {
     EXPECT_EQ(plainProgram.stride, 28u);
 }
 
-TEST_F(GraphicsFrameTest, StartingCameraShowsTheGroundEdgeOnAndTheMarkUpwards) {
+TEST_F(GraphicsFrameTest, StartingCameraShowsTheGroundEdgeOnAndTheMarkUpwards)
+{
     BeginFrame();
     DrawGridPass();
     DrawOverlayPass();
@@ -167,7 +176,8 @@ TEST_F(GraphicsFrameTest, StartingCameraShowsTheGroundEdgeOnAndTheMarkUpwards) {
     ExpectColour(At(kWidth / 2, kHeight / 2 + 40), kClear, "below the mark");
 }
 
-TEST_F(GraphicsFrameTest, GridLinesLandWhereTheCameraProjectsThem) {
+TEST_F(GraphicsFrameTest, GridLinesLandWhereTheCameraProjectsThem)
+{
     sceneView = LookAtMatrix({0, 4, -4}, {0, 0, 0}, {0, 1, 0});
     BeginFrame();
     DrawGridPass();
@@ -180,13 +190,13 @@ TEST_F(GraphicsFrameTest, GridLinesLandWhereTheCameraProjectsThem) {
         EXPECT_LT(c.b, 40) << "line at " << p.x << ", " << p.z;
     }
     const Float3 cells[] = {{-1, 0, -1}, {1, 0, -1}, {-1, 0, 1}, {1, 0, 1}};
-    for (const Float3& p : cells)
-        ExpectColour(AtWorld(p), kClear, "cell centre");
+    for (const Float3& p : cells) ExpectColour(AtWorld(p), kClear, "cell centre");
     const Float3 mark = ToPixel({0, 0.25f, 0});
     ExpectColour(DarkestNear(static_cast<int>(mark.x), static_cast<int>(mark.y)), kBlack, "the mark", 40);
 }
 
-TEST_F(GraphicsFrameTest, QuitPromptDarkensByAQuarter) {
+TEST_F(GraphicsFrameTest, QuitPromptDarkensByAQuarter)
+{
     GameState = QuitPrompt;
     BeginFrame();
     DrawOverlayPass();
@@ -197,7 +207,8 @@ TEST_F(GraphicsFrameTest, QuitPromptDarkensByAQuarter) {
     ExpectColour(At(kWidth / 2, kHeight / 2), dark, "centre");
 }
 
-TEST_F(GraphicsFrameTest, EveryPrimitiveDrawsWhereItWasAsked) {
+TEST_F(GraphicsFrameTest, EveryPrimitiveDrawsWhereItWasAsked)
+{
     ID3D11DeviceContext* c = GraphicsContext.context;
     const Float4 white{1, 1, 1, 1}, red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1}, yellow{1, 1, 0, 1};
     BeginFrame();
@@ -234,7 +245,8 @@ TEST_F(GraphicsFrameTest, EveryPrimitiveDrawsWhereItWasAsked) {
     ExpectColour(AtOverlay(-25, 140), kClear, "the back-facing rect");
 }
 
-TEST_F(GraphicsFrameTest, DepthTestKeepsTheNearerBoxWhicheverIsDrawnFirst) {
+TEST_F(GraphicsFrameTest, DepthTestKeepsTheNearerBoxWhicheverIsDrawnFirst)
+{
     sceneView = LookAtMatrix({0, 0, -3}, {0, 0, 0}, {0, 1, 0});
     const Float4 white{1, 1, 1, 1};
     BeginFrame();
@@ -252,7 +264,8 @@ TEST_F(GraphicsFrameTest, DepthTestKeepsTheNearerBoxWhicheverIsDrawnFirst) {
 
 // What the window itself shows at x, y, read from the X server: the frame presented, not the back
 // buffer. The driver presents over its own connection to the server, so this polls a moment for want.
-Rgb WindowPixelBecomes(int x, int y, Rgb want) {
+Rgb WindowPixelBecomes(int x, int y, Rgb want)
+{
     Rgb got{-1, -1, -1};
     for (int attempt = 0; attempt < 100; ++attempt) {
         int rgb[3];
@@ -268,7 +281,8 @@ Rgb WindowPixelBecomes(int x, int y, Rgb want) {
     return got;
 }
 
-TEST_F(GraphicsFrameTest, PresentShowsTheFrameInTheWindow) {
+TEST_F(GraphicsFrameTest, PresentShowsTheFrameInTheWindow)
+{
     // Two frames in turn, each presented: the window follows them, the one with a red box and then
     // the bare clear colour.
     const Float4 red{1, 0, 0, 1}, white{1, 1, 1, 1};

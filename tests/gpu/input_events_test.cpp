@@ -55,8 +55,8 @@ RAWINPUT ReadReport(const MSG& msg)
 {
     RAWINPUT report{};
     UINT size = sizeof report;
-    const UINT read = GetRawInputData(reinterpret_cast<HRAWINPUT>(msg.lParam), RID_INPUT, &report, &size,
-                                      sizeof(RAWINPUTHEADER));
+    const UINT read =
+        GetRawInputData(reinterpret_cast<HRAWINPUT>(msg.lParam), RID_INPUT, &report, &size, sizeof(RAWINPUTHEADER));
     EXPECT_NE(read, static_cast<UINT>(-1));
     return report;
 }
@@ -84,7 +84,7 @@ void PushKey(SDL_Scancode scancode, bool down, bool repeat = false, const char* 
 }
 
 class InputEvents : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         window_ = OpenWindow();
@@ -112,8 +112,8 @@ protected:
     }
     static void Register()
     {
-        const RAWINPUTDEVICE devices[] = {{1, 2, RIDEV_NOLEGACY, window_}, {1, 6, 0, window_},
-                                          {1, 5, 0, window_}, {1, 4, 0, window_}};
+        const RAWINPUTDEVICE devices[] = {
+            {1, 2, RIDEV_NOLEGACY, window_}, {1, 6, 0, window_}, {1, 5, 0, window_}, {1, 4, 0, window_}};
         ASSERT_TRUE(RegisterRawInputDevices(devices, 4, sizeof(RAWINPUTDEVICE)));
     }
     static void Release(SDL_Scancode scancode) { PushKey(scancode, false); }
@@ -166,16 +166,26 @@ TEST_F(InputEvents, VirtualKeyCodes)
         WPARAM legacy;
         bool extended;
     } rows[] = {
-        {SDL_SCANCODE_ESCAPE, 0x1B, 0x1B, false},      {SDL_SCANCODE_GRAVE, 0xC0, 0xC0, false},
-        {SDL_SCANCODE_LSHIFT, 0xA0, 0x10, false},      {SDL_SCANCODE_RSHIFT, 0xA1, 0x10, false},
-        {SDL_SCANCODE_RCTRL, 0xA3, 0x11, true},        {SDL_SCANCODE_SPACE, 0x20, 0x20, false},
-        {SDL_SCANCODE_F1, 0x70, 0x70, false},          {SDL_SCANCODE_F24, 0x87, 0x87, false},
-        {SDL_SCANCODE_KP_0, 0x60, 0x60, false},        {SDL_SCANCODE_KP_9, 0x69, 0x69, false},
-        {SDL_SCANCODE_KP_DIVIDE, 0x6F, 0x6F, true},    {SDL_SCANCODE_KP_ENTER, 0x0D, 0x0D, true},
-        {SDL_SCANCODE_UP, 0x26, 0x26, true},           {SDL_SCANCODE_DELETE, 0x2E, 0x2E, true},
-        {SDL_SCANCODE_0, 0x30, 0x30, false},           {SDL_SCANCODE_Z, 0x5A, 0x5A, false},
-        {SDL_SCANCODE_APOSTROPHE, 0xDE, 0xDE, false},  {SDL_SCANCODE_SEMICOLON, 0xBA, 0xBA, false},
-        {SDL_SCANCODE_NONUSBACKSLASH, 0xE2, 0xE2, false}, {SDL_SCANCODE_LGUI, 0x5B, 0x5B, true},
+        {SDL_SCANCODE_ESCAPE, 0x1B, 0x1B, false},
+        {SDL_SCANCODE_GRAVE, 0xC0, 0xC0, false},
+        {SDL_SCANCODE_LSHIFT, 0xA0, 0x10, false},
+        {SDL_SCANCODE_RSHIFT, 0xA1, 0x10, false},
+        {SDL_SCANCODE_RCTRL, 0xA3, 0x11, true},
+        {SDL_SCANCODE_SPACE, 0x20, 0x20, false},
+        {SDL_SCANCODE_F1, 0x70, 0x70, false},
+        {SDL_SCANCODE_F24, 0x87, 0x87, false},
+        {SDL_SCANCODE_KP_0, 0x60, 0x60, false},
+        {SDL_SCANCODE_KP_9, 0x69, 0x69, false},
+        {SDL_SCANCODE_KP_DIVIDE, 0x6F, 0x6F, true},
+        {SDL_SCANCODE_KP_ENTER, 0x0D, 0x0D, true},
+        {SDL_SCANCODE_UP, 0x26, 0x26, true},
+        {SDL_SCANCODE_DELETE, 0x2E, 0x2E, true},
+        {SDL_SCANCODE_0, 0x30, 0x30, false},
+        {SDL_SCANCODE_Z, 0x5A, 0x5A, false},
+        {SDL_SCANCODE_APOSTROPHE, 0xDE, 0xDE, false},
+        {SDL_SCANCODE_SEMICOLON, 0xBA, 0xBA, false},
+        {SDL_SCANCODE_NONUSBACKSLASH, 0xE2, 0xE2, false},
+        {SDL_SCANCODE_LGUI, 0x5B, 0x5B, true},
         {SDL_SCANCODE_RGUI, 0x5C, 0x5C, true},
     };
     for (const auto& row : rows) {
@@ -276,9 +286,9 @@ TEST_F(InputEvents, CharactersOfKeysWithoutText)
         {SDL_SCANCODE_ESCAPE, nullptr, {0x1B}},
         {SDL_SCANCODE_TAB, nullptr, {0x09}},
         {SDL_SCANCODE_F5, nullptr, {}},
-        {SDL_SCANCODE_A, "\xD0\xB6", {0x436}},                    // a Cyrillic layout
-        {SDL_SCANCODE_A, "\xF0\x9F\x98\x80", {0xD83D, 0xDE00}},  // beyond 16 bits: a surrogate pair
-        {SDL_SCANCODE_A, "\xFF\xFE", {}},                         // invalid UTF-8
+        {SDL_SCANCODE_A, "\xD0\xB6", {0x436}},                  // a Cyrillic layout
+        {SDL_SCANCODE_A, "\xF0\x9F\x98\x80", {0xD83D, 0xDE00}}, // beyond 16 bits: a surrogate pair
+        {SDL_SCANCODE_A, "\xFF\xFE", {}},                       // invalid UTF-8
     };
     for (const auto& row : rows) {
         PushKey(row.scancode, true, false, row.text);
@@ -467,7 +477,7 @@ TEST_F(InputEvents, PadEventsBecomeHidReportsThatPollThePads)
 
 // Real X input through XTEST: the same road as the player's keyboard and mouse.
 class RealInput : public InputEvents {
-protected:
+  protected:
     // Pumps until the expected number of reports has arrived; the limit is for a busy machine.
     static std::vector<MSG> Collect(int expectedReports)
     {
@@ -528,4 +538,4 @@ TEST_F(RealInput, RelativeMouseMotionAndButtons)
     EXPECT_EQ(flags, RI_MOUSE_LEFT_BUTTON_DOWN | RI_MOUSE_LEFT_BUTTON_UP);
 }
 
-}  // namespace
+} // namespace

@@ -26,9 +26,8 @@ TEST(InputStage, RegistrationFailureEndsStartUp)
         << boxes;
     const std::string log = ReadFile(dir.path() / "log.txt");
     // The stage's open line is completed by the code, once by the stage and once by start-up.
-    EXPECT_NE(log.find("Initializing RID objects...ERROR: 0x80070005\nERROR: 0x80070005\n"), std::string::npos)
-        << log;
+    EXPECT_NE(log.find("Initializing RID objects...ERROR: 0x80070005\nERROR: 0x80070005\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Entering main loop..."), std::string::npos);
 }
 
-}  // namespace
+} // namespace

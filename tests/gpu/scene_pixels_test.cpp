@@ -62,7 +62,7 @@ std::map<std::string, std::string> ReadFixture()
 }
 
 class ScenePixels : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         for (const char* entry : {"Shaders", "Models"})
@@ -249,4 +249,4 @@ TEST_F(ScenePixels, StartingSceneThenThousandCubes)
     Check();
 }
 
-}  // namespace
+} // namespace

@@ -27,10 +27,9 @@ constexpr int kWidth = 1280, kHeight = 720;
 struct Image {
     std::vector<std::uint8_t> rgba;
     UINT width = 0, height = 0;
-    const std::uint8_t* At(int x, int y) const {
-        return &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-    }
-    bool Lit(int x, int y) const {
+    const std::uint8_t* At(int x, int y) const { return &rgba[(static_cast<std::size_t>(y) * width + x) * 4]; }
+    bool Lit(int x, int y) const
+    {
         const std::uint8_t* p = At(x, y);
         return std::max({p[0], p[1], p[2]}) > 96;
     }
@@ -42,7 +41,8 @@ struct Box {
     float CentreY() const { return (top + bottom + 1) * 0.5f; }
 };
 
-Box Ink(const Image& image, int x0, int y0, int x1, int y1) {
+Box Ink(const Image& image, int x0, int y0, int x1, int y1)
+{
     Box b;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)
@@ -57,7 +57,8 @@ Box Ink(const Image& image, int x0, int y0, int x1, int y1) {
 
 class TextOnScreen : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         Settings = SettingsRecord{};
         Settings.WindowWidth = Settings.ResolutionX = kWidth;
         Settings.WindowHeight = Settings.ResolutionY = kHeight;
@@ -78,15 +79,15 @@ class TextOnScreen : public ::testing::Test {
         ASSERT_EQ(LoadStartingGraphics(), S_OK);
     }
     // Leaves no device, program, buffer or font behind for the next suite.
-    static void TearDownTestSuite() {
+    static void TearDownTestSuite()
+    {
         arialFont = TextFont{};
         consolasFont = TextFont{};
         fontFactory.reset();
         ReleaseDirect3D();
         for (ShaderProgram* program : {&mainProgram, &testProgram, &plainProgram}) {
-            for (IUnknown* object :
-                 std::initializer_list<IUnknown*>{program->vertexShader, program->pixelShader,
-                                                  program->inputLayout, program->vertexBuffer})
+            for (IUnknown* object : std::initializer_list<IUnknown*>{program->vertexShader, program->pixelShader,
+                                                                     program->inputLayout, program->vertexBuffer})
                 if (object) object->Release();
             program->vertexShader = nullptr;
             program->pixelShader = nullptr;
@@ -102,13 +103,15 @@ class TextOnScreen : public ::testing::Test {
     }
     void SetUp() override { ASSERT_TRUE(GraphicsContext.device); }
 
-    static void BeginTextFrame(float r = 0, float g = 0, float b = 0) {
+    static void BeginTextFrame(float r = 0, float g = 0, float b = 0)
+    {
         const FLOAT color[4] = {r, g, b, 1};
         GraphicsContext.context->ClearRenderTargetView(GraphicsContext.renderTargetView, color);
         PrimeFont(consolasFont);
         PrimeFont(arialFont);
     }
-    static Image EndTextFrame() {
+    static Image EndTextFrame()
+    {
         FlushText(consolasFont);
         FlushText(arialFont);
         Image image;
@@ -118,13 +121,13 @@ class TextOnScreen : public ::testing::Test {
     }
 };
 
-TEST_F(TextOnScreen, TestFrameInBothFontsSizesAndColours) {
+TEST_F(TextOnScreen, TestFrameInBothFontsSizesAndColours)
+{
     BeginTextFrame(0.0f, 0.2f, 0.4f);
     QueueText(arialFont, L"GAME PAUSED", kWidth * 0.5f, 200, 30, 0xFFFFFFFF, 1);
     QueueText(arialFont, L"Arial 12, left, opaque black", 20, 20, 12, 0xFF000000, 0);
     QueueText(arialFont, L"Arial 20, left, red", 20, 40, 20, 0xFF0000FF, 0);
-    QueueText(arialFont, L"Arial 48, centred, half-transparent yellow", kWidth * 0.5f, 330, 48, 0x8000FFFF,
-              1);
+    QueueText(arialFont, L"Arial 48, centred, half-transparent yellow", kWidth * 0.5f, 330, 48, 0x8000FFFF, 1);
     QueueText(consolasFont, L"> spawn cube", 20, 500, 12, 0xBBFFFFFF, 0);
     QueueText(consolasFont, L"Loading shaders...", 20, 520, 12, 0xFFFFFFFF, 0);
     FW1_RECTF box = {0, 0, kWidth, kHeight};
@@ -144,15 +147,15 @@ TEST_F(TextOnScreen, TestFrameInBothFontsSizesAndColours) {
         std::string path = std::string(folder) + "/text_test_frame.ppm";
         if (FILE* f = std::fopen(path.c_str(), "wb")) {
             std::fprintf(f, "P6 %u %u 255\n", image.width, image.height);
-            for (std::size_t i = 0; i < image.rgba.size(); i += 4)
-                std::fwrite(&image.rgba[i], 1, 3, f);
+            for (std::size_t i = 0; i < image.rgba.size(); i += 4) std::fwrite(&image.rgba[i], 1, 3, f);
             std::fclose(f);
         }
     }
     PresentFrame();
 }
 
-TEST_F(TextOnScreen, CentredInkIsCentredOnItsPointInBothFonts) {
+TEST_F(TextOnScreen, CentredInkIsCentredOnItsPointInBothFonts)
+{
     struct Case {
         TextFont* font;
         const wchar_t* text;
@@ -164,22 +167,20 @@ TEST_F(TextOnScreen, CentredInkIsCentredOnItsPointInBothFonts) {
         {&consolasFont, L"XIX", 900, 400, 40},
     };
     BeginTextFrame();
-    for (const Case& c : cases)
-        QueueText(*c.font, c.text, c.x, c.y, c.size, 0xFFFFFFFF, 1);
+    for (const Case& c : cases) QueueText(*c.font, c.text, c.x, c.y, c.size, 0xFFFFFFFF, 1);
     Image image = EndTextFrame();
     for (const Case& c : cases) {
         int reach = static_cast<int>(c.size * 4);
-        Box b =
-            Ink(image, std::max(0, static_cast<int>(c.x) - reach), std::max(0, static_cast<int>(c.y) - reach),
-                std::min(kWidth, static_cast<int>(c.x) + reach),
-                std::min(kHeight, static_cast<int>(c.y) + reach));
+        Box b = Ink(image, std::max(0, static_cast<int>(c.x) - reach), std::max(0, static_cast<int>(c.y) - reach),
+                    std::min(kWidth, static_cast<int>(c.x) + reach), std::min(kHeight, static_cast<int>(c.y) + reach));
         ASSERT_GE(b.right, 0) << "no ink";
         EXPECT_NEAR(b.CentreX(), c.x, 1.5f) << c.size;
         EXPECT_NEAR(b.CentreY(), c.y, 1.0f + c.size * 0.03f) << c.size;
     }
 }
 
-TEST_F(TextOnScreen, LeftTextStartsAtItsPointInItsColour) {
+TEST_F(TextOnScreen, LeftTextStartsAtItsPointInItsColour)
+{
     BeginTextFrame();
     // ABGR: red 0xF0, green 0x80, blue 0x20.
     QueueText(arialFont, L"IIII", 100, 100, 80, 0xFF2080F0, 0);
@@ -201,7 +202,8 @@ TEST_F(TextOnScreen, LeftTextStartsAtItsPointInItsColour) {
     EXPECT_NEAR(q[1], 128, 3);
 }
 
-TEST_F(TextOnScreen, MeasuredSegmentsJoinLikeTheWholeText) {
+TEST_F(TextOnScreen, MeasuredSegmentsJoinLikeTheWholeText)
+{
     struct Case {
         TextFont* font;
         const wchar_t* family;
@@ -231,7 +233,8 @@ TEST_F(TextOnScreen, MeasuredSegmentsJoinLikeTheWholeText) {
     }
 }
 
-TEST_F(TextOnScreen, ASteadyScreenDoesNoTextWorkFromFrameToFrame) {
+TEST_F(TextOnScreen, ASteadyScreenDoesNoTextWorkFromFrameToFrame)
+{
     auto frame = [] {
         BeginTextFrame();
         for (int i = 0; i < 20; ++i)
@@ -242,8 +245,7 @@ TEST_F(TextOnScreen, ASteadyScreenDoesNoTextWorkFromFrameToFrame) {
     frame();
     frame();
     FontWorkCounters before = fontCounters;
-    for (int i = 0; i < 10; ++i)
-        frame();
+    for (int i = 0; i < 10; ++i) frame();
     EXPECT_EQ(fontCounters.layoutsBuilt, before.layoutsBuilt);
     EXPECT_EQ(fontCounters.textsShaped, before.textsShaped);
     EXPECT_EQ(fontCounters.glyphsRasterised, before.glyphsRasterised);
@@ -257,7 +259,8 @@ TEST_F(TextOnScreen, ASteadyScreenDoesNoTextWorkFromFrameToFrame) {
     EXPECT_LE(fontCounters.atlasBytesUploaded - before.atlasBytesUploaded, 1024u * 40u);
 }
 
-TEST_F(TextOnScreen, EmptyLongAndMissingGlyphTextsDraw) {
+TEST_F(TextOnScreen, EmptyLongAndMissingGlyphTextsDraw)
+{
     BeginTextFrame();
     QueueText(consolasFont, L"", 20, 20, 12, 0xFFFFFFFF, 0);
     QueueText(consolasFont, std::wstring(10000, L'#'), 20, 100, 12, 0xFFFFFFFF, 0);
@@ -269,12 +272,12 @@ TEST_F(TextOnScreen, EmptyLongAndMissingGlyphTextsDraw) {
     EXPECT_EQ(Ink(image, 0, 0, kWidth, 50).right, -1);            // the empty text drew nothing
 }
 
-TEST_F(TextOnScreen, AGrowingAtlasKeepsTheGlyphsAlreadyQueued) {
+TEST_F(TextOnScreen, AGrowingAtlasKeepsTheGlyphsAlreadyQueued)
+{
     auto mask = [](const Image& image) {
         std::vector<bool> lit;
         for (int y = 80; y < 140; ++y)
-            for (int x = 0; x < 400; ++x)
-                lit.push_back(image.Lit(x, y));
+            for (int x = 0; x < 400; ++x) lit.push_back(image.Lit(x, y));
         return lit;
     };
     BeginTextFrame();
@@ -291,15 +294,16 @@ TEST_F(TextOnScreen, AGrowingAtlasKeepsTheGlyphsAlreadyQueued) {
     EXPECT_EQ(mask(grown), before);
 }
 
-TEST_F(TextOnScreen, DrawsAfterTheTextUseTheirOwnState) {
+TEST_F(TextOnScreen, DrawsAfterTheTextUseTheirOwnState)
+{
     BeginTextFrame();
     QueueText(arialFont, L"text first", 20, 20, 20, 0xFFFFFFFF, 0);
     EndTextFrame();
     // A half-transparent rectangle after the text blends as the device's state says.
     GraphicsContext.context->OMSetDepthStencilState(GraphicsContext.depthOffState, 1);
     UseProgram(plainProgram);
-    DrawRect(GraphicsContext.context, currentProgram, indexBuffer, constantBuffer, -100, 100, 200, 200,
-             {1, 0, 0, 0.5f}, {1, 1, 1, 1});
+    DrawRect(GraphicsContext.context, currentProgram, indexBuffer, constantBuffer, -100, 100, 200, 200, {1, 0, 0, 0.5f},
+             {1, 1, 1, 1});
     Image image;
     ASSERT_TRUE(ReadBackBuffer(GraphicsContext.swapChain, &image.rgba, &image.width, &image.height));
     const std::uint8_t* p = image.At(kWidth / 2, kHeight / 2);
@@ -308,7 +312,8 @@ TEST_F(TextOnScreen, DrawsAfterTheTextUseTheirOwnState) {
     EXPECT_NEAR(p[2], 0, 2);
 }
 
-TEST_F(TextOnScreen, PauseTextPulsesWithThePhase) {
+TEST_F(TextOnScreen, PauseTextPulsesWithThePhase)
+{
     struct Case {
         double frameTime;
         int alpha; // trunc(255 * sin(2 * frameTime)) in single precision
@@ -327,8 +332,7 @@ TEST_F(TextOnScreen, PauseTextPulsesWithThePhase) {
         Image image = EndTextFrame();
         int brightest = 0;
         for (int y = 170; y < 230; ++y)
-            for (int x = 400; x < 880; ++x)
-                brightest = std::max<int>(brightest, image.At(x, y)[1]);
+            for (int x = 400; x < 880; ++x) brightest = std::max<int>(brightest, image.At(x, y)[1]);
         EXPECT_NEAR(brightest, c.alpha, 1) << c.frameTime;
         if (c.alpha > 96) {
             Box b = Ink(image, 0, 150, kWidth, 250);

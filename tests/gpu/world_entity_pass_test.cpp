@@ -37,7 +37,7 @@ struct Rgb {
 };
 
 class EntityPassOnScreen : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         if (!GraphicsContext.device) {
@@ -230,10 +230,10 @@ TEST_F(EntityPassOnScreen, ShortcutsLeaveEveryPixelAsDrawingOneByOne)
     // way, in every colour; and a model whose positions repeat (each corner written once per
     // triangle) with one that is not a number, its markers on.
     for (int k = 0; k < 2500; ++k) {
-        auto* motionState = new btDefaultMotionState(
-            btTransform(btQuaternion(btVector3(1, 2, 3).normalized(), 0.01f * static_cast<float>(k)),
-                        btVector3(-12.0f + static_cast<float>(k % 50) * 0.5f, -3.0f + static_cast<float>(k / 50 % 10) * 0.6f,
-                                  -6.0f + static_cast<float>(k / 500) * 4.0f)));
+        auto* motionState = new btDefaultMotionState(btTransform(
+            btQuaternion(btVector3(1, 2, 3).normalized(), 0.01f * static_cast<float>(k)),
+            btVector3(-12.0f + static_cast<float>(k % 50) * 0.5f, -3.0f + static_cast<float>(k / 50 % 10) * 0.6f,
+                      -6.0f + static_cast<float>(k / 500) * 4.0f)));
         const std::int32_t kinds[3] = {StaticCcd, Kinematic, Dynamic};
         Entity* e = CreateEntityWithInertia(kinds[k % 3], Box, 0, {0.2f, 0.1f, 0.15f}, motionState, {0, 0, 0}, nullptr);
         const int states[4] = {ACTIVE_TAG, ISLAND_SLEEPING, WANTS_DEACTIVATION, DISABLE_SIMULATION};

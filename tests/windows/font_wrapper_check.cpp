@@ -37,7 +37,8 @@ const Text kTexts[] = {
     {L"Arial", L"Kerning AVAWAY fi fl", 20.0f, 170.0f, 28.0f, 0xFFFFC040u, 0},
 };
 
-LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
     if (message == WM_DESTROY) {
         PostQuitMessage(0);
         return 0;
@@ -45,20 +46,23 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-template <class T> void Release(T*& object) {
+template <class T> void Release(T*& object)
+{
     if (object) object->Release();
     object = nullptr;
 }
 
 int failures = 0;
-void Check(bool ok, const char* what) {
+void Check(bool ok, const char* what)
+{
     std::printf("%s: %s\n", ok ? "ok" : "FAILED", what);
     if (!ok) ++failures;
 }
 
 } // namespace
 
-int wmain(int argc, wchar_t** argv) {
+int wmain(int argc, wchar_t** argv)
+{
     const wchar_t* ppmPath = argc > 1 ? argv[1] : nullptr;
     const int holdSeconds = argc > 2 ? _wtoi(argv[2]) : 0;
 
@@ -69,9 +73,9 @@ int wmain(int argc, wchar_t** argv) {
     RegisterClassW(&windowClass);
     RECT rect = {0, 0, static_cast<LONG>(kWidth), static_cast<LONG>(kHeight)};
     AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE);
-    HWND window = CreateWindowW(L"FontWrapperCheck", L"Font wrapper check", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
-                                windowClass.hInstance, nullptr);
+    HWND window =
+        CreateWindowW(L"FontWrapperCheck", L"Font wrapper check", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                      rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, windowClass.hInstance, nullptr);
 
     DXGI_SWAP_CHAIN_DESC swapDesc = {};
     swapDesc.BufferDesc.Width = kWidth;
@@ -86,9 +90,9 @@ int wmain(int argc, wchar_t** argv) {
     ID3D11Device* device = nullptr;
     ID3D11DeviceContext* context = nullptr;
     const D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_0;
-    HRESULT result = D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &level, 1,
-                                                   D3D11_SDK_VERSION, &swapDesc, &swapChain, &device, nullptr,
-                                                   &context);
+    HRESULT result =
+        D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &level, 1, D3D11_SDK_VERSION,
+                                      &swapDesc, &swapChain, &device, nullptr, &context);
     if (FAILED(result)) {
         std::printf("FAILED: D3D11CreateDeviceAndSwapChain 0x%08lX\n", static_cast<unsigned long>(result));
         return 2;
@@ -105,8 +109,7 @@ int wmain(int argc, wchar_t** argv) {
     Check(FW1CreateFactory(FW1_VERSION, &factory) == S_OK, "FW1CreateFactory");
     std::shared_ptr<FontWrapper> arial, consolas;
     Check(factory && factory->CreateFontWrapper(device, L"Arial", &arial) == S_OK, "font wrapper for Arial");
-    Check(factory && factory->CreateFontWrapper(device, L"Consolas", &consolas) == S_OK,
-          "font wrapper for Consolas");
+    Check(factory && factory->CreateFontWrapper(device, L"Consolas", &consolas) == S_OK, "font wrapper for Consolas");
     if (!arial || !consolas) return 1;
     for (const auto& wrapper : {arial, consolas})
         std::printf("font \"%ls\": %s (%s)\n", wrapper->FontFile().requestedFamily.c_str(),
@@ -118,8 +121,8 @@ int wmain(int argc, wchar_t** argv) {
     FW1_RECTF box = {0, 0, 1000, 1000};
     FW1_RECTF narrow = consolas->MeasureString(L"iiii", L"Consolas", 20.0f, &box, FW1_NOWORDWRAP);
     FW1_RECTF wide = consolas->MeasureString(L"MMMM", L"Consolas", 20.0f, &box, FW1_NOWORDWRAP);
-    std::printf("Consolas 20: iiii %.3f, MMMM %.3f, line %.3f\n", narrow.Right - narrow.Left,
-                wide.Right - wide.Left, wide.Bottom - wide.Top);
+    std::printf("Consolas 20: iiii %.3f, MMMM %.3f, line %.3f\n", narrow.Right - narrow.Left, wide.Right - wide.Left,
+                wide.Bottom - wide.Top);
     Check(narrow.Right - narrow.Left == wide.Right - wide.Left && narrow.Right > narrow.Left,
           "the Consolas stand-in is monospaced");
     FW1_RECTF arialM = arial->MeasureString(L"M", L"Arial", 100.0f, &box, FW1_NOWORDWRAP);
@@ -228,8 +231,7 @@ int wmain(int argc, wchar_t** argv) {
     Release(blendAfter);
     Release(callersBlend);
     const UINT bands[][2] = {{15, 66}, {88, 118}, {128, 152}, {166, 208}};
-    for (int i = 0; i < 4; ++i)
-        checkBand(kTexts[i], bands[i][0], bands[i][1]);
+    for (int i = 0; i < 4; ++i) checkBand(kTexts[i], bands[i][0], bands[i][1]);
     int stray = 0, unused = 0;
     for (const auto& band : {std::pair<UINT, UINT>{0, 12}, {68, 86}, {210, kHeight}})
         stray += inkIn(band.first, band.second, 0, &unused);
@@ -247,8 +249,7 @@ int wmain(int argc, wchar_t** argv) {
     Check(sent > 0 && sent < 1024u * 128u, "new glyphs send only their rows");
     checkBand(digits, 210, kHeight);
     bool same = true;
-    for (std::size_t i = 0; i < kWidth * 208u * 3u; ++i)
-        same = same && rgb[i] == firstFrame[i];
+    for (std::size_t i = 0; i < kWidth * 208u * 3u; ++i) same = same && rgb[i] == firstFrame[i];
     Check(same, "the texts of the first frame are drawn the same in the second");
 
     // Glyphs too tall for the atlas: it grows and is made again, the earlier glyphs kept.

@@ -25,8 +25,7 @@ std::int64_t FbxValue::AsInteger() const
 {
     if (type == 'F' || type == 'D') {
         // Saturate instead of overflowing on huge or non-finite reals.
-        if (!(real > -9.2e18 && real < 9.2e18))
-            return 0;
+        if (!(real > -9.2e18 && real < 9.2e18)) return 0;
         return static_cast<std::int64_t>(real);
     }
     return IsNumber() ? integer : 0;
@@ -34,23 +33,20 @@ std::int64_t FbxValue::AsInteger() const
 
 double FbxValue::AsReal() const
 {
-    if (type == 'F' || type == 'D')
-        return real;
+    if (type == 'F' || type == 'D') return real;
     return IsNumber() ? static_cast<double>(integer) : 0.0;
 }
 
 std::size_t FbxValue::ArraySize() const
 {
-    if (packed)
-        return length;
+    if (packed) return length;
     return type == 'f' || type == 'd' ? reals.size() : integers.size();
 }
 
 const FbxRecord* FbxRecord::Find(std::string_view childName) const
 {
     for (const FbxRecord& child : children)
-        if (child.name == childName)
-            return &child;
+        if (child.name == childName) return &child;
     return nullptr;
 }
 
@@ -82,7 +78,7 @@ bool Inflate(const std::uint8_t* in, std::size_t inBytes, std::uint8_t* out, std
     }
     stream.next_in = const_cast<Bytef*>(in);
     stream.avail_in = static_cast<uInt>(inBytes);
-    std::uint8_t empty;  // zlib refuses a null output pointer even for zero bytes
+    std::uint8_t empty; // zlib refuses a null output pointer even for zero bytes
     stream.next_out = outBytes ? out : &empty;
     stream.avail_out = static_cast<uInt>(outBytes);
     int result = inflate(&stream, Z_FINISH);
@@ -101,8 +97,7 @@ bool Inflate(const std::uint8_t* in, std::size_t inBytes, std::uint8_t* out, std
     const std::size_t produced = stream.total_out;
     const std::string message = stream.msg ? stream.msg : "";
     inflateEnd(&stream);
-    if (result == Z_STREAM_END && produced == outBytes)
-        return true;
+    if (result == Z_STREAM_END && produced == outBytes) return true;
     if (result == Z_STREAM_END)
         why = "inflates to " + std::to_string(produced) + " bytes instead of the declared " + std::to_string(outBytes);
     else
@@ -126,12 +121,10 @@ bool DecodeArrayBytes(char type, const std::uint8_t* source, std::uint32_t store
     std::vector<std::uint8_t> inflated;
     if (compressed) {
         inflated.resize(bytes);
-        if (!Inflate(source, stored, inflated.data(), inflated.size(), why))
-            return false;
+        if (!Inflate(source, stored, inflated.data(), inflated.size(), why)) return false;
         source = inflated.data();
     }
-    if (length == 0)
-        return true;
+    if (length == 0) return true;
     switch (type) {
     case 'd':
         value.reals.resize(length);
@@ -157,18 +150,16 @@ bool DecodeArrayBytes(char type, const std::uint8_t* source, std::uint32_t store
             value.integers[i] = v;
         }
         break;
-    default:  // 'b'
+    default: // 'b'
         value.integers.resize(length);
-        for (std::uint32_t i = 0; i < length; ++i)
-            value.integers[i] = source[i] != 0;
+        for (std::uint32_t i = 0; i < length; ++i) value.integers[i] = source[i] != 0;
         break;
     }
     return true;
 }
 
-
 class BinaryReader {
-public:
+  public:
     BinaryReader(const std::uint8_t* data, std::size_t size, bool wide, FbxArrays arrays)
         : data_(data), size_(size), wide_(wide), arrays_(arrays)
     {
@@ -179,20 +170,17 @@ public:
         std::size_t pos = 27;
         while (pos < size_) {
             std::uint64_t end = 0;
-            if (!PeekEnd(pos, size_, end, error))
-                return false;
+            if (!PeekEnd(pos, size_, end, error)) return false;
             // A null record closes the top level; the footer after it carries nothing we need.
-            if (end == 0)
-                return true;
+            if (end == 0) return true;
             FbxRecord record;
-            if (!ReadRecord(pos, size_, 1, record, error))
-                return false;
+            if (!ReadRecord(pos, size_, 1, record, error)) return false;
             root.children.push_back(std::move(record));
         }
         return Fail(error, pos, "file ends before the null record that closes its top level");
     }
 
-private:
+  private:
     std::size_t HeaderSize() const { return wide_ ? 25 : 13; }
 
     std::uint64_t Field(std::size_t pos) const
@@ -209,15 +197,14 @@ private:
 
     bool Fail(std::string& error, std::size_t offset, const std::string& what) const
     {
-        error = "File is corrupted: " + what + " (at byte " + std::to_string(offset) + " of " +
-                std::to_string(size_) + ")";
+        error =
+            "File is corrupted: " + what + " (at byte " + std::to_string(offset) + " of " + std::to_string(size_) + ")";
         return false;
     }
 
     bool PeekEnd(std::size_t pos, std::size_t limit, std::uint64_t& end, std::string& error) const
     {
-        if (limit - pos < HeaderSize())
-            return Fail(error, pos, "record header cut short");
+        if (limit - pos < HeaderSize()) return Fail(error, pos, "record header cut short");
         end = Field(pos);
         return true;
     }
@@ -252,8 +239,7 @@ private:
         record.values.reserve(static_cast<std::size_t>(count));
         for (std::uint64_t i = 0; i < count; ++i) {
             FbxValue value;
-            if (!ReadValue(pos, listEnd, record.name, value, error))
-                return false;
+            if (!ReadValue(pos, listEnd, record.name, value, error)) return false;
             record.values.push_back(std::move(value));
         }
         if (pos != listEnd)
@@ -263,8 +249,7 @@ private:
         const std::size_t recordEnd = static_cast<std::size_t>(end);
         while (pos < recordEnd) {
             std::uint64_t childEnd = 0;
-            if (!PeekEnd(pos, recordEnd, childEnd, error))
-                return false;
+            if (!PeekEnd(pos, recordEnd, childEnd, error)) return false;
             if (childEnd == 0) {
                 // The null record that closes a nested list must be the last thing in the record.
                 pos += HeaderSize();
@@ -273,36 +258,30 @@ private:
                 break;
             }
             FbxRecord child;
-            if (!ReadRecord(pos, recordEnd, depth + 1, child, error))
-                return false;
+            if (!ReadRecord(pos, recordEnd, depth + 1, child, error)) return false;
             record.children.push_back(std::move(child));
         }
         return true;
     }
 
-    bool ReadValue(std::size_t& pos, std::size_t listEnd, const std::string& owner, FbxValue& value,
-                   std::string& error)
+    bool ReadValue(std::size_t& pos, std::size_t listEnd, const std::string& owner, FbxValue& value, std::string& error)
     {
         const std::size_t start = pos;
-        if (pos >= listEnd)
-            return Fail(error, pos, "properties of '" + owner + "' cut short");
+        if (pos >= listEnd) return Fail(error, pos, "properties of '" + owner + "' cut short");
         value.type = static_cast<char>(data_[pos++]);
         const std::size_t left = listEnd - pos;
         auto need = [&](std::size_t bytes) {
-            if (left < bytes)
-                return Fail(error, start, "property of '" + owner + "' cut short");
+            if (left < bytes) return Fail(error, start, "property of '" + owner + "' cut short");
             return true;
         };
         switch (value.type) {
         case 'C':
-            if (!need(1))
-                return false;
+            if (!need(1)) return false;
             value.integer = data_[pos] != 0;
             pos += 1;
             return true;
         case 'Y': {
-            if (!need(2))
-                return false;
+            if (!need(2)) return false;
             std::int16_t v;
             std::memcpy(&v, data_ + pos, 2);
             value.integer = v;
@@ -310,8 +289,7 @@ private:
             return true;
         }
         case 'I': {
-            if (!need(4))
-                return false;
+            if (!need(4)) return false;
             std::int32_t v;
             std::memcpy(&v, data_ + pos, 4);
             value.integer = v;
@@ -319,14 +297,12 @@ private:
             return true;
         }
         case 'L':
-            if (!need(8))
-                return false;
+            if (!need(8)) return false;
             std::memcpy(&value.integer, data_ + pos, 8);
             pos += 8;
             return true;
         case 'F': {
-            if (!need(4))
-                return false;
+            if (!need(4)) return false;
             float v;
             std::memcpy(&v, data_ + pos, 4);
             value.real = v;
@@ -334,15 +310,13 @@ private:
             return true;
         }
         case 'D':
-            if (!need(8))
-                return false;
+            if (!need(8)) return false;
             std::memcpy(&value.real, data_ + pos, 8);
             pos += 8;
             return true;
         case 'S':
         case 'R': {
-            if (!need(4))
-                return false;
+            if (!need(4)) return false;
             std::uint32_t length;
             std::memcpy(&length, data_ + pos, 4);
             pos += 4;
@@ -366,11 +340,10 @@ private:
         }
     }
 
-    bool ReadArray(std::size_t& pos, std::size_t listEnd, std::size_t start, const std::string& owner,
-                   FbxValue& value, std::string& error)
+    bool ReadArray(std::size_t& pos, std::size_t listEnd, std::size_t start, const std::string& owner, FbxValue& value,
+                   std::string& error)
     {
-        if (listEnd - pos < 12)
-            return Fail(error, start, "array header of '" + owner + "' cut short");
+        if (listEnd - pos < 12) return Fail(error, start, "array header of '" + owner + "' cut short");
         std::uint32_t length, encoding, stored;
         std::memcpy(&length, data_ + pos, 4);
         std::memcpy(&encoding, data_ + pos + 4, 4);
@@ -378,7 +351,8 @@ private:
         pos += 12;
         if (stored > listEnd - pos)
             return Fail(error, start,
-                        "array of '" + owner + "' stores " + std::to_string(stored) + " bytes, more than its record holds");
+                        "array of '" + owner + "' stores " + std::to_string(stored) +
+                            " bytes, more than its record holds");
         const std::size_t element = ElementBytes(value.type);
         const std::uint64_t bytes = std::uint64_t{length} * element;
         // Decoded arrays are kept as 8-byte values: count them at that size against the budget.
@@ -423,18 +397,16 @@ private:
 // ---- ASCII ------------------------------------------------------------------------------------
 
 class AsciiReader {
-public:
+  public:
     AsciiReader(const char* text, std::size_t size) : p_(text), end_(text + size) {}
 
     bool ReadRecords(FbxRecord& root, std::string& error)
     {
         SkipSpace(true);
         while (p_ < end_) {
-            if (*p_ == '}')
-                return Fail(error, "'}' without a matching '{'");
+            if (*p_ == '}') return Fail(error, "'}' without a matching '{'");
             FbxRecord record;
-            if (!ReadRecord(record, 1, error))
-                return false;
+            if (!ReadRecord(record, 1, error)) return false;
             root.children.push_back(std::move(record));
             SkipSpace(true);
         }
@@ -443,7 +415,7 @@ public:
 
     int Line() const { return line_; }
 
-private:
+  private:
     bool Fail(std::string& error, const std::string& what) const
     {
         error = "line " + std::to_string(line_) + ": " + what;
@@ -461,8 +433,7 @@ private:
                 ++line_;
                 ++p_;
             } else if (c == ';') {
-                while (p_ < end_ && *p_ != '\n')
-                    ++p_;
+                while (p_ < end_ && *p_ != '\n') ++p_;
             } else {
                 break;
             }
@@ -475,8 +446,7 @@ private:
         const char* at = p_;
         const int line = line_;
         SkipSpace(true);
-        if (p_ < end_ && *p_ == ',')
-            return;
+        if (p_ < end_ && *p_ == ',') return;
         p_ = at;
         line_ = line;
     }
@@ -492,14 +462,11 @@ private:
         if (depth > kFbxMaxDepth)
             return Fail(error, "records nested deeper than " + std::to_string(kFbxMaxDepth) + " levels");
         const char* name = p_;
-        while (p_ < end_ && NameChar(*p_))
-            ++p_;
-        if (p_ == name)
-            return Fail(error, "expected a record name");
+        while (p_ < end_ && NameChar(*p_)) ++p_;
+        if (p_ == name) return Fail(error, "expected a record name");
         record.name.assign(name, p_);
         SkipSpace(false);
-        if (p_ >= end_ || *p_ != ':')
-            return Fail(error, "expected ':' after '" + record.name + "'");
+        if (p_ >= end_ || *p_ != ':') return Fail(error, "expected ':' after '" + record.name + "'");
         ++p_;
         SkipSpace(false);
         // Embedded media are written "Content: ," and then base64 strings, one per line, with the
@@ -510,7 +477,7 @@ private:
             const char* at = p_;
             const int line = line_;
             SkipSpace(true);
-            if (p_ >= end_ || *p_ != '"') {  // no media at all
+            if (p_ >= end_ || *p_ != '"') { // no media at all
                 p_ = at;
                 line_ = line;
                 SkipSpace(false);
@@ -519,13 +486,10 @@ private:
         if (p_ < end_ && *p_ != '{' && *p_ != '\n') {
             for (;;) {
                 FbxValue value;
-                if (!ReadValue(value, error))
-                    return false;
-                if (!media)
-                    record.values.push_back(std::move(value));
+                if (!ReadValue(value, error)) return false;
+                if (!media) record.values.push_back(std::move(value));
                 SkipSpace(false);
-                if (media)
-                    SkipToLeadingComma();
+                if (media) SkipToLeadingComma();
                 if (p_ < end_ && *p_ == ',') {
                     ++p_;
                     SkipSpace(true);
@@ -538,15 +502,13 @@ private:
             ++p_;
             SkipSpace(true);
             for (;;) {
-                if (p_ >= end_)
-                    return Fail(error, "end of file inside '" + record.name + "' (missing '}')");
+                if (p_ >= end_) return Fail(error, "end of file inside '" + record.name + "' (missing '}')");
                 if (*p_ == '}') {
                     ++p_;
                     break;
                 }
                 FbxRecord child;
-                if (!ReadRecord(child, depth + 1, error))
-                    return false;
+                if (!ReadRecord(child, depth + 1, error)) return false;
                 record.children.push_back(std::move(child));
                 SkipSpace(true);
             }
@@ -572,20 +534,17 @@ private:
                 break;
         }
         const char* first = start;
-        if (first < p_ && *first == '+')
-            ++first;
+        if (first < p_ && *first == '+') ++first;
         if (real) {
             double v = 0;
             auto [ptr, ec] = std::from_chars(first, p_, v);
-            if (ec != std::errc() || ptr != p_)
-                return Fail(error, "'" + std::string(start, p_) + "' is not a number");
+            if (ec != std::errc() || ptr != p_) return Fail(error, "'" + std::string(start, p_) + "' is not a number");
             value.type = 'D';
             value.real = v;
         } else {
             std::int64_t v = 0;
             auto [ptr, ec] = std::from_chars(first, p_, v);
-            if (ec != std::errc() || ptr != p_)
-                return Fail(error, "'" + std::string(start, p_) + "' is not a number");
+            if (ec != std::errc() || ptr != p_) return Fail(error, "'" + std::string(start, p_) + "' is not a number");
             value.type = 'L';
             value.integer = v;
         }
@@ -594,28 +553,22 @@ private:
 
     bool ReadValue(FbxValue& value, std::string& error)
     {
-        if (p_ >= end_)
-            return Fail(error, "expected a value");
+        if (p_ >= end_) return Fail(error, "expected a value");
         const char c = *p_;
         if (c == '"') {
             const char* start = ++p_;
-            while (p_ < end_ && *p_ != '"' && *p_ != '\n')
-                ++p_;
-            if (p_ >= end_ || *p_ != '"')
-                return Fail(error, "string not closed on its line");
+            while (p_ < end_ && *p_ != '"' && *p_ != '\n') ++p_;
+            if (p_ >= end_ || *p_ != '"') return Fail(error, "string not closed on its line");
             value.type = 'S';
             value.text.assign(start, p_);
             ++p_;
             return true;
         }
-        if (c == '*')
-            return ReadArray(value, error);
-        if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.')
-            return ReadNumber(value, error);
+        if (c == '*') return ReadArray(value, error);
+        if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') return ReadNumber(value, error);
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') {
             const char* start = p_;
-            while (p_ < end_ && NameChar(*p_))
-                ++p_;
+            while (p_ < end_ && NameChar(*p_)) ++p_;
             value.type = 'S';
             value.text.assign(start, p_);
             return true;
@@ -628,13 +581,10 @@ private:
     {
         ++p_;
         FbxValue count;
-        if (!ReadNumber(count, error))
-            return false;
-        if (count.type != 'L' || count.integer < 0)
-            return Fail(error, "array count must be a whole number");
+        if (!ReadNumber(count, error)) return false;
+        if (count.type != 'L' || count.integer < 0) return Fail(error, "array count must be a whole number");
         SkipSpace(true);
-        if (p_ >= end_ || *p_ != '{')
-            return Fail(error, "expected '{' after the array count");
+        if (p_ >= end_ || *p_ != '{') return Fail(error, "expected '{' after the array count");
         ++p_;
         SkipSpace(true);
         value.type = 'l';
@@ -646,14 +596,12 @@ private:
                 return Fail(error, "expected 'a:' inside an array");
             ++p_;
             SkipSpace(false);
-            if (p_ >= end_ || *p_ != ':')
-                return Fail(error, "expected 'a:' inside an array");
+            if (p_ >= end_ || *p_ != ':') return Fail(error, "expected 'a:' inside an array");
             ++p_;
             SkipSpace(false);
             while (p_ < end_ && *p_ != '}' && *p_ != '\n') {
                 FbxValue item;
-                if (!ReadNumber(item, error))
-                    return false;
+                if (!ReadNumber(item, error)) return false;
                 if (item.type == 'D' && value.type == 'l') {
                     value.type = 'd';
                     value.reals.assign(value.integers.begin(), value.integers.end());
@@ -674,8 +622,7 @@ private:
             }
             SkipSpace(true);
         }
-        if (p_ >= end_ || *p_ != '}')
-            return Fail(error, "array not closed with '}'");
+        if (p_ >= end_ || *p_ != '}') return Fail(error, "array not closed with '}'");
         ++p_;
         if (static_cast<std::uint64_t>(count.integer) != value.ArraySize())
             return Fail(error, "array declares " + std::to_string(count.integer) + " values but holds " +
@@ -688,7 +635,7 @@ private:
     int line_ = 1;
 };
 
-}  // namespace
+} // namespace
 
 std::uint64_t FbxBytesDecoded()
 {
@@ -735,8 +682,7 @@ bool ParseFbxAscii(const std::uint8_t* data, std::size_t size, FbxDocument& docu
 {
     document = FbxDocument{};
     std::size_t skip = 0;
-    if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF)
-        skip = 3;  // UTF-8 byte order mark
+    if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) skip = 3; // UTF-8 byte order mark
     if (std::find(data, data + size, std::uint8_t{0}) != data + size) {
         error = "Unexpected file type: neither a binary FBX file nor text";
         return false;
@@ -772,8 +718,7 @@ bool ParseFbxAscii(const std::uint8_t* data, std::size_t size, FbxDocument& docu
 bool ParseFbxDocument(const std::uint8_t* data, std::size_t size, FbxDocument& document, std::string& error,
                       FbxArrays arrays)
 {
-    if (size >= kFbxBinaryMagic.size() &&
-        std::memcmp(data, kFbxBinaryMagic.data(), kFbxBinaryMagic.size()) == 0)
+    if (size >= kFbxBinaryMagic.size() && std::memcmp(data, kFbxBinaryMagic.data(), kFbxBinaryMagic.size()) == 0)
         return ParseFbxBinary(data, size, document, error, arrays);
     if (size == 0) {
         document = FbxDocument{};

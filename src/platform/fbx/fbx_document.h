@@ -21,11 +21,11 @@
 // 'l' or 'd' for "*N { a: ... }" arrays.
 struct FbxValue {
     char type = 'L';
-    std::int64_t integer = 0;  // C Y I L
-    double real = 0.0;         // F D
-    std::string text;          // S R
-    std::vector<std::int64_t> integers;  // l i b
-    std::vector<double> reals;           // f d
+    std::int64_t integer = 0;           // C Y I L
+    double real = 0.0;                  // F D
+    std::string text;                   // S R
+    std::vector<std::int64_t> integers; // l i b
+    std::vector<double> reals;          // f d
     // A binary array left packed: its bytes in the parsed buffer (which must outlive the value),
     // zlib-compressed or raw. Its header has been checked; `length` is the declared element count.
     const std::uint8_t* packed = nullptr;
@@ -55,9 +55,9 @@ struct FbxRecord {
 };
 
 struct FbxDocument {
-    std::uint32_t version = 0;  // 7400 for FBX 7.4
+    std::uint32_t version = 0; // 7400 for FBX 7.4
     bool binary = false;
-    FbxRecord root;             // unnamed; the top-level records are its children
+    FbxRecord root; // unnamed; the top-level records are its children
 };
 
 // Limits that keep a hostile file from exhausting the stack or memory.

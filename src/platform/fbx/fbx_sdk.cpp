@@ -31,8 +31,7 @@ FbxObject* FbxManager::Adopt(std::unique_ptr<FbxObject> object)
 
 void FbxManager::Release(FbxObject* object)
 {
-    if (object == ioSettings_)
-        ioSettings_ = nullptr;
+    if (object == ioSettings_) ioSettings_ = nullptr;
     for (auto it = objects_.begin(); it != objects_.end(); ++it) {
         if (it->get() == object) {
             objects_.erase(it);
@@ -43,8 +42,7 @@ void FbxManager::Release(FbxObject* object)
 
 FbxIOSettings* FbxIOSettings::Create(FbxManager* manager, const char* name)
 {
-    if (!manager)
-        return nullptr;
+    if (!manager) return nullptr;
     auto settings = std::make_unique<FbxIOSettings>();
     settings->SetName(name);
     return static_cast<FbxIOSettings*>(manager->Adopt(std::move(settings)));
@@ -52,8 +50,7 @@ FbxIOSettings* FbxIOSettings::Create(FbxManager* manager, const char* name)
 
 FbxScene* FbxScene::Create(FbxManager* manager, const char* name)
 {
-    if (!manager)
-        return nullptr;
+    if (!manager) return nullptr;
     auto scene = std::make_unique<FbxScene>();
     scene->SetName(name);
     scene->SetContent(FbxSceneContent{});
@@ -64,7 +61,7 @@ FbxScene* FbxScene::Create(FbxManager* manager, const char* name)
 void FbxScene::Destroy(bool)
 {
     if (manager_)
-        manager_->Release(this);  // deletes this
+        manager_->Release(this); // deletes this
     else
         delete this;
 }
@@ -82,8 +79,7 @@ void FbxScene::SetContent(FbxSceneContent content)
 
 int FbxNode::GetChildCount(bool recursive) const
 {
-    if (!recursive)
-        return static_cast<int>(children_.size());
+    if (!recursive) return static_cast<int>(children_.size());
     // Iterative: a file may nest models deeper than the stack would like.
     int count = 0;
     std::vector<const FbxNode*> pending{this};
@@ -104,21 +100,21 @@ FbxNode* FbxNode::GetChild(int index) const
 FbxMesh* FbxNode::GetMesh() const
 {
     return attribute_ && attribute_->GetAttributeType() == FbxNodeAttribute::eMesh ? static_cast<FbxMesh*>(attribute_)
-                                                                                  : nullptr;
+                                                                                   : nullptr;
 }
 
 FbxVector4 FbxMesh::GetControlPointAt(int index) const
 {
     const Decoded& g = Geometry();
-    return index >= 0 && static_cast<std::size_t>(index) < g.controlPoints.size() ? g.controlPoints[index] : FbxVector4{};
+    return index >= 0 && static_cast<std::size_t>(index) < g.controlPoints.size() ? g.controlPoints[index]
+                                                                                  : FbxVector4{};
 }
 
 int FbxMesh::GetPolygonSize(int polygon) const
 {
     const Decoded& g = Geometry();
     const int count = static_cast<int>(g.polygonStarts.size());
-    if (polygon < 0 || polygon >= count)
-        return -1;
+    if (polygon < 0 || polygon >= count) return -1;
     const int next = polygon + 1 < count ? g.polygonStarts[polygon + 1] : static_cast<int>(g.polygonVertices.size());
     return next - g.polygonStarts[polygon];
 }
@@ -126,8 +122,7 @@ int FbxMesh::GetPolygonSize(int polygon) const
 int FbxMesh::CornerIndex(int polygon, int corner) const
 {
     const int size = GetPolygonSize(polygon);
-    if (size < 0 || corner < 0 || corner >= size)
-        return -1;
+    if (size < 0 || corner < 0 || corner >= size) return -1;
     return Geometry().polygonStarts[polygon] + corner;
 }
 
@@ -141,23 +136,30 @@ bool FbxMesh::GetPolygonVertexNormal(int polygon, int corner, FbxVector4& normal
 {
     const int k = CornerIndex(polygon, corner);
     const Decoded& g = Geometry();
-    if (k < 0 || g.normals.empty())
-        return false;
+    if (k < 0 || g.normals.empty()) return false;
     const FbxGeometryElementNormal& element = *g.normals[0];
     int index;
     switch (element.GetMappingMode()) {
-    case FbxLayerElement::eByControlPoint: index = g.polygonVertices[k]; break;
-    case FbxLayerElement::eByPolygonVertex: index = k; break;
-    case FbxLayerElement::eByPolygon: index = polygon; break;
-    case FbxLayerElement::eAllSame: index = 0; break;
-    default: return false;
+    case FbxLayerElement::eByControlPoint:
+        index = g.polygonVertices[k];
+        break;
+    case FbxLayerElement::eByPolygonVertex:
+        index = k;
+        break;
+    case FbxLayerElement::eByPolygon:
+        index = polygon;
+        break;
+    case FbxLayerElement::eAllSame:
+        index = 0;
+        break;
+    default:
+        return false;
     }
     if (element.GetReferenceMode() == FbxLayerElement::eIndexToDirect)
         index = element.GetIndexArray().GetAt(index);
     else if (element.GetReferenceMode() != FbxLayerElement::eDirect)
         return false;
-    if (index < 0 || index >= element.GetDirectArray().GetCount())
-        return false;
+    if (index < 0 || index >= element.GetDirectArray().GetCount()) return false;
     normal = element.GetDirectArray().GetAt(index);
     return true;
 }
@@ -176,12 +178,14 @@ int FbxMesh::GetTextureUVIndex(int polygon, int corner, FbxLayerElement::EType) 
 {
     const int k = CornerIndex(polygon, corner);
     const Decoded& g = Geometry();
-    if (k < 0 || g.uvs.empty() || g.uvs[0]->GetMappingMode() != FbxLayerElement::eByPolygonVertex)
-        return -1;
+    if (k < 0 || g.uvs.empty() || g.uvs[0]->GetMappingMode() != FbxLayerElement::eByPolygonVertex) return -1;
     switch (g.uvs[0]->GetReferenceMode()) {
-    case FbxLayerElement::eDirect: return k;
-    case FbxLayerElement::eIndexToDirect: return g.uvs[0]->GetIndexArray().GetAt(k);
-    default: return -1;
+    case FbxLayerElement::eDirect:
+        return k;
+    case FbxLayerElement::eIndexToDirect:
+        return g.uvs[0]->GetIndexArray().GetAt(k);
+    default:
+        return -1;
     }
 }
 
@@ -210,8 +214,7 @@ const FbxMesh::Decoded& FbxMesh::Geometry() const
         decoded_ = true;
         if (geometry_ && !Decode(data_, decodeError_)) {
             data_ = Decoded{};
-            if (decodeError_.empty())
-                decodeError_ = "geometry cannot be decoded";
+            if (decodeError_.empty()) decodeError_ = "geometry cannot be decoded";
         }
         // The file stays alive only as long as something is left to decode.
         file_.reset();
@@ -224,8 +227,7 @@ const FbxMesh::Decoded& FbxMesh::Geometry() const
 
 FbxImporter* FbxImporter::Create(FbxManager* manager, const char* name)
 {
-    if (!manager)
-        return nullptr;
+    if (!manager) return nullptr;
     auto importer = std::make_unique<FbxImporter>();
     importer->SetName(name);
     importer->manager_ = manager;
@@ -235,7 +237,7 @@ FbxImporter* FbxImporter::Create(FbxManager* manager, const char* name)
 void FbxImporter::Destroy(bool)
 {
     if (manager_)
-        manager_->Release(this);  // deletes this
+        manager_->Release(this); // deletes this
     else
         delete this;
 }
@@ -259,9 +261,10 @@ bool FbxImporter::Initialize(const char* fileName, int, FbxIOSettings* settings)
     }
     struct stat info {};
     if (stat(fileName, &info) != 0) {
-        status_.SetCode(FbxStatus::eInvalidFile, errno == ENOENT || errno == ENOTDIR
-                                                     ? std::string("File not found: ") + fileName
-                                                     : std::string("Cannot open ") + fileName + ": " + std::strerror(errno));
+        status_.SetCode(FbxStatus::eInvalidFile,
+                        errno == ENOENT || errno == ENOTDIR
+                            ? std::string("File not found: ") + fileName
+                            : std::string("Cannot open ") + fileName + ": " + std::strerror(errno));
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
@@ -316,8 +319,7 @@ bool FbxImporter::Read(std::shared_ptr<FbxSourceFile> file, const std::uint8_t* 
                         error);
         return false;
     }
-    if (!file->document.binary)
-        file->bytes = {};  // nothing points into text
+    if (!file->document.binary) file->bytes = {}; // nothing points into text
     if (!BuildFbxScene(std::move(file), settings ? settings->GetReadLimits() : FbxReadLimits{}, pending_, error)) {
         pending_ = FbxSceneContent{};
         status_.SetCode(FbxStatus::eInvalidFile, "File is corrupted: " + error);
@@ -351,15 +353,12 @@ namespace {
 // "Name\0\1Class" in binary files, "Class::Name" in ASCII files: the name part.
 std::string ObjectName(const FbxRecord& record)
 {
-    if (record.values.size() < 2 || record.values[1].type != 'S')
-        return "";
+    if (record.values.size() < 2 || record.values[1].type != 'S') return "";
     const std::string& full = record.values[1].text;
     const std::size_t binarySeparator = full.find(std::string_view("\0\1", 2));
-    if (binarySeparator != std::string::npos)
-        return full.substr(0, binarySeparator);
+    if (binarySeparator != std::string::npos) return full.substr(0, binarySeparator);
     const std::size_t asciiSeparator = full.find("::");
-    if (asciiSeparator != std::string::npos)
-        return full.substr(asciiSeparator + 2);
+    if (asciiSeparator != std::string::npos) return full.substr(asciiSeparator + 2);
     return full;
 }
 
@@ -371,8 +370,7 @@ std::string SubClass(const FbxRecord& record)
 const FbxValue* ArrayOf(const FbxRecord& owner, std::string_view name)
 {
     const FbxRecord* record = owner.Find(name);
-    if (!record || record->values.empty() || !record->values[0].IsArray())
-        return nullptr;
+    if (!record || record->values.empty() || !record->values[0].IsArray()) return nullptr;
     return &record->values[0];
 }
 
@@ -389,27 +387,20 @@ double RealAt(const FbxValue& array, std::size_t i)
 
 FbxLayerElement::EMappingMode MappingOf(const std::string& text)
 {
-    if (text == "ByControlPoint" || text == "ByVertice" || text == "ByVertex")
-        return FbxLayerElement::eByControlPoint;
-    if (text == "ByPolygonVertex")
-        return FbxLayerElement::eByPolygonVertex;
-    if (text == "ByPolygon")
-        return FbxLayerElement::eByPolygon;
-    if (text == "ByEdge")
-        return FbxLayerElement::eByEdge;
-    if (text == "AllSame")
-        return FbxLayerElement::eAllSame;
+    if (text == "ByControlPoint" || text == "ByVertice" || text == "ByVertex") return FbxLayerElement::eByControlPoint;
+    if (text == "ByPolygonVertex") return FbxLayerElement::eByPolygonVertex;
+    if (text == "ByPolygon") return FbxLayerElement::eByPolygon;
+    if (text == "ByEdge") return FbxLayerElement::eByEdge;
+    if (text == "AllSame") return FbxLayerElement::eAllSame;
     return FbxLayerElement::eNone;
 }
 
 FbxLayerElement::EReferenceMode ReferenceOf(const std::string& text)
 {
-    if (text == "Direct")
-        return FbxLayerElement::eDirect;
+    if (text == "Direct") return FbxLayerElement::eDirect;
     // Older files say "Index" for what became IndexToDirect.
-    if (text == "IndexToDirect" || text == "Index")
-        return FbxLayerElement::eIndexToDirect;
-    return FbxLayerElement::eIndex;  // unknown: read by nothing
+    if (text == "IndexToDirect" || text == "Index") return FbxLayerElement::eIndexToDirect;
+    return FbxLayerElement::eIndex; // unknown: read by nothing
 }
 
 // What a mesh needs of its file: every check that the declarations allow, before any decoding.
@@ -442,7 +433,8 @@ bool CheckMesh(const FbxRecord& record, const std::string& name, int& controlPoi
     if (const FbxValue* vertices = ArrayOf(record, "Vertices")) {
         const std::size_t count = vertices->ArraySize();
         if (count % 3 != 0) {
-            error = "geometry '" + name + "': Vertices holds " + std::to_string(count) + " numbers, not a multiple of 3";
+            error =
+                "geometry '" + name + "': Vertices holds " + std::to_string(count) + " numbers, not a multiple of 3";
             return false;
         }
         if (count / 3 > kMaxInt) {
@@ -465,8 +457,7 @@ bool CheckMesh(const FbxRecord& record, const std::string& name, int& controlPoi
     for (const FbxRecord& child : record.children) {
         if (child.name == "LayerElementNormal" && !CheckLayer(child, "Normals", "NormalsIndex", 3, name, error))
             return false;
-        if (child.name == "LayerElementUV" && !CheckLayer(child, "UV", "UVIndex", 2, name, error))
-            return false;
+        if (child.name == "LayerElementUV" && !CheckLayer(child, "UV", "UVIndex", 2, name, error)) return false;
     }
     return true;
 }
@@ -481,8 +472,7 @@ const FbxValue* Unpack(const FbxValue* array, std::uint64_t most, FbxValue& scra
                 std::to_string(most) + " this mesh may decode";
         return nullptr;
     }
-    if (!array->IsPacked())
-        return array;
+    if (!array->IsPacked()) return array;
     if (!DecodeFbxArray(*array, scratch, error)) {
         error = what + ": " + error;
         return nullptr;
@@ -510,18 +500,15 @@ bool ReadLayer(const FbxRecord& record, const char* directName, const char* inde
     FbxValue scratch;
     if (const FbxValue* packed = ArrayOf(record, directName)) {
         const FbxValue* direct = Unpack(packed, most * Width, scratch, "geometry '" + mesh + "': " + directName, error);
-        if (!direct)
-            return false;
+        if (!direct) return false;
         auto& items = element->GetDirectArray().Items();
         items.resize(direct->ArraySize() / Width);
         for (std::size_t i = 0; i < items.size(); ++i)
-            for (int c = 0; c < Width; ++c)
-                items[i][c] = RealAt(*direct, i * Width + c);
+            for (int c = 0; c < Width; ++c) items[i][c] = RealAt(*direct, i * Width + c);
     }
     if (const FbxValue* packed = ArrayOf(record, indexName)) {
         const FbxValue* index = Unpack(packed, most, scratch, "geometry '" + mesh + "': " + indexName, error);
-        if (!index)
-            return false;
+        if (!index) return false;
         ReadIndices(*index, element->GetIndexArray().Items());
     }
     out = std::move(element);
@@ -530,24 +517,17 @@ bool ReadLayer(const FbxRecord& record, const char* directName, const char* inde
 
 FbxNodeAttribute::EType AttributeTypeOf(const std::string& subClass)
 {
-    if (subClass == "Null")
-        return FbxNodeAttribute::eNull;
-    if (subClass == "LimbNode" || subClass == "Limb" || subClass == "Root")
-        return FbxNodeAttribute::eSkeleton;
-    if (subClass == "Camera")
-        return FbxNodeAttribute::eCamera;
-    if (subClass == "Light")
-        return FbxNodeAttribute::eLight;
-    if (subClass == "Shape")
-        return FbxNodeAttribute::eShape;
-    if (subClass == "NurbsCurve")
-        return FbxNodeAttribute::eNurbsCurve;
-    if (subClass == "Line")
-        return FbxNodeAttribute::eLine;
+    if (subClass == "Null") return FbxNodeAttribute::eNull;
+    if (subClass == "LimbNode" || subClass == "Limb" || subClass == "Root") return FbxNodeAttribute::eSkeleton;
+    if (subClass == "Camera") return FbxNodeAttribute::eCamera;
+    if (subClass == "Light") return FbxNodeAttribute::eLight;
+    if (subClass == "Shape") return FbxNodeAttribute::eShape;
+    if (subClass == "NurbsCurve") return FbxNodeAttribute::eNurbsCurve;
+    if (subClass == "Line") return FbxNodeAttribute::eLine;
     return FbxNodeAttribute::eUnknown;
 }
 
-}  // namespace
+} // namespace
 
 bool FbxMesh::Decode(Decoded& out, std::string& error) const
 {
@@ -565,28 +545,23 @@ bool FbxMesh::Decode(Decoded& out, std::string& error) const
     if (const FbxValue* packed = ArrayOf(record, "Vertices")) {
         const FbxValue* vertices =
             Unpack(packed, limits_.maxControlPoints * 3, scratch, "geometry '" + name + "': Vertices", error);
-        if (!vertices)
-            return false;
+        if (!vertices) return false;
         out.controlPoints.resize(vertices->ArraySize() / 3);
         for (std::size_t i = 0; i < out.controlPoints.size(); ++i)
-            for (int c = 0; c < 3; ++c)
-                out.controlPoints[i][c] = RealAt(*vertices, i * 3 + c);
+            for (int c = 0; c < 3; ++c) out.controlPoints[i][c] = RealAt(*vertices, i * 3 + c);
     }
     if (const FbxValue* packed = ArrayOf(record, "PolygonVertexIndex")) {
         const FbxValue* polygons =
             Unpack(packed, limits_.maxPolygonVertices, scratch, "geometry '" + name + "': PolygonVertexIndex", error);
-        if (!polygons)
-            return false;
+        if (!polygons) return false;
         const std::size_t count = polygons->integers.size();
         out.polygonVertices.resize(count);
         bool open = false;
         for (std::size_t i = 0; i < count; ++i) {
             std::int64_t v = polygons->integers[i];
             const bool last = v < 0;
-            if (last)
-                v = -(v + 1);  // the end marker is the bitwise complement of the index
-            if (!open)
-                out.polygonStarts.push_back(static_cast<int>(i));
+            if (last) v = -(v + 1); // the end marker is the bitwise complement of the index
+            if (!open) out.polygonStarts.push_back(static_cast<int>(i));
             open = !last;
             // A corner past the control points is kept: what to make of it is the caller's choice.
             out.polygonVertices[i] = static_cast<int>(std::min<std::int64_t>(v, std::numeric_limits<int>::max()));
@@ -623,11 +598,10 @@ bool BuildFbxScene(std::shared_ptr<const FbxSourceFile> file, const FbxReadLimit
     std::unordered_map<std::int64_t, FbxNodeAttribute*> attributes;
     if (const FbxRecord* objects = document.root.Find("Objects")) {
         for (const FbxRecord& object : objects->children) {
-            if (object.values.empty() || !object.values[0].IsNumber())
-                continue;
+            if (object.values.empty() || !object.values[0].IsNumber()) continue;
             const std::int64_t id = object.values[0].AsInteger();
             if (id == 0 || models.count(id) || attributes.count(id))
-                continue;  // 0 is the root; the first object with an id keeps it
+                continue; // 0 is the root; the first object with an id keeps it
             if (object.name == "Model") {
                 auto node = std::make_unique<FbxNode>();
                 node->SetName(ObjectName(object).c_str());
@@ -637,8 +611,7 @@ bool BuildFbxScene(std::shared_ptr<const FbxSourceFile> file, const FbxReadLimit
                 auto mesh = std::make_unique<FbxMesh>();
                 mesh->SetName(ObjectName(object).c_str());
                 int controlPoints = 0, polygonVertices = 0;
-                if (!CheckMesh(object, mesh->GetName(), controlPoints, polygonVertices, error))
-                    return false;
+                if (!CheckMesh(object, mesh->GetName(), controlPoints, polygonVertices, error)) return false;
                 mesh->SetSource(file, &object, controlPoints, polygonVertices, limits);
                 attributes[id] = mesh.get();
                 content.attributes.push_back(std::move(mesh));
@@ -661,14 +634,12 @@ bool BuildFbxScene(std::shared_ptr<const FbxSourceFile> file, const FbxReadLimit
             FbxNode* parent = parentId == 0 ? content.root.get() : nullptr;
             if (!parent) {
                 auto found = models.find(parentId);
-                if (found == models.end())
-                    continue;  // materials, deformers, properties: not part of the node tree
+                if (found == models.end()) continue; // materials, deformers, properties: not part of the node tree
                 parent = found->second;
             }
             if (auto child = models.find(childId); child != models.end()) {
                 FbxNode* node = child->second;
-                if (node->parent_)
-                    continue;  // one parent per node: the first link wins
+                if (node->parent_) continue; // one parent per node: the first link wins
                 if (node == parent) {
                     error = "connections make model '" + std::string(node->GetName()) + "' its own parent";
                     return false;
@@ -676,8 +647,7 @@ bool BuildFbxScene(std::shared_ptr<const FbxSourceFile> file, const FbxReadLimit
                 node->parent_ = parent;
                 parent->children_.push_back(node);
             } else if (auto attribute = attributes.find(childId); attribute != attributes.end()) {
-                if (!parent->attribute_ && parent != content.root.get())
-                    parent->attribute_ = attribute->second;
+                if (!parent->attribute_ && parent != content.root.get()) parent->attribute_ = attribute->second;
             }
         }
     }
@@ -698,8 +668,7 @@ bool BuildFbxScene(std::shared_ptr<const FbxSourceFile> file, const FbxReadLimit
             error = "connections make model '" + std::string(walk->GetName()) + "' its own ancestor";
             return false;
         }
-        for (const FbxNode* visited : chain)
-            state[visited] = kRooted;
+        for (const FbxNode* visited : chain) state[visited] = kRooted;
     }
     return true;
 }

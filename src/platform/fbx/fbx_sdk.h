@@ -50,18 +50,25 @@ struct FbxVector4 {
 
 // Base of everything a manager or scene owns.
 class FbxObject {
-public:
+  public:
     virtual ~FbxObject() = default;
     const char* GetName() const { return name_.c_str(); }
     void SetName(const char* name) { name_ = name ? name : ""; }
 
-protected:
+  protected:
     std::string name_;
 };
 
 class FbxStatus {
-public:
-    enum EStatusCode { eSuccess = 0, eFailure, eInsufficientMemory, eInvalidParameter, eInvalidFile, eInvalidFileVersion };
+  public:
+    enum EStatusCode {
+        eSuccess = 0,
+        eFailure,
+        eInsufficientMemory,
+        eInvalidParameter,
+        eInvalidFile,
+        eInvalidFileVersion
+    };
 
     EStatusCode GetCode() const { return code_; }
     bool Error() const { return code_ != eSuccess; }
@@ -74,7 +81,7 @@ public:
     }
     void Clear() { SetCode(eSuccess); }
 
-private:
+  private:
     EStatusCode code_ = eSuccess;
     std::string text_;
 };
@@ -87,17 +94,17 @@ struct FbxReadLimits {
 };
 
 class FbxIOSettings : public FbxObject {
-public:
+  public:
     static FbxIOSettings* Create(FbxManager* manager, const char* name);
     void SetReadLimits(const FbxReadLimits& limits) { limits_ = limits; }
     const FbxReadLimits& GetReadLimits() const { return limits_; }
 
-private:
+  private:
     FbxReadLimits limits_;
 };
 
 class FbxManager {
-public:
+  public:
     static FbxManager* Create();
     // Frees the manager and everything it still owns.
     void Destroy();
@@ -110,7 +117,7 @@ public:
     void Release(FbxObject* object);
     std::size_t ObjectCount() const { return objects_.size(); }
 
-private:
+  private:
     FbxManager() = default;
     std::vector<std::unique_ptr<FbxObject>> objects_;
     FbxIOSettings* ioSettings_ = nullptr;
@@ -119,9 +126,24 @@ private:
 // ---- Layer elements ---------------------------------------------------------------------------
 
 class FbxLayerElement {
-public:
-    enum EType { eUnknown = 0, eNormal, eBiNormal, eTangent, eMaterial, ePolygonGroup, eUV, eVertexColor,
-                 eSmoothing, eVertexCrease, eEdgeCrease, eHole, eUserData, eVisibility, eTextureDiffuse };
+  public:
+    enum EType {
+        eUnknown = 0,
+        eNormal,
+        eBiNormal,
+        eTangent,
+        eMaterial,
+        ePolygonGroup,
+        eUV,
+        eVertexColor,
+        eSmoothing,
+        eVertexCrease,
+        eEdgeCrease,
+        eHole,
+        eUserData,
+        eVisibility,
+        eTextureDiffuse
+    };
     enum EMappingMode { eNone = 0, eByControlPoint, eByPolygonVertex, eByPolygon, eByEdge, eAllSame };
     enum EReferenceMode { eDirect = 0, eIndex, eIndexToDirect };
 
@@ -130,20 +152,19 @@ public:
     void SetMappingMode(EMappingMode mode) { mapping_ = mode; }
     void SetReferenceMode(EReferenceMode mode) { reference_ = mode; }
 
-private:
+  private:
     EMappingMode mapping_ = eNone;
     EReferenceMode reference_ = eDirect;
 };
 
-template <typename T>
-class FbxLayerElementArrayTemplate {
-public:
+template <typename T> class FbxLayerElementArrayTemplate {
+  public:
     int GetCount() const { return static_cast<int>(items_.size()); }
     // Out of range gives `T`'s value for a missing entry: -1 for indices, zero for vectors.
     T GetAt(int index) const { return index >= 0 && index < GetCount() ? items_[index] : Missing(); }
     std::vector<T>& Items() { return items_; }
 
-private:
+  private:
     static T Missing()
     {
         if constexpr (std::is_same_v<T, int>)
@@ -154,15 +175,14 @@ private:
     std::vector<T> items_;
 };
 
-template <typename T>
-class FbxLayerElementTemplate : public FbxLayerElement {
-public:
+template <typename T> class FbxLayerElementTemplate : public FbxLayerElement {
+  public:
     FbxLayerElementArrayTemplate<T>& GetDirectArray() { return direct_; }
     FbxLayerElementArrayTemplate<int>& GetIndexArray() { return index_; }
     const FbxLayerElementArrayTemplate<T>& GetDirectArray() const { return direct_; }
     const FbxLayerElementArrayTemplate<int>& GetIndexArray() const { return index_; }
 
-private:
+  private:
     FbxLayerElementArrayTemplate<T> direct_;
     FbxLayerElementArrayTemplate<int> index_;
 };
@@ -173,20 +193,41 @@ using FbxGeometryElementNormal = FbxLayerElementTemplate<FbxVector4>;
 // ---- Scene graph ------------------------------------------------------------------------------
 
 class FbxNodeAttribute : public FbxObject {
-public:
-    enum EType { eUnknown = 0, eNull, eMarker, eSkeleton, eMesh, eNurbs, ePatch, eCamera, eCameraStereo,
-                 eCameraSwitcher, eLight, eOpticalReference, eOpticalMarker, eNurbsCurve, eTrimNurbsSurface,
-                 eBoundary, eNurbsSurface, eShape, eLODGroup, eSubDiv, eCachedEffect, eLine };
+  public:
+    enum EType {
+        eUnknown = 0,
+        eNull,
+        eMarker,
+        eSkeleton,
+        eMesh,
+        eNurbs,
+        ePatch,
+        eCamera,
+        eCameraStereo,
+        eCameraSwitcher,
+        eLight,
+        eOpticalReference,
+        eOpticalMarker,
+        eNurbsCurve,
+        eTrimNurbsSurface,
+        eBoundary,
+        eNurbsSurface,
+        eShape,
+        eLODGroup,
+        eSubDiv,
+        eCachedEffect,
+        eLine
+    };
 
     explicit FbxNodeAttribute(EType type = eUnknown) : type_(type) {}
     virtual EType GetAttributeType() const { return type_; }
 
-private:
+  private:
     EType type_;
 };
 
 class FbxMesh : public FbxNodeAttribute {
-public:
+  public:
     FbxMesh() : FbxNodeAttribute(eMesh) {}
 
     // As the file declares it, whether or not the geometry can be decoded.
@@ -220,11 +261,11 @@ public:
     void SetSource(std::shared_ptr<const FbxSourceFile> file, const FbxRecord* geometry, int controlPoints,
                    int polygonVertices, const FbxReadLimits& limits);
 
-private:
+  private:
     struct Decoded {
         std::vector<FbxVector4> controlPoints;
-        std::vector<int> polygonVertices;  // control-point numbers, end markers decoded
-        std::vector<int> polygonStarts;    // first corner of each polygon in polygonVertices
+        std::vector<int> polygonVertices; // control-point numbers, end markers decoded
+        std::vector<int> polygonStarts;   // first corner of each polygon in polygonVertices
         std::vector<std::unique_ptr<FbxGeometryElementNormal>> normals;
         std::vector<std::unique_ptr<FbxGeometryElementUV>> uvs;
     };
@@ -245,7 +286,7 @@ private:
 };
 
 class FbxNode : public FbxObject {
-public:
+  public:
     // Direct children only unless recursive, which counts the whole subtree.
     int GetChildCount(bool recursive = false) const;
     // Null for an index out of range.
@@ -268,7 +309,7 @@ struct FbxSceneContent {
 };
 
 class FbxScene : public FbxObject {
-public:
+  public:
     static FbxScene* Create(FbxManager* manager, const char* name);
     // Always present: an empty scene has a root without children.
     FbxNode* GetRootNode() const { return content_.root.get(); }
@@ -278,12 +319,12 @@ public:
 
     FbxManager* manager_ = nullptr;
 
-private:
+  private:
     FbxSceneContent content_;
 };
 
 class FbxImporter : public FbxObject {
-public:
+  public:
     static FbxImporter* Create(FbxManager* manager, const char* name);
     // fileFormat -1 detects the encoding from the file; the settings are accepted and not needed.
     // Read limits come from the settings (defaults without).
@@ -299,14 +340,13 @@ public:
 
     FbxManager* manager_ = nullptr;
 
-private:
+  private:
     FbxStatus status_;
     std::uint32_t version_ = 0;
     bool ready_ = false;
     FbxSceneContent pending_;
 
-    bool Read(std::shared_ptr<FbxSourceFile> file, const std::uint8_t* data, std::size_t size,
-              FbxIOSettings* settings);
+    bool Read(std::shared_ptr<FbxSourceFile> file, const std::uint8_t* data, std::size_t size, FbxIOSettings* settings);
 };
 
 // Builds the scene of a parsed file: objects by id, connections from child to parent (root 0),

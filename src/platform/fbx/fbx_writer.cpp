@@ -9,7 +9,7 @@
 namespace {
 
 class BinaryWriter {
-public:
+  public:
     explicit BinaryWriter(const FbxWriteOptions& options) : options_(options), wide_(options.version >= 7500) {}
 
     std::vector<std::uint8_t> Write(const FbxDocument& document)
@@ -18,8 +18,7 @@ public:
         Put<std::uint8_t>(0x1A);
         Put<std::uint8_t>(0x00);
         Put<std::uint32_t>(options_.version);
-        for (const FbxRecord& record : document.root.children)
-            Record(record);
+        for (const FbxRecord& record : document.root.children) Record(record);
         NullRecord();
         // Footer as common exporters write it: an id, padding to 16 bytes, the version, zeros, a magic.
         static const std::uint8_t footerId[16] = {0xfa, 0xbc, 0xab, 0x09, 0xd0, 0xc8, 0xd4, 0x66,
@@ -35,12 +34,8 @@ public:
         return std::move(out_);
     }
 
-private:
-    template <typename T>
-    void Put(T v)
-    {
-        Bytes(&v, sizeof v);
-    }
+  private:
+    template <typename T> void Put(T v) { Bytes(&v, sizeof v); }
     void Bytes(const void* data, std::size_t size)
     {
         const auto* p = static_cast<const std::uint8_t*>(data);
@@ -65,12 +60,10 @@ private:
         Put<std::uint8_t>(static_cast<std::uint8_t>(record.name.size()));
         Bytes(record.name.data(), record.name.size());
         const std::size_t listStart = out_.size();
-        for (const FbxValue& value : record.values)
-            Value(value);
+        for (const FbxValue& value : record.values) Value(value);
         const std::size_t listBytes = out_.size() - listStart;
         if (!record.children.empty() || record.values.empty()) {
-            for (const FbxRecord& child : record.children)
-                Record(child);
+            for (const FbxRecord& child : record.children) Record(child);
             NullRecord();
         }
         Field(start, out_.size());
@@ -78,8 +71,7 @@ private:
         Field(start + 2 * FieldSize(), listBytes);
     }
 
-    template <typename T, typename Source>
-    void Array(char type, const std::vector<Source>& items)
+    template <typename T, typename Source> void Array(char type, const std::vector<Source>& items)
     {
         std::vector<T> raw(items.begin(), items.end());
         const std::size_t bytes = raw.size() * sizeof(T);
@@ -102,7 +94,7 @@ private:
 
     void Value(const FbxValue& value)
     {
-        if (value.IsPacked()) {  // written as it stands, whatever it claims
+        if (value.IsPacked()) { // written as it stands, whatever it claims
             Put<char>(value.type);
             Put<std::uint32_t>(value.length);
             Put<std::uint32_t>(value.compressed ? 1 : 0);
@@ -111,24 +103,53 @@ private:
             return;
         }
         switch (value.type) {
-        case 'C': Put<char>('C'); Put<std::uint8_t>(value.integer != 0); break;
-        case 'Y': Put<char>('Y'); Put<std::int16_t>(static_cast<std::int16_t>(value.integer)); break;
-        case 'I': Put<char>('I'); Put<std::int32_t>(static_cast<std::int32_t>(value.integer)); break;
-        case 'L': Put<char>('L'); Put<std::int64_t>(value.integer); break;
-        case 'F': Put<char>('F'); Put<float>(static_cast<float>(value.real)); break;
-        case 'D': Put<char>('D'); Put<double>(value.real); break;
+        case 'C':
+            Put<char>('C');
+            Put<std::uint8_t>(value.integer != 0);
+            break;
+        case 'Y':
+            Put<char>('Y');
+            Put<std::int16_t>(static_cast<std::int16_t>(value.integer));
+            break;
+        case 'I':
+            Put<char>('I');
+            Put<std::int32_t>(static_cast<std::int32_t>(value.integer));
+            break;
+        case 'L':
+            Put<char>('L');
+            Put<std::int64_t>(value.integer);
+            break;
+        case 'F':
+            Put<char>('F');
+            Put<float>(static_cast<float>(value.real));
+            break;
+        case 'D':
+            Put<char>('D');
+            Put<double>(value.real);
+            break;
         case 'S':
         case 'R':
             Put<char>(value.type);
             Put<std::uint32_t>(static_cast<std::uint32_t>(value.text.size()));
             Bytes(value.text.data(), value.text.size());
             break;
-        case 'f': Array<float>('f', value.reals); break;
-        case 'd': Array<double>('d', value.reals); break;
-        case 'l': Array<std::int64_t>('l', value.integers); break;
-        case 'i': Array<std::int32_t>('i', value.integers); break;
-        case 'b': Array<std::uint8_t>('b', value.integers); break;
-        default: break;
+        case 'f':
+            Array<float>('f', value.reals);
+            break;
+        case 'd':
+            Array<double>('d', value.reals);
+            break;
+        case 'l':
+            Array<std::int64_t>('l', value.integers);
+            break;
+        case 'i':
+            Array<std::int32_t>('i', value.integers);
+            break;
+        case 'b':
+            Array<std::uint8_t>('b', value.integers);
+            break;
+        default:
+            break;
         }
     }
 
@@ -142,16 +163,14 @@ std::string Number(double v)
     char buffer[64];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
     std::string text(buffer, end);
-    if (text.find_first_of(".eEn") == std::string::npos)
-        text += ".0";
+    if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
     return text;
 }
 
 std::string AsciiText(const std::string& text)
 {
     const std::size_t separator = text.find(std::string_view("\0\1", 2));
-    if (separator == std::string::npos)
-        return '"' + text + '"';
+    if (separator == std::string::npos) return '"' + text + '"';
     return '"' + text.substr(separator + 2) + "::" + text.substr(0, separator) + '"';
 }
 
@@ -169,8 +188,7 @@ void AsciiRecord(std::string& out, const FbxRecord& record, int depth)
         if (record.values[i].IsPacked() && !DecodeFbxArray(record.values[i], decoded, ignored))
             decoded = FbxValue{record.values[i].type};
         const FbxValue& v = record.values[i].IsPacked() ? decoded : record.values[i];
-        if (i)
-            out += ", ";
+        if (i) out += ", ";
         if (v.IsArray()) {
             out += '*';
             out += std::to_string(v.ArraySize());
@@ -178,8 +196,7 @@ void AsciiRecord(std::string& out, const FbxRecord& record, int depth)
             out += indent;
             out += "\ta: ";
             for (std::size_t k = 0; k < v.ArraySize(); ++k) {
-                if (k)
-                    out += ',';
+                if (k) out += ',';
                 out += v.reals.empty() ? std::to_string(v.integers[k]) : Number(v.reals[k]);
             }
             out += '\n';
@@ -195,14 +212,13 @@ void AsciiRecord(std::string& out, const FbxRecord& record, int depth)
     }
     if (!record.children.empty()) {
         out += " {\n";
-        for (const FbxRecord& child : record.children)
-            AsciiRecord(out, child, depth + 1);
+        for (const FbxRecord& child : record.children) AsciiRecord(out, child, depth + 1);
         out += indent + "}";
     }
     out += "\n";
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::uint8_t> WriteFbxBinary(const FbxDocument& document, const FbxWriteOptions& options)
 {
@@ -214,8 +230,7 @@ std::string WriteFbxAscii(const FbxDocument& document)
     const std::uint32_t v = document.version;
     std::string out = "; FBX " + std::to_string(v / 1000) + "." + std::to_string(v / 100 % 10) + "." +
                       std::to_string(v % 100) + " project file\n";
-    for (const FbxRecord& record : document.root.children)
-        AsciiRecord(out, record, 0);
+    for (const FbxRecord& record : document.root.children) AsciiRecord(out, record, 0);
     return out;
 }
 
@@ -289,7 +304,7 @@ std::string ObjectName(const std::string& name, const char* type)
     return name + std::string("\0\1", 2) + type;
 }
 
-}  // namespace
+} // namespace
 
 FbxDocument MakeFbxMeshScene(const std::vector<FbxMeshSpec>& meshes, std::uint32_t version, const std::string& creator,
                              const FbxAxisSystem& axes)
@@ -302,16 +317,17 @@ FbxDocument MakeFbxMeshScene(const std::vector<FbxMeshSpec>& meshes, std::uint32
                                 {FbxMakeRecord("FBXHeaderVersion", {FbxInt(1003, 'I')}),
                                  FbxMakeRecord("FBXVersion", {FbxInt(version, 'I')}),
                                  FbxMakeRecord("Creator", {FbxText(creator)})}));
-    top.push_back(FbxMakeRecord("GlobalSettings", {},
-                                {FbxMakeRecord("Version", {FbxInt(1000, 'I')}),
-                                 FbxMakeRecord("Properties70", {},
-                                               {Property("UpAxis", "int", "Integer", FbxInt(axes.upAxis, 'I')),
-                                                Property("UpAxisSign", "int", "Integer", FbxInt(axes.upSign, 'I')),
-                                                Property("FrontAxis", "int", "Integer", FbxInt(axes.frontAxis, 'I')),
-                                                Property("FrontAxisSign", "int", "Integer", FbxInt(axes.frontSign, 'I')),
-                                                Property("CoordAxis", "int", "Integer", FbxInt(axes.coordAxis, 'I')),
-                                                Property("CoordAxisSign", "int", "Integer", FbxInt(axes.coordSign, 'I')),
-                                                Property("UnitScaleFactor", "double", "Number", FbxReal(1.0))})}));
+    top.push_back(
+        FbxMakeRecord("GlobalSettings", {},
+                      {FbxMakeRecord("Version", {FbxInt(1000, 'I')}),
+                       FbxMakeRecord("Properties70", {},
+                                     {Property("UpAxis", "int", "Integer", FbxInt(axes.upAxis, 'I')),
+                                      Property("UpAxisSign", "int", "Integer", FbxInt(axes.upSign, 'I')),
+                                      Property("FrontAxis", "int", "Integer", FbxInt(axes.frontAxis, 'I')),
+                                      Property("FrontAxisSign", "int", "Integer", FbxInt(axes.frontSign, 'I')),
+                                      Property("CoordAxis", "int", "Integer", FbxInt(axes.coordAxis, 'I')),
+                                      Property("CoordAxisSign", "int", "Integer", FbxInt(axes.coordSign, 'I')),
+                                      Property("UnitScaleFactor", "double", "Number", FbxReal(1.0))})}));
     FbxRecord objects = FbxMakeRecord("Objects");
     FbxRecord connections = FbxMakeRecord("Connections");
     std::int64_t id = 1000000;
@@ -321,18 +337,17 @@ FbxDocument MakeFbxMeshScene(const std::vector<FbxMeshSpec>& meshes, std::uint32
         FbxRecord geometry = FbxMakeRecord(
             "Geometry", {FbxInt(geometryId), FbxText(ObjectName(mesh.name, "Geometry")), FbxText("Mesh")},
             {FbxMakeRecord("Vertices", {FbxReals(mesh.vertices)}),
-             FbxMakeRecord("PolygonVertexIndex",
-                           {FbxInts(std::vector<std::int64_t>(mesh.polygonVertexIndex.begin(),
-                                                              mesh.polygonVertexIndex.end()))}),
+             FbxMakeRecord("PolygonVertexIndex", {FbxInts(std::vector<std::int64_t>(mesh.polygonVertexIndex.begin(),
+                                                                                    mesh.polygonVertexIndex.end()))}),
              FbxMakeRecord("GeometryVersion", {FbxInt(124, 'I')})});
         FbxRecord layer = FbxMakeRecord("Layer", {FbxInt(0, 'I')}, {FbxMakeRecord("Version", {FbxInt(100, 'I')})});
         if (!mesh.normals.empty()) {
-            geometry.children.push_back(FbxMakeRecord(
-                "LayerElementNormal", {FbxInt(0, 'I')},
-                {FbxMakeRecord("Version", {FbxInt(101, 'I')}), FbxMakeRecord("Name", {FbxText("")}),
-                 FbxMakeRecord("MappingInformationType", {FbxText("ByPolygonVertex")}),
-                 FbxMakeRecord("ReferenceInformationType", {FbxText("Direct")}),
-                 FbxMakeRecord("Normals", {FbxReals(mesh.normals)})}));
+            geometry.children.push_back(
+                FbxMakeRecord("LayerElementNormal", {FbxInt(0, 'I')},
+                              {FbxMakeRecord("Version", {FbxInt(101, 'I')}), FbxMakeRecord("Name", {FbxText("")}),
+                               FbxMakeRecord("MappingInformationType", {FbxText("ByPolygonVertex")}),
+                               FbxMakeRecord("ReferenceInformationType", {FbxText("Direct")}),
+                               FbxMakeRecord("Normals", {FbxReals(mesh.normals)})}));
             layer.children.push_back(FbxMakeRecord("LayerElement", {},
                                                    {FbxMakeRecord("Type", {FbxText("LayerElementNormal")}),
                                                     FbxMakeRecord("TypedIndex", {FbxInt(0, 'I')})}));
@@ -344,10 +359,11 @@ FbxDocument MakeFbxMeshScene(const std::vector<FbxMeshSpec>& meshes, std::uint32
                  FbxMakeRecord("MappingInformationType", {FbxText("ByPolygonVertex")}),
                  FbxMakeRecord("ReferenceInformationType", {FbxText("IndexToDirect")}),
                  FbxMakeRecord("UV", {FbxReals(mesh.uvs)}),
-                 FbxMakeRecord("UVIndex", {FbxInts(std::vector<std::int64_t>(mesh.uvIndex.begin(), mesh.uvIndex.end()))})}));
-            layer.children.push_back(FbxMakeRecord("LayerElement", {},
-                                                   {FbxMakeRecord("Type", {FbxText("LayerElementUV")}),
-                                                    FbxMakeRecord("TypedIndex", {FbxInt(0, 'I')})}));
+                 FbxMakeRecord("UVIndex",
+                               {FbxInts(std::vector<std::int64_t>(mesh.uvIndex.begin(), mesh.uvIndex.end()))})}));
+            layer.children.push_back(FbxMakeRecord(
+                "LayerElement", {},
+                {FbxMakeRecord("Type", {FbxText("LayerElementUV")}), FbxMakeRecord("TypedIndex", {FbxInt(0, 'I')})}));
         }
         geometry.children.push_back(std::move(layer));
         objects.children.push_back(std::move(geometry));

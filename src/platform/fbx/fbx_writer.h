@@ -9,8 +9,8 @@
 #include "platform/fbx/fbx_document.h"
 
 struct FbxWriteOptions {
-    std::uint32_t version = 7400;  // 64-bit record fields from 7500
-    bool compress = false;         // zlib for every array
+    std::uint32_t version = 7400; // 64-bit record fields from 7500
+    bool compress = false;        // zlib for every array
 };
 
 std::vector<std::uint8_t> WriteFbxBinary(const FbxDocument& document, const FbxWriteOptions& options);
@@ -20,8 +20,8 @@ std::string WriteFbxAscii(const FbxDocument& document);
 // (u, v pairs with one index per polygon vertex, IndexToDirect) are written when not empty.
 struct FbxMeshSpec {
     std::string name;
-    std::vector<double> vertices;  // x, y, z per control point
-    std::vector<std::int32_t> polygonVertexIndex;  // last corner of each polygon as ~index
+    std::vector<double> vertices;                 // x, y, z per control point
+    std::vector<std::int32_t> polygonVertexIndex; // last corner of each polygon as ~index
     std::vector<double> normals;
     std::vector<double> uvs;
     std::vector<std::int32_t> uvIndex;

@@ -57,7 +57,8 @@ struct TextConstants {
     float scales[4];
 };
 
-template <class T> void Release(T*& object) {
+template <class T> void Release(T*& object)
+{
     if (object) object->Release();
     object = nullptr;
 }
@@ -85,7 +86,8 @@ struct SavedState {
     D3D11_RECT scissors[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
     UINT scissorCount = D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE;
 
-    void Save(ID3D11DeviceContext* context) {
+    void Save(ID3D11DeviceContext* context)
+    {
         context->IAGetInputLayout(&inputLayout);
         context->IAGetPrimitiveTopology(&topology);
         context->IAGetVertexBuffers(0, 1, &vertexBuffer, &stride, &offset);
@@ -101,7 +103,8 @@ struct SavedState {
         context->RSGetScissorRects(&scissorCount, scissors);
     }
 
-    void Restore(ID3D11DeviceContext* context) {
+    void Restore(ID3D11DeviceContext* context)
+    {
         context->IASetInputLayout(inputLayout);
         context->IASetPrimitiveTopology(topology);
         context->IASetVertexBuffers(0, 1, &vertexBuffer, &stride, &offset);
@@ -135,7 +138,8 @@ struct FontWrapperGpu {
     FontWrapperGpu() = default;
     FontWrapperGpu(const FontWrapperGpu&) = delete;
     FontWrapperGpu& operator=(const FontWrapperGpu&) = delete;
-    ~FontWrapperGpu() {
+    ~FontWrapperGpu()
+    {
         Release(vertexShader);
         Release(pixelShader);
         Release(inputLayout);
@@ -170,15 +174,17 @@ struct FontWrapperGpu {
 
 namespace {
 
-HRESULT CompileStage(const char* entry, const char* target, ID3DBlob** code) {
+HRESULT CompileStage(const char* entry, const char* target, ID3DBlob** code)
+{
     ID3DBlob* errors = nullptr;
-    HRESULT result = D3DCompile(kGlyphShader, sizeof(kGlyphShader) - 1, "font wrapper glyph shader", nullptr,
-                                nullptr, entry, target, 0, 0, code, &errors);
+    HRESULT result = D3DCompile(kGlyphShader, sizeof(kGlyphShader) - 1, "font wrapper glyph shader", nullptr, nullptr,
+                                entry, target, 0, 0, code, &errors);
     Release(errors);
     return result;
 }
 
-HRESULT CreateObjects(ID3D11Device* device, FontWrapperGpu& gpu) {
+HRESULT CreateObjects(ID3D11Device* device, FontWrapperGpu& gpu)
+{
     ID3DBlob* vertexCode = nullptr;
     ID3DBlob* pixelCode = nullptr;
     HRESULT result = CompileStage("VShader", "vs_4_0", &vertexCode);
@@ -194,11 +200,10 @@ HRESULT CreateObjects(ID3D11Device* device, FontWrapperGpu& gpu) {
         const D3D11_INPUT_ELEMENT_DESC elements[] = {
             {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, offsetof(TextVertex, x), D3D11_INPUT_PER_VERTEX_DATA, 0},
             {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, offsetof(TextVertex, u), D3D11_INPUT_PER_VERTEX_DATA, 0},
-            {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, offsetof(TextVertex, color), D3D11_INPUT_PER_VERTEX_DATA,
-             0},
+            {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, offsetof(TextVertex, color), D3D11_INPUT_PER_VERTEX_DATA, 0},
         };
-        result = device->CreateInputLayout(elements, 3, vertexCode->GetBufferPointer(),
-                                           vertexCode->GetBufferSize(), &gpu.inputLayout);
+        result = device->CreateInputLayout(elements, 3, vertexCode->GetBufferPointer(), vertexCode->GetBufferSize(),
+                                           &gpu.inputLayout);
     }
     Release(vertexCode);
     Release(pixelCode);
@@ -251,7 +256,8 @@ HRESULT CreateObjects(ID3D11Device* device, FontWrapperGpu& gpu) {
 }
 
 // The wrapper's objects, made on first use. Null when they cannot be made.
-FontWrapperGpu* ObjectsFor(ID3D11Device* device, std::unique_ptr<FontWrapperGpu>& gpu) {
+FontWrapperGpu* ObjectsFor(ID3D11Device* device, std::unique_ptr<FontWrapperGpu>& gpu)
+{
     if (!device) return nullptr;
     if (!gpu) {
         gpu = std::make_unique<FontWrapperGpu>();
@@ -262,7 +268,8 @@ FontWrapperGpu* ObjectsFor(ID3D11Device* device, std::unique_ptr<FontWrapperGpu>
 
 // The context to work with: the caller's, else the device's immediate one (a reference the caller
 // releases).
-ID3D11DeviceContext* ContextFor(ID3D11Device* device, ID3D11DeviceContext* given, bool* owned) {
+ID3D11DeviceContext* ContextFor(ID3D11Device* device, ID3D11DeviceContext* given, bool* owned)
+{
     *owned = false;
     if (given) return given;
     ID3D11DeviceContext* immediate = nullptr;
@@ -276,7 +283,8 @@ ID3D11DeviceContext* ContextFor(ID3D11Device* device, ID3D11DeviceContext* given
 FontWrapper::FontWrapper() : cache(std::make_unique<FontWrapperCache>()) {}
 FontWrapper::~FontWrapper() = default;
 
-void FontWrapper::Flush(ID3D11DeviceContext* givenContext) {
+void FontWrapper::Flush(ID3D11DeviceContext* givenContext)
+{
     FontWrapperGpu* gpu = ObjectsFor(device, this->gpu);
     if (!gpu) return;
     bool whole = !gpu->texture || gpu->textureHeight != atlas.Height() || atlas.Resized();
@@ -309,8 +317,7 @@ void FontWrapper::Flush(ID3D11DeviceContext* givenContext) {
         ID3D11DeviceContext* context = ContextFor(device, givenContext, &owned);
         if (!context) return;
         const int first = atlas.FirstDirtyRow(), last = atlas.LastDirtyRow();
-        D3D11_BOX box = {0, static_cast<UINT>(first), 0, static_cast<UINT>(atlas.Width()), static_cast<UINT>(last),
-                         1};
+        D3D11_BOX box = {0, static_cast<UINT>(first), 0, static_cast<UINT>(atlas.Width()), static_cast<UINT>(last), 1};
         context->UpdateSubresource(gpu->texture, 0, &box,
                                    atlas.Pixels() + static_cast<std::size_t>(first) * atlas.Width(),
                                    static_cast<UINT>(atlas.Width()), 0);
@@ -320,8 +327,9 @@ void FontWrapper::Flush(ID3D11DeviceContext* givenContext) {
     atlas.MarkUploaded();
 }
 
-void FontWrapper::DrawGeometry(ID3D11DeviceContext* givenContext, TextGeometry* geometry,
-                               const FW1_RECTF* clipRect, const float* matrix, UINT flags) {
+void FontWrapper::DrawGeometry(ID3D11DeviceContext* givenContext, TextGeometry* geometry, const FW1_RECTF* clipRect,
+                               const float* matrix, UINT flags)
+{
     if (!device || !geometry || geometry->vertices.empty()) return;
     Flush(givenContext); // glyphs added since the last flush must be in the texture before drawing
     FontWrapperGpu* gpu = ObjectsFor(device, this->gpu);
@@ -340,8 +348,7 @@ void FontWrapper::DrawGeometry(ID3D11DeviceContext* givenContext, TextGeometry* 
     // Buffers grow in powers of two, so that they are rarely made again.
     if (ready && vertexCount > gpu->vertexCapacity) {
         std::size_t capacity = std::max<std::size_t>(4096, gpu->vertexCapacity);
-        while (capacity < vertexCount)
-            capacity *= 2;
+        while (capacity < vertexCount) capacity *= 2;
         Release(gpu->vertices);
         gpu->vertexCapacity = 0;
         D3D11_BUFFER_DESC desc = {};
@@ -354,8 +361,7 @@ void FontWrapper::DrawGeometry(ID3D11DeviceContext* givenContext, TextGeometry* 
     }
     if (ready && quads > gpu->indexedQuads) {
         std::size_t capacity = std::max<std::size_t>(1024, gpu->indexedQuads);
-        while (capacity < quads)
-            capacity *= 2;
+        while (capacity < quads) capacity *= 2;
         std::vector<std::uint32_t> indexData(capacity * 6);
         for (std::size_t q = 0; q < capacity; ++q) {
             auto base = static_cast<std::uint32_t>(q * 4);

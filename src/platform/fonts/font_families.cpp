@@ -5,10 +5,10 @@
 
 namespace {
 
-std::wstring Lower(std::wstring_view s) {
+std::wstring Lower(std::wstring_view s)
+{
     std::wstring lower(s);
-    for (wchar_t& c : lower)
-        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    for (wchar_t& c : lower) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
     return lower;
 }
 
@@ -36,7 +36,8 @@ const KnownFamily kKnownFamilies[] = {
     {L"cascadia code", FamilyKind::Monospace, {}},
 };
 
-const KnownFamily* FindKnown(const std::wstring& lower) {
+const KnownFamily* FindKnown(const std::wstring& lower)
+{
     for (const KnownFamily& known : kKnownFamilies)
         if (lower == known.name) return &known;
     return nullptr;
@@ -45,34 +46,39 @@ const KnownFamily* FindKnown(const std::wstring& lower) {
 // fontconfig's default preference of each kind (60-latin.conf), limited to families free systems ship.
 const wchar_t* const kPreferredSans[] = {L"dejavu sans", L"liberation sans", L"noto sans", L"nimbus sans",
                                          L"arimo",       L"arial",           L"tahoma"};
-const wchar_t* const kPreferredSerif[] = {L"dejavu serif", L"liberation serif", L"noto serif",
-                                          L"nimbus roman", L"tinos",            L"times new roman"};
+const wchar_t* const kPreferredSerif[] = {L"dejavu serif", L"liberation serif", L"noto serif", L"nimbus roman",
+                                          L"tinos",        L"times new roman"};
 const wchar_t* const kPreferredMono[] = {L"dejavu sans mono", L"liberation mono", L"noto sans mono",
                                          L"nimbus mono ps",   L"cousine",         L"courier new"};
 
-int FindName(const std::vector<std::wstring>& lowerInstalled, std::wstring_view lowerName) {
+int FindName(const std::vector<std::wstring>& lowerInstalled, std::wstring_view lowerName)
+{
     for (std::size_t i = 0; i < lowerInstalled.size(); ++i)
         if (lowerInstalled[i] == lowerName) return static_cast<int>(i);
     return -1;
 }
 
 template <std::size_t N>
-int FindFirstOf(const std::vector<std::wstring>& lowerInstalled, const wchar_t* const (&names)[N]) {
+int FindFirstOf(const std::vector<std::wstring>& lowerInstalled, const wchar_t* const (&names)[N])
+{
     for (const wchar_t* name : names)
         if (name)
             if (int found = FindName(lowerInstalled, name); found >= 0) return found;
     return -1;
 }
 
-bool Contains(const std::wstring& s, const wchar_t* part) {
+bool Contains(const std::wstring& s, const wchar_t* part)
+{
     return s.find(part) != std::wstring::npos;
 }
 
-bool SaysMonospace(const std::wstring& lower) {
+bool SaysMonospace(const std::wstring& lower)
+{
     return Contains(lower, L"mono") || Contains(lower, L"courier") || Contains(lower, L"console");
 }
 
-bool SaysKind(const std::wstring& lower, FamilyKind kind) {
+bool SaysKind(const std::wstring& lower, FamilyKind kind)
+{
     switch (kind) {
     case FamilyKind::Monospace:
         return SaysMonospace(lower);
@@ -86,7 +92,8 @@ bool SaysKind(const std::wstring& lower, FamilyKind kind) {
     return false;
 }
 
-int PreferredOfKind(const std::vector<std::wstring>& lowerInstalled, FamilyKind kind) {
+int PreferredOfKind(const std::vector<std::wstring>& lowerInstalled, FamilyKind kind)
+{
     int found = kind == FamilyKind::Monospace ? FindFirstOf(lowerInstalled, kPreferredMono)
                 : kind == FamilyKind::Serif   ? FindFirstOf(lowerInstalled, kPreferredSerif)
                                               : FindFirstOf(lowerInstalled, kPreferredSans);
@@ -98,12 +105,14 @@ int PreferredOfKind(const std::vector<std::wstring>& lowerInstalled, FamilyKind 
 
 } // namespace
 
-FamilyKind KindOfFamily(std::wstring_view family) {
+FamilyKind KindOfFamily(std::wstring_view family)
+{
     const KnownFamily* known = FindKnown(Lower(family));
     return known ? known->kind : FamilyKind::Unknown;
 }
 
-const char* GenericFamilyName(FamilyKind kind) {
+const char* GenericFamilyName(FamilyKind kind)
+{
     switch (kind) {
     case FamilyKind::SansSerif:
         return "sans-serif";
@@ -117,7 +126,8 @@ const char* GenericFamilyName(FamilyKind kind) {
     return nullptr;
 }
 
-bool IsGenericFamilyName(std::wstring_view family) {
+bool IsGenericFamilyName(std::wstring_view family)
+{
     static const wchar_t* const names[] = {L"sans-serif", L"sans",    L"serif",   L"monospace", L"mono",
                                            L"system-ui",  L"cursive", L"fantasy", L"emoji",     L"math"};
     std::wstring lower = Lower(family);
@@ -126,11 +136,11 @@ bool IsGenericFamilyName(std::wstring_view family) {
     return false;
 }
 
-int ChooseInstalledFamily(std::wstring_view requested, const std::vector<std::wstring>& installed, bool strict) {
+int ChooseInstalledFamily(std::wstring_view requested, const std::vector<std::wstring>& installed, bool strict)
+{
     std::vector<std::wstring> lowerInstalled;
     lowerInstalled.reserve(installed.size());
-    for (const std::wstring& name : installed)
-        lowerInstalled.push_back(Lower(name));
+    for (const std::wstring& name : installed) lowerInstalled.push_back(Lower(name));
     const std::wstring lower = Lower(requested);
     if (lower.empty()) return -1;
 

@@ -26,7 +26,8 @@ struct InjectedFailure {
 InjectedFailure injectedFailures[5] = {};
 
 // Consumes the failure a test asked for once its turn comes.
-HRESULT TakeInjectedFailure(FontOperation operation) {
+HRESULT TakeInjectedFailure(FontOperation operation)
+{
     InjectedFailure& slot = injectedFailures[static_cast<int>(operation)];
     if (slot.code == 0) return 0;
     if (slot.skip > 0) {
@@ -41,20 +42,22 @@ HRESULT TakeInjectedFailure(FontOperation operation) {
 // Largest size a layout or glyph is made at: keeps FreeType's 26.6 sizes and the atlas sane.
 constexpr float kMaxFontSize = 2048.0f;
 
-bool ValidSize(float size) {
+bool ValidSize(float size)
+{
     return std::isfinite(size) && size > 0.0f && size <= kMaxFontSize;
 }
 
-std::wstring Lower(const std::wstring& s) {
+std::wstring Lower(const std::wstring& s)
+{
     std::wstring lower = s;
-    for (wchar_t& c : lower)
-        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    for (wchar_t& c : lower) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
     return lower;
 }
 
 } // namespace
 
-void SetFontFailure(FontOperation operation, HRESULT code, int skip) {
+void SetFontFailure(FontOperation operation, HRESULT code, int skip)
+{
     injectedFailures[static_cast<int>(operation)] = {code, skip};
 }
 
@@ -63,7 +66,8 @@ void SetFontFailure(FontOperation operation, HRESULT code, int skip) {
 FontCollection::FontCollection(std::unique_ptr<GlyphSource> glyphSource) : source(std::move(glyphSource)) {}
 
 FontFace* FontCollection::Find(const std::wstring& family, UINT weight, UINT style, UINT stretch, bool strict,
-                               FontFileInfo* info) {
+                               FontFileInfo* info)
+{
     auto key = std::make_tuple(Lower(family), weight, style, stretch, strict);
     auto known = lookups.find(key);
     if (known == lookups.end()) {
@@ -78,12 +82,12 @@ FontFace* FontCollection::Find(const std::wstring& family, UINT weight, UINT sty
 
 // ---- Write factory, format, layout ------------------------------------------------------------
 
-WriteFactory::WriteFactory(std::shared_ptr<FontCollection> fontCollection)
-    : fonts(std::move(fontCollection)) {}
+WriteFactory::WriteFactory(std::shared_ptr<FontCollection> fontCollection) : fonts(std::move(fontCollection)) {}
 
 HRESULT WriteFactory::CreateTextFormat(const wchar_t* family, void* /*collection*/, UINT weight, UINT style,
                                        UINT stretch, float size, const wchar_t* /*locale*/,
-                                       std::unique_ptr<TextFormat>* format) {
+                                       std::unique_ptr<TextFormat>* format)
+{
     if (HRESULT injected = TakeInjectedFailure(FontOperation::CreateTextFormat)) return injected;
     if (!format || !family || !*family || !ValidSize(size)) return E_INVALIDARG;
     auto created = std::make_unique<TextFormat>();
@@ -96,8 +100,9 @@ HRESULT WriteFactory::CreateTextFormat(const wchar_t* family, void* /*collection
     return S_OK;
 }
 
-HRESULT WriteFactory::CreateTextLayout(const wchar_t* text, UINT length, const TextFormat* format,
-                                       float maxWidth, float maxHeight, std::unique_ptr<TextLayout>* layout) {
+HRESULT WriteFactory::CreateTextLayout(const wchar_t* text, UINT length, const TextFormat* format, float maxWidth,
+                                       float maxHeight, std::unique_ptr<TextLayout>* layout)
+{
     if (!layout || !text || !format) return E_INVALIDARG;
     if (!*layout) layout->reset(new TextLayout());
     TextLayout& created = **layout;
@@ -124,53 +129,61 @@ HRESULT WriteFactory::CreateTextLayout(const wchar_t* text, UINT length, const T
 
 TextLayout::~TextLayout() = default;
 
-bool TextLayout::CoversText(DWRITE_TEXT_RANGE range) const {
+bool TextLayout::CoversText(DWRITE_TEXT_RANGE range) const
+{
     return range.startPosition == 0 && range.length >= text.size();
 }
 
-HRESULT TextLayout::SetWordWrapping(UINT value) {
+HRESULT TextLayout::SetWordWrapping(UINT value)
+{
     if (value != DWRITE_WORD_WRAPPING_WRAP && value != DWRITE_WORD_WRAPPING_NO_WRAP) return E_INVALIDARG;
     if (value != wrapping) shaped = false;
     wrapping = value;
     return S_OK;
 }
 
-HRESULT TextLayout::SetTextAlignment(UINT value) {
+HRESULT TextLayout::SetTextAlignment(UINT value)
+{
     if (value > DWRITE_TEXT_ALIGNMENT_CENTER) return E_INVALIDARG;
     if (value != textAlignment) shaped = false;
     textAlignment = value;
     return S_OK;
 }
 
-HRESULT TextLayout::SetParagraphAlignment(UINT value) {
+HRESULT TextLayout::SetParagraphAlignment(UINT value)
+{
     if (value > DWRITE_PARAGRAPH_ALIGNMENT_CENTER) return E_INVALIDARG;
     if (value != paragraphAlignment) shaped = false;
     paragraphAlignment = value;
     return S_OK;
 }
 
-HRESULT TextLayout::SetFontSize(float value, DWRITE_TEXT_RANGE range) {
+HRESULT TextLayout::SetFontSize(float value, DWRITE_TEXT_RANGE range)
+{
     if (!ValidSize(value) || !CoversText(range)) return E_INVALIDARG;
     if (value != size) shaped = false;
     size = value;
     return S_OK;
 }
 
-HRESULT TextLayout::SetFontFamilyName(const wchar_t* value, DWRITE_TEXT_RANGE range) {
+HRESULT TextLayout::SetFontFamilyName(const wchar_t* value, DWRITE_TEXT_RANGE range)
+{
     if (!value || !*value || !CoversText(range)) return E_INVALIDARG;
     if (family != value) shaped = false;
     family = value;
     return S_OK;
 }
 
-HRESULT TextLayout::GetMetrics(DWRITE_TEXT_METRICS* out) {
+HRESULT TextLayout::GetMetrics(DWRITE_TEXT_METRICS* out)
+{
     if (!out) return E_INVALIDARG;
     Shape();
     *out = metrics;
     return S_OK;
 }
 
-const std::vector<LaidOutGlyph>& TextLayout::Glyphs() {
+const std::vector<LaidOutGlyph>& TextLayout::Glyphs()
+{
     Shape();
     return glyphs;
 }
@@ -187,7 +200,8 @@ struct ShapedGlyph {
     bool blank; // a break opportunity follows it
 };
 
-bool IsBlank(wchar_t c) {
+bool IsBlank(wchar_t c)
+{
     return c == L' ' || c == L'\t' || c == 0x3000;
 }
 
@@ -207,14 +221,16 @@ struct ShapeScratch {
     std::vector<Line> lines;
 };
 
-ShapeScratch& Scratch() {
+ShapeScratch& Scratch()
+{
     thread_local ShapeScratch scratch;
     return scratch;
 }
 
 } // namespace
 
-void TextLayout::Shape() {
+void TextLayout::Shape()
+{
     if (shaped) return;
     shaped = true;
     glyphs.clear();
@@ -287,9 +303,9 @@ void TextLayout::Shape() {
             if (lineEnd > lineBegin) {
                 const ShapedGlyph& last = shapedGlyphs[lineEnd - 1];
                 line.widthWithBlanks = last.penX + last.advance - line.start;
-                line.width = lastInk > lineBegin ? shapedGlyphs[lastInk - 1].penX +
-                                                       shapedGlyphs[lastInk - 1].advance - line.start
-                                                 : 0.0f;
+                line.width = lastInk > lineBegin
+                                 ? shapedGlyphs[lastInk - 1].penX + shapedGlyphs[lastInk - 1].advance - line.start
+                                 : 0.0f;
             }
             lines.push_back(line);
             if (lineEnd >= shapedGlyphs.size()) break;
@@ -329,7 +345,8 @@ void TextLayout::Shape() {
 
 GlyphAtlas::GlyphAtlas() : pixels(static_cast<std::size_t>(kWidth) * kInitialHeight, 0) {}
 
-bool GlyphAtlas::Allocate(int w, int h, int* x, int* y) {
+bool GlyphAtlas::Allocate(int w, int h, int* x, int* y)
+{
     const int cellW = w + 1, cellH = h + 1; // one texel of padding right and below (and a first row/column)
     if (w <= 0 || h <= 0 || cellW + 1 > kWidth || cellH + 1 > kMaxHeight) return false;
     if (shelfX == 0) shelfX = 1;
@@ -353,7 +370,8 @@ bool GlyphAtlas::Allocate(int w, int h, int* x, int* y) {
     return true;
 }
 
-void GlyphAtlas::Write(int x, int y, int w, int h, const std::uint8_t* source, int pitch) {
+void GlyphAtlas::Write(int x, int y, int w, int h, const std::uint8_t* source, int pitch)
+{
     for (int row = 0; row < h; ++row)
         std::memcpy(&pixels[static_cast<std::size_t>(y + row) * kWidth + x],
                     source + static_cast<std::ptrdiff_t>(row) * pitch, static_cast<std::size_t>(w));
@@ -366,22 +384,24 @@ void GlyphAtlas::Write(int x, int y, int w, int h, const std::uint8_t* source, i
     }
 }
 
-void GlyphAtlas::MarkUploaded() {
+void GlyphAtlas::MarkUploaded()
+{
     dirtyFirst = dirtyLast = 0;
     resized = false;
 }
 
 // ---- Wrapper ----------------------------------------------------------------------------------
 
-HRESULT FontWrapper::GetDWriteFactory(std::shared_ptr<WriteFactory>* factory) {
+HRESULT FontWrapper::GetDWriteFactory(std::shared_ptr<WriteFactory>* factory)
+{
     if (HRESULT injected = TakeInjectedFailure(FontOperation::GetDWriteFactory)) return injected;
     if (!factory) return E_INVALIDARG;
     *factory = writeFactory;
     return S_OK;
 }
 
-const GlyphSlot* FontWrapper::FindGlyph(FontFace* glyphFace, std::uint32_t glyph, float size, bool aliased,
-                                        int phase) {
+const GlyphSlot* FontWrapper::FindGlyph(FontFace* glyphFace, std::uint32_t glyph, float size, bool aliased, int phase)
+{
     GlyphKey key = {glyphFace, glyph, static_cast<int>(std::lround(size * 64.0f)), aliased, phase};
     auto found = cache->glyphs.find(key);
     if (found != cache->glyphs.end()) return &found->second;
@@ -403,8 +423,9 @@ const GlyphSlot* FontWrapper::FindGlyph(FontFace* glyphFace, std::uint32_t glyph
     return &cache->glyphs.emplace(key, slot).first->second;
 }
 
-void FontWrapper::AnalyzeTextLayout(ID3D11DeviceContext* context, TextLayout* layout, float x, float y,
-                                    UINT color, UINT flags, TextGeometry* geometry) {
+void FontWrapper::AnalyzeTextLayout(ID3D11DeviceContext* context, TextLayout* layout, float x, float y, UINT color,
+                                    UINT flags, TextGeometry* geometry)
+{
     if (!layout || !geometry) return;
     bool aliased = (flags & FW1_ALIASED) != 0;
     float size = layout->FontSize();
@@ -435,7 +456,8 @@ void FontWrapper::AnalyzeTextLayout(ID3D11DeviceContext* context, TextLayout* la
 }
 
 FW1_RECTF FontWrapper::MeasureString(const wchar_t* text, const wchar_t* family, float size,
-                                     const FW1_RECTF* layoutRect, UINT flags) {
+                                     const FW1_RECTF* layoutRect, UINT flags)
+{
     if (!text) {
         FW1_RECTF box = layoutRect ? *layoutRect : FW1_RECTF{0.0f, 0.0f, 0.0f, 0.0f};
         return {box.Left, box.Top, box.Left, box.Top};
@@ -444,17 +466,13 @@ FW1_RECTF FontWrapper::MeasureString(const wchar_t* text, const wchar_t* family,
 }
 
 FW1_RECTF FontWrapper::MeasureString(std::wstring_view text, const wchar_t* family, float size,
-                                     const FW1_RECTF* layoutRect, UINT flags) {
+                                     const FW1_RECTF* layoutRect, UINT flags)
+{
     FW1_RECTF box = layoutRect ? *layoutRect : FW1_RECTF{0.0f, 0.0f, 0.0f, 0.0f};
     const wchar_t* fam = family && *family ? family : fileInfo.requestedFamily.c_str();
-    const MeasureKeyView view = {text,
-                                 fam,
-                                 size,
-                                 flags & (FW1_CENTER | FW1_RIGHT | FW1_VCENTER | FW1_BOTTOM | FW1_NOWORDWRAP),
-                                 box.Left,
-                                 box.Top,
-                                 box.Right,
-                                 box.Bottom};
+    const MeasureKeyView view = {
+        text,     fam,     size,      flags & (FW1_CENTER | FW1_RIGHT | FW1_VCENTER | FW1_BOTTOM | FW1_NOWORDWRAP),
+        box.Left, box.Top, box.Right, box.Bottom};
     auto found = cache->measurements.find(view);
     if (found != cache->measurements.end()) return found->second;
 
@@ -464,14 +482,13 @@ FW1_RECTF FontWrapper::MeasureString(std::wstring_view text, const wchar_t* fami
     std::unique_ptr<TextLayout> layout;
     FW1_RECTF result = {box.Left, box.Top, box.Left, box.Top};
     float width = std::max(0.0f, box.Right - box.Left), height = std::max(0.0f, box.Bottom - box.Top);
-    if (SUCCEEDED(writeFactory->CreateTextLayout(text.data(), static_cast<UINT>(text.size()), &format, width,
-                                                 height, &layout))) {
+    if (SUCCEEDED(writeFactory->CreateTextLayout(text.data(), static_cast<UINT>(text.size()), &format, width, height,
+                                                 &layout))) {
         ConfigureLayout(*layout, flags);
         DWRITE_TEXT_METRICS m = {};
         layout->GetMetrics(&m);
         float textLeft = box.Left + m.left;
-        result = {textLeft, box.Top + m.top, textLeft + m.widthIncludingTrailingWhitespace,
-                  box.Top + m.top + m.height};
+        result = {textLeft, box.Top + m.top, textLeft + m.widthIncludingTrailingWhitespace, box.Top + m.top + m.height};
     }
     if (cache->measurements.size() >= 4096) cache->measurements.clear();
     cache->measurements.emplace(MeasureKey{std::wstring(view.text), std::wstring(view.family), view.size, view.flags,
@@ -480,9 +497,9 @@ FW1_RECTF FontWrapper::MeasureString(std::wstring_view text, const wchar_t* fami
     return result;
 }
 
-void FontWrapper::ConfigureLayout(TextLayout& layout, UINT flags) {
-    layout.SetWordWrapping((flags & FW1_NOWORDWRAP) ? DWRITE_WORD_WRAPPING_NO_WRAP
-                                                    : DWRITE_WORD_WRAPPING_WRAP);
+void FontWrapper::ConfigureLayout(TextLayout& layout, UINT flags)
+{
+    layout.SetWordWrapping((flags & FW1_NOWORDWRAP) ? DWRITE_WORD_WRAPPING_NO_WRAP : DWRITE_WORD_WRAPPING_WRAP);
     layout.SetTextAlignment((flags & FW1_CENTER)  ? DWRITE_TEXT_ALIGNMENT_CENTER
                             : (flags & FW1_RIGHT) ? DWRITE_TEXT_ALIGNMENT_TRAILING
                                                   : DWRITE_TEXT_ALIGNMENT_LEADING);
@@ -492,14 +509,15 @@ void FontWrapper::ConfigureLayout(TextLayout& layout, UINT flags) {
 }
 
 void FontWrapper::DrawString(ID3D11DeviceContext* context, const wchar_t* text, float size, float x, float y,
-                             UINT color, UINT flags) {
+                             UINT color, UINT flags)
+{
     if (!text || !*text) return;
     TextFormat format;
     format.family = fileInfo.requestedFamily;
     format.size = ValidSize(size) ? size : 16.0f;
     std::unique_ptr<TextLayout> layout;
-    if (FAILED(writeFactory->CreateTextLayout(text, static_cast<UINT>(std::wcslen(text)), &format, 0.0f, 0.0f,
-                                              &layout)))
+    if (FAILED(
+            writeFactory->CreateTextLayout(text, static_cast<UINT>(std::wcslen(text)), &format, 0.0f, 0.0f, &layout)))
         return;
     ConfigureLayout(*layout, flags | FW1_NOWORDWRAP);
     TextGeometry geometry;
@@ -511,11 +529,14 @@ void FontWrapper::DrawString(ID3D11DeviceContext* context, const wchar_t* text, 
 // ---- Factory ----------------------------------------------------------------------------------
 
 FontFactory::FontFactory()
-    : writeFactory(std::make_shared<WriteFactory>(std::make_shared<FontCollection>(CreateGlyphSource()))) {}
+    : writeFactory(std::make_shared<WriteFactory>(std::make_shared<FontCollection>(CreateGlyphSource())))
+{
+}
 FontFactory::~FontFactory() = default;
 
 HRESULT FontFactory::CreateFontWrapper(ID3D11Device* device, const wchar_t* family,
-                                       std::shared_ptr<FontWrapper>* wrapper) {
+                                       std::shared_ptr<FontWrapper>* wrapper)
+{
     if (HRESULT injected = TakeInjectedFailure(FontOperation::CreateFontWrapper)) return injected;
     if (!wrapper || !family || !*family) return E_INVALIDARG;
     FontFileInfo info = {};
@@ -530,14 +551,16 @@ HRESULT FontFactory::CreateFontWrapper(ID3D11Device* device, const wchar_t* fami
     return S_OK;
 }
 
-HRESULT FontFactory::CreateTextGeometry(std::unique_ptr<TextGeometry>* geometry) {
+HRESULT FontFactory::CreateTextGeometry(std::unique_ptr<TextGeometry>* geometry)
+{
     if (HRESULT injected = TakeInjectedFailure(FontOperation::CreateTextGeometry)) return injected;
     if (!geometry) return E_INVALIDARG;
     *geometry = std::make_unique<TextGeometry>();
     return S_OK;
 }
 
-HRESULT FW1CreateFactory(UINT version, std::shared_ptr<FontFactory>* factory) {
+HRESULT FW1CreateFactory(UINT version, std::shared_ptr<FontFactory>* factory)
+{
     if (HRESULT injected = TakeInjectedFailure(FontOperation::CreateFactory)) return injected;
     if (!factory || version != FW1_VERSION) return E_INVALIDARG;
     *factory = std::make_shared<FontFactory>();

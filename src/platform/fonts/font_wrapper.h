@@ -101,13 +101,7 @@ struct FontWorkCounters {
 extern FontWorkCounters fontCounters;
 
 // ---- Test hooks -------------------------------------------------------------------------------
-enum class FontOperation {
-    CreateFactory,
-    CreateFontWrapper,
-    GetDWriteFactory,
-    CreateTextFormat,
-    CreateTextGeometry
-};
+enum class FontOperation { CreateFactory, CreateFontWrapper, GetDWriteFactory, CreateTextFormat, CreateTextGeometry };
 // The call of the operation after `skip` more successful ones fails with the code (0 clears).
 // Used by tests of the failure reports; the product never calls it.
 void SetFontFailure(FontOperation operation, HRESULT code, int skip = 0);
@@ -201,8 +195,8 @@ class WriteFactory {
     explicit WriteFactory(std::shared_ptr<FontCollection> fonts);
     // Fails with E_INVALIDARG for a null or empty family or a size that is not above 0. The family
     // is looked up when a layout is shaped; an unknown one falls back to the default sans face.
-    HRESULT CreateTextFormat(const wchar_t* family, void* collection, UINT weight, UINT style, UINT stretch,
-                             float size, const wchar_t* locale, std::unique_ptr<TextFormat>* format);
+    HRESULT CreateTextFormat(const wchar_t* family, void* collection, UINT weight, UINT style, UINT stretch, float size,
+                             const wchar_t* locale, std::unique_ptr<TextFormat>* format);
     // The text's first `length` characters (clamped to its length) in a box of maxWidth x
     // maxHeight pixels with the format's font; E_INVALIDARG for a null text or format. A layout
     // already held in *layout is set up afresh in place, keeping its storage, so that text that
@@ -294,8 +288,8 @@ class FontWrapper {
 
     // Adds the layout's glyphs, placed with the layout box's top-left corner at (x, y), to the
     // geometry; new glyphs are rasterised into the atlas. A null layout or geometry does nothing.
-    void AnalyzeTextLayout(ID3D11DeviceContext* context, TextLayout* layout, float x, float y, UINT color,
-                           UINT flags, TextGeometry* geometry);
+    void AnalyzeTextLayout(ID3D11DeviceContext* context, TextLayout* layout, float x, float y, UINT color, UINT flags,
+                           TextGeometry* geometry);
     // Sends the atlas rows changed since the last upload to the GPU (nothing when none changed)
     // through the context (null: the device's immediate one).
     void Flush(ID3D11DeviceContext* context);
@@ -307,8 +301,8 @@ class FontWrapper {
                       const float* matrix, UINT flags);
     // Lays out and draws one text at once with the wrapper's family (flags as in MeasureString).
     // Empty text does no work.
-    void DrawString(ID3D11DeviceContext* context, const wchar_t* text, float size, float x, float y,
-                    UINT color, UINT flags);
+    void DrawString(ID3D11DeviceContext* context, const wchar_t* text, float size, float x, float y, UINT color,
+                    UINT flags);
     // The box the text covers when laid out in layoutRect with the flags' alignment (and
     // FW1_NOWORDWRAP): Right - Left is the advance the drawn text covers, trailing blanks
     // included, so texts drawn one after the other at that distance join without gap or overlap;
@@ -316,8 +310,8 @@ class FontWrapper {
     // The same for text that need not end in a null character.
     FW1_RECTF MeasureString(std::wstring_view text, const wchar_t* family, float size, const FW1_RECTF* layoutRect,
                             UINT flags);
-    FW1_RECTF MeasureString(const wchar_t* text, const wchar_t* family, float size,
-                            const FW1_RECTF* layoutRect, UINT flags);
+    FW1_RECTF MeasureString(const wchar_t* text, const wchar_t* family, float size, const FW1_RECTF* layoutRect,
+                            UINT flags);
 
     GlyphAtlas& Atlas() { return atlas; }
 
@@ -344,8 +338,7 @@ class FontFactory {
     // to a metric-compatible sans, "Consolas" to a monospaced family. DWRITE_E_NOFONT when no font of the family (or of
     // its kind, for the known Windows families) can be found or loaded; E_INVALIDARG for a null
     // or empty family. The device may be null: the wrapper then lays out and measures only.
-    HRESULT CreateFontWrapper(ID3D11Device* device, const wchar_t* family,
-                              std::shared_ptr<FontWrapper>* wrapper);
+    HRESULT CreateFontWrapper(ID3D11Device* device, const wchar_t* family, std::shared_ptr<FontWrapper>* wrapper);
     HRESULT CreateTextGeometry(std::unique_ptr<TextGeometry>* geometry);
 
   private:

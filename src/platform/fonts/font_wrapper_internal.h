@@ -20,8 +20,7 @@ class FontCollection {
     FontCollection& operator=(const FontCollection&) = delete;
 
     // As GlyphSource::Find, each lookup made once.
-    FontFace* Find(const std::wstring& family, UINT weight, UINT style, UINT stretch, bool strict,
-                   FontFileInfo* info);
+    FontFace* Find(const std::wstring& family, UINT weight, UINT style, UINT stretch, bool strict, FontFileInfo* info);
     GlyphSource& Source() { return *source; }
 
   private:
@@ -50,7 +49,8 @@ struct GlyphKey {
 };
 
 struct GlyphKeyHash {
-    std::size_t operator()(const GlyphKey& k) const {
+    std::size_t operator()(const GlyphKey& k) const
+    {
         std::size_t h = std::hash<const void*>()(k.face);
         h = h * 1000003u ^ k.glyph;
         h = h * 1000003u ^ static_cast<std::size_t>(k.size26);
@@ -76,7 +76,8 @@ struct MeasureKeyView {
 };
 struct MeasureKeyLess {
     using is_transparent = void;
-    template <class Key> static auto Tie(const Key& k) {
+    template <class Key> static auto Tie(const Key& k)
+    {
         return std::tuple<std::wstring_view, std::wstring_view, float, UINT, float, float, float, float>(
             k.text, k.family, k.size, k.flags, k.left, k.top, k.right, k.bottom);
     }

@@ -24,7 +24,8 @@ namespace {
 class FreeTypeFace : public FontFace {
   public:
     FreeTypeFace() = default;
-    ~FreeTypeFace() override {
+    ~FreeTypeFace() override
+    {
         if (hbFont) hb_font_destroy(hbFont);
         if (hbFace) hb_face_destroy(hbFace);
         if (ftFace) FT_Done_Face(ftFace);
@@ -38,23 +39,26 @@ class FreeTypeFace : public FontFace {
     unsigned unitsPerEm = 0;
 };
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+std::string Lower(std::string s)
+{
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-int FcWeightOf(UINT weight) {
+int FcWeightOf(UINT weight)
+{
     return FcWeightFromOpenType(static_cast<int>(std::clamp<UINT>(weight, 1, 1000)));
 }
 
-int FcSlantOf(UINT style) {
+int FcSlantOf(UINT style)
+{
     return style == DWRITE_FONT_STYLE_ITALIC    ? FC_SLANT_ITALIC
            : style == DWRITE_FONT_STYLE_OBLIQUE ? FC_SLANT_OBLIQUE
                                                 : FC_SLANT_ROMAN;
 }
 
-int FcWidthOf(UINT stretch) {
+int FcWidthOf(UINT stretch)
+{
     static const int widths[] = {FC_WIDTH_NORMAL,       FC_WIDTH_ULTRACONDENSED, FC_WIDTH_EXTRACONDENSED,
                                  FC_WIDTH_CONDENSED,    FC_WIDTH_SEMICONDENSED,  FC_WIDTH_NORMAL,
                                  FC_WIDTH_SEMIEXPANDED, FC_WIDTH_EXPANDED,       FC_WIDTH_EXTRAEXPANDED,
@@ -64,10 +68,12 @@ int FcWidthOf(UINT stretch) {
 
 class FreeTypeGlyphSource : public GlyphSource {
   public:
-    FreeTypeGlyphSource() : config(FcInitLoadConfigAndFonts()), buffer(hb_buffer_create()) {
+    FreeTypeGlyphSource() : config(FcInitLoadConfigAndFonts()), buffer(hb_buffer_create())
+    {
         if (FT_Init_FreeType(&library) != 0) library = nullptr;
     }
-    ~FreeTypeGlyphSource() override {
+    ~FreeTypeGlyphSource() override
+    {
         hb_buffer_destroy(buffer);
         faces.clear(); // before the library they came from
         if (library) FT_Done_FreeType(library);
@@ -80,8 +86,7 @@ class FreeTypeGlyphSource : public GlyphSource {
                    FontFileInfo* info) override;
     bool Shape(FontFace* face, const wchar_t* text, std::size_t length, float size,
                std::vector<SourceGlyph>* glyphs) override;
-    bool Render(FontFace* face, std::uint32_t glyph, float size, bool aliased, int phase,
-                GlyphBitmap* bitmap) override;
+    bool Render(FontFace* face, std::uint32_t glyph, float size, bool aliased, int phase, GlyphBitmap* bitmap) override;
 
   private:
     FreeTypeFace* LoadFace(const std::string& file, int index);
@@ -93,7 +98,8 @@ class FreeTypeGlyphSource : public GlyphSource {
     std::map<std::string, std::unique_ptr<FreeTypeFace>> faces;
 };
 
-FreeTypeFace* FreeTypeGlyphSource::LoadFace(const std::string& file, int index) {
+FreeTypeFace* FreeTypeGlyphSource::LoadFace(const std::string& file, int index)
+{
     std::string key = file + "#" + std::to_string(index);
     auto found = faces.find(key);
     if (found != faces.end()) return found->second.get();
@@ -120,8 +126,9 @@ FreeTypeFace* FreeTypeGlyphSource::LoadFace(const std::string& file, int index) 
     return result;
 }
 
-FontFace* FreeTypeGlyphSource::Find(const std::wstring& family, UINT weight, UINT style, UINT stretch,
-                                    bool strict, FontFileInfo* info) {
+FontFace* FreeTypeGlyphSource::Find(const std::wstring& family, UINT weight, UINT style, UINT stretch, bool strict,
+                                    FontFileInfo* info)
+{
     std::string name = WideToUtf8(family);
     if (name.empty() || !config) return nullptr;
     const char* kind = GenericFamilyName(KindOfFamily(family));
@@ -183,7 +190,8 @@ FontFace* FreeTypeGlyphSource::Find(const std::wstring& family, UINT weight, UIN
 }
 
 bool FreeTypeGlyphSource::Shape(FontFace* fontFace, const wchar_t* text, std::size_t length, float size,
-                                std::vector<SourceGlyph>* glyphs) {
+                                std::vector<SourceGlyph>* glyphs)
+{
     glyphs->clear();
     auto* face = static_cast<FreeTypeFace*>(fontFace);
     if (!face || length == 0) return face != nullptr;
@@ -207,7 +215,8 @@ bool FreeTypeGlyphSource::Shape(FontFace* fontFace, const wchar_t* text, std::si
 }
 
 bool FreeTypeGlyphSource::Render(FontFace* fontFace, std::uint32_t glyph, float size, bool aliased, int phase,
-                                 GlyphBitmap* out) {
+                                 GlyphBitmap* out)
+{
     auto* face = static_cast<FreeTypeFace*>(fontFace);
     if (!face) return false;
     FT_Face ft = face->ftFace;
@@ -216,8 +225,7 @@ bool FreeTypeGlyphSource::Render(FontFace* fontFace, std::uint32_t glyph, float 
     bool loaded = FT_Set_Char_Size(ft, 0, size26, 72, 72) == 0 && FT_Load_Glyph(ft, glyph, loadFlags) == 0;
     if (loaded && ft->glyph->format == FT_GLYPH_FORMAT_OUTLINE && phase != 0)
         FT_Outline_Translate(&ft->glyph->outline, phase * 16, 0); // quarters of a 26.6 pixel
-    if (!loaded || FT_Render_Glyph(ft->glyph, aliased ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_LIGHT) != 0)
-        return false;
+    if (!loaded || FT_Render_Glyph(ft->glyph, aliased ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_LIGHT) != 0) return false;
     const FT_Bitmap& bitmap = ft->glyph->bitmap;
     out->width = static_cast<int>(bitmap.width);
     out->height = static_cast<int>(bitmap.rows);
@@ -228,14 +236,15 @@ bool FreeTypeGlyphSource::Render(FontFace* fontFace, std::uint32_t glyph, float 
         const unsigned char* src = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
         std::uint8_t* dst = out->coverage.data() + static_cast<std::size_t>(row) * out->width;
         for (int col = 0; col < out->width; ++col)
-            dst[col] = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? ((src[col >> 3] >> (7 - (col & 7))) & 1 ? 255 : 0)
-                                                               : src[col];
+            dst[col] =
+                bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? ((src[col >> 3] >> (7 - (col & 7))) & 1 ? 255 : 0) : src[col];
     }
     return true;
 }
 
 } // namespace
 
-std::unique_ptr<GlyphSource> CreateGlyphSource() {
+std::unique_ptr<GlyphSource> CreateGlyphSource()
+{
     return std::make_unique<FreeTypeGlyphSource>();
 }

@@ -24,43 +24,68 @@ namespace {
 
 // The C runtime's descriptors on both platforms.
 #if defined(_WIN32)
-int MakeFolder(const std::string& path) { return _mkdir(path.c_str()); }
-int OpenNewFile(const std::string& path) {
+int MakeFolder(const std::string& path)
+{
+    return _mkdir(path.c_str());
+}
+int OpenNewFile(const std::string& path)
+{
     return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
 }
-long WriteSome(int fd, const std::uint8_t* data, std::size_t size) {
+long WriteSome(int fd, const std::uint8_t* data, std::size_t size)
+{
     return _write(fd, data, static_cast<unsigned>(size < 0x40000000u ? size : 0x40000000u));
 }
-int CloseFile(int fd) { return _close(fd); }
+int CloseFile(int fd)
+{
+    return _close(fd);
+}
 #else
-int MakeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777); }
-int OpenNewFile(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
-long WriteSome(int fd, const std::uint8_t* data, std::size_t size) { return static_cast<long>(::write(fd, data, size)); }
-int CloseFile(int fd) { return ::close(fd); }
+int MakeFolder(const std::string& path)
+{
+    return ::mkdir(path.c_str(), 0777);
+}
+int OpenNewFile(const std::string& path)
+{
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+long WriteSome(int fd, const std::uint8_t* data, std::size_t size)
+{
+    return static_cast<long>(::write(fd, data, size));
+}
+int CloseFile(int fd)
+{
+    return ::close(fd);
+}
 #endif
 
-std::string SystemError(int code) {
+std::string SystemError(int code)
+{
     return std::strerror(code);
 }
 
 // A name that is taken: a file, or (Windows says "access denied" for it) a folder.
-bool NameTaken(const std::string& path, int error) {
+bool NameTaken(const std::string& path, int error)
+{
     struct stat info {};
     return error == EEXIST || (error == EACCES && ::stat(path.c_str(), &info) == 0);
 }
 
 constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-void PutBigEndian(std::vector<std::uint8_t>* out, std::uint32_t value) {
+void PutBigEndian(std::vector<std::uint8_t>* out, std::uint32_t value)
+{
     for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-std::uint32_t GetBigEndian(const std::uint8_t* bytes) {
+std::uint32_t GetBigEndian(const std::uint8_t* bytes)
+{
     return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
            std::uint32_t{bytes[3]};
 }
 
-void PutChunk(std::vector<std::uint8_t>* out, const char type[5], const std::uint8_t* data, std::size_t size) {
+void PutChunk(std::vector<std::uint8_t>* out, const char type[5], const std::uint8_t* data, std::size_t size)
+{
     PutBigEndian(out, static_cast<std::uint32_t>(size));
     const std::size_t start = out->size();
     out->insert(out->end(), type, type + 4);
@@ -69,7 +94,8 @@ void PutChunk(std::vector<std::uint8_t>* out, const char type[5], const std::uin
     PutBigEndian(out, static_cast<std::uint32_t>(crc));
 }
 
-int Paeth(int a, int b, int c) {
+int Paeth(int a, int b, int c)
+{
     const int p = a + b - c;
     const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
     if (pa <= pb && pa <= pc) return a;
@@ -79,7 +105,8 @@ int Paeth(int a, int b, int c) {
 // Each row gets the filter whose output has the smallest sum of magnitudes (the usual heuristic),
 // so frames compress about as well as with libpng.
 void FilterRows(const std::vector<std::uint8_t>& rgb, std::size_t pitch, std::uint32_t height,
-                std::vector<std::uint8_t>* filtered) {
+                std::vector<std::uint8_t>* filtered)
+{
     constexpr std::size_t bpp = 3;
     filtered->resize((pitch + 1) * height);
     std::vector<std::uint8_t> candidate(pitch), best(pitch);
@@ -95,11 +122,20 @@ void FilterRows(const std::vector<std::uint8_t>& rgb, std::size_t pitch, std::ui
                 const int a = i >= bpp ? row[i - bpp] : 0, b = up[i], c = i >= bpp ? up[i - bpp] : 0;
                 int predictor = 0;
                 switch (type) {
-                case 1: predictor = a; break;
-                case 2: predictor = b; break;
-                case 3: predictor = (a + b) / 2; break;
-                case 4: predictor = Paeth(a, b, c); break;
-                default: break;
+                case 1:
+                    predictor = a;
+                    break;
+                case 2:
+                    predictor = b;
+                    break;
+                case 3:
+                    predictor = (a + b) / 2;
+                    break;
+                case 4:
+                    predictor = Paeth(a, b, c);
+                    break;
+                default:
+                    break;
                 }
                 candidate[i] = static_cast<std::uint8_t>(row[i] - predictor);
                 sum += static_cast<unsigned long>(std::abs(static_cast<int>(static_cast<std::int8_t>(candidate[i]))));
@@ -117,7 +153,8 @@ void FilterRows(const std::vector<std::uint8_t>& rgb, std::size_t pitch, std::ui
 }
 
 bool Unfilter(std::vector<std::uint8_t>* data, std::size_t pitch, std::uint32_t height, std::size_t bpp,
-              std::vector<std::uint8_t>* rows) {
+              std::vector<std::uint8_t>* rows)
+{
     rows->assign(pitch * height, 0);
     const std::vector<std::uint8_t> zero(pitch, 0);
     for (std::uint32_t y = 0; y < height; ++y) {
@@ -128,12 +165,22 @@ bool Unfilter(std::vector<std::uint8_t>* data, std::size_t pitch, std::uint32_t 
             const int a = i >= bpp ? row[i - bpp] : 0, b = up[i], c = i >= bpp ? up[i - bpp] : 0;
             int predictor = 0;
             switch (in[0]) {
-            case 0: break;
-            case 1: predictor = a; break;
-            case 2: predictor = b; break;
-            case 3: predictor = (a + b) / 2; break;
-            case 4: predictor = Paeth(a, b, c); break;
-            default: return false;
+            case 0:
+                break;
+            case 1:
+                predictor = a;
+                break;
+            case 2:
+                predictor = b;
+                break;
+            case 3:
+                predictor = (a + b) / 2;
+                break;
+            case 4:
+                predictor = Paeth(a, b, c);
+                break;
+            default:
+                return false;
             }
             row[i] = static_cast<std::uint8_t>(in[1 + i] + predictor);
         }
@@ -141,7 +188,8 @@ bool Unfilter(std::vector<std::uint8_t>* data, std::size_t pitch, std::uint32_t 
     return true;
 }
 
-bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes, std::string* error) {
+bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes, std::string* error)
+{
     std::size_t done = 0;
     while (done < bytes.size()) {
         const long written = WriteSome(fd, bytes.data() + done, bytes.size() - done);
@@ -157,16 +205,16 @@ bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes, std::string* error
 
 } // namespace
 
-int CreateNewFile(const std::string& folder, const std::string& stem, const std::string& extension,
-                  std::string* path, std::string* error) {
+int CreateNewFile(const std::string& folder, const std::string& stem, const std::string& extension, std::string* path,
+                  std::string* error)
+{
     if (MakeFolder(folder) != 0 && errno != EEXIST) {
         *error = "cannot create folder '" + folder + "': " + SystemError(errno);
         return -1;
     }
     // Bounded, so a folder full of one stamp's names ends in an error rather than a long loop.
     for (int attempt = 1; attempt <= 1000; ++attempt) {
-        const std::string name =
-            folder + "/" + stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + extension;
+        const std::string name = folder + "/" + stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + extension;
         const int fd = OpenNewFile(name);
         if (fd >= 0) {
             *path = name;
@@ -183,7 +231,8 @@ int CreateNewFile(const std::string& folder, const std::string& stem, const std:
 }
 
 bool WritePng(int fd, const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height, bool topDown,
-              std::string* error) {
+              std::string* error)
+{
     if (width == 0 || height == 0 || !rgba || width > 0x7FFFFFFFu / 4 || height > 0x7FFFFFFFu / 4) {
         CloseFile(fd);
         *error = "empty image";
@@ -222,8 +271,9 @@ bool WritePng(int fd, const std::uint8_t* rgba, std::uint32_t width, std::uint32
     return ok;
 }
 
-bool ReadPng(const std::string& path, std::uint32_t* width, std::uint32_t* height,
-             std::vector<std::uint8_t>* rgba, std::string* error) {
+bool ReadPng(const std::string& path, std::uint32_t* width, std::uint32_t* height, std::vector<std::uint8_t>* rgba,
+             std::string* error)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         *error = "cannot open '" + path + "': " + SystemError(errno);

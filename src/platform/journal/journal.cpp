@@ -49,8 +49,8 @@ HeldReport ReadLiveReport(LPARAM handle)
         return report;
     }
     report.bytes.resize(size);
-    if (size == 0 || GetRawInputData(raw, RID_INPUT, report.bytes.data(), &size, sizeof(RAWINPUTHEADER)) !=
-                         report.bytes.size()) {
+    if (size == 0 ||
+        GetRawInputData(raw, RID_INPUT, report.bytes.data(), &size, sizeof(RAWINPUTHEADER)) != report.bytes.size()) {
         report.failed = true;
         report.error = GetLastError();
         report.bytes.clear();
@@ -123,8 +123,8 @@ bool KeepPace()
         state.paceStart = SteadyClock::now() + kLongestWait;
         waitMs = longest;
     }
-    const auto due = SteadyClock::now() +
-                     std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double, std::milli>(waitMs));
+    const auto due = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                              std::chrono::duration<double, std::milli>(waitMs));
     for (;;) {
         const auto now = SteadyClock::now();
         if (now >= due) return true;
@@ -142,9 +142,15 @@ std::string Hex(std::uint64_t value)
 
 } // namespace
 
-JournalMode CurrentJournalMode() { return state.mode; }
+JournalMode CurrentJournalMode()
+{
+    return state.mode;
+}
 
-void JournalSetWindow(HWND window) { state.window = window; }
+void JournalSetWindow(HWND window)
+{
+    state.window = window;
+}
 
 bool JournalBeginFrame()
 {
@@ -258,9 +264,15 @@ std::string FinishJournal(std::uint64_t worldHash)
     return "journal: " + std::to_string(state.frames) + " frames, world " + Hex(worldHash);
 }
 
-int JournalExitCode() { return state.exitCode; }
+int JournalExitCode()
+{
+    return state.exitCode;
+}
 
-const std::vector<double>& JournalFrameMicroseconds() { return state.frameMicroseconds; }
+const std::vector<double>& JournalFrameMicroseconds()
+{
+    return state.frameMicroseconds;
+}
 
 // ---- The platform's operations -----------------------------------------------------------------
 
@@ -381,4 +393,3 @@ DWORD JournalXInputGetState(DWORD userIndex, XINPUT_STATE* padState)
     }
     return result;
 }
-

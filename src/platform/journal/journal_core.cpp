@@ -23,18 +23,30 @@ void Complain(const std::string& text)
 const char* KindName(JournalRecordKind kind)
 {
     switch (kind) {
-    case JournalRecordKind::Message: return "a message";
-    case JournalRecordKind::NoMessage: return "an empty message queue";
-    case JournalRecordKind::Clock: return "a frame clock reading";
-    case JournalRecordKind::Pad: return "a game pad state";
-    case JournalRecordKind::TickCount: return "a tick count";
-    case JournalRecordKind::SystemTimes: return "the system's CPU times";
-    case JournalRecordKind::ProcessTimes: return "the process's CPU times";
-    case JournalRecordKind::WorkingSet: return "the working set";
-    case JournalRecordKind::ProfileInt: return "a number setting";
-    case JournalRecordKind::ProfileString: return "a text setting";
-    case JournalRecordKind::WallTime: return "the calendar time";
-    case JournalRecordKind::Flag: return "a finished-or-not answer";
+    case JournalRecordKind::Message:
+        return "a message";
+    case JournalRecordKind::NoMessage:
+        return "an empty message queue";
+    case JournalRecordKind::Clock:
+        return "a frame clock reading";
+    case JournalRecordKind::Pad:
+        return "a game pad state";
+    case JournalRecordKind::TickCount:
+        return "a tick count";
+    case JournalRecordKind::SystemTimes:
+        return "the system's CPU times";
+    case JournalRecordKind::ProcessTimes:
+        return "the process's CPU times";
+    case JournalRecordKind::WorkingSet:
+        return "the working set";
+    case JournalRecordKind::ProfileInt:
+        return "a number setting";
+    case JournalRecordKind::ProfileString:
+        return "a text setting";
+    case JournalRecordKind::WallTime:
+        return "the calendar time";
+    case JournalRecordKind::Flag:
+        return "a finished-or-not answer";
     }
     return "a record";
 }
@@ -71,7 +83,10 @@ const JournalRecord* Take(JournalRecordKind kind, JournalRecordKind other)
     return &record;
 }
 
-const JournalRecord* Take(JournalRecordKind kind) { return Take(kind, kind); }
+const JournalRecord* Take(JournalRecordKind kind)
+{
+    return Take(kind, kind);
+}
 
 void Write(const JournalRecord& record)
 {
@@ -197,8 +212,7 @@ void JournalPostQuitMessage(int exitCode)
 
 long JournalClockMilliseconds()
 {
-    if (const JournalRecord* r = Take(JournalRecordKind::Clock))
-        return static_cast<long>(r->values[0]);
+    if (const JournalRecord* r = Take(JournalRecordKind::Clock)) return static_cast<long>(r->values[0]);
     const long now = ClockMilliseconds();
     Write(Make(JournalRecordKind::Clock, {now}));
     return now;
@@ -206,8 +220,7 @@ long JournalClockMilliseconds()
 
 DWORD JournalGetTickCount()
 {
-    if (const JournalRecord* r = Take(JournalRecordKind::TickCount))
-        return static_cast<DWORD>(r->values[0]);
+    if (const JournalRecord* r = Take(JournalRecordKind::TickCount)) return static_cast<DWORD>(r->values[0]);
     const DWORD now = GetTickCount();
     Write(Make(JournalRecordKind::TickCount, {now}));
     return now;
@@ -225,8 +238,10 @@ bool JournalReplayFigures(bool system, std::uint64_t* values, int count, BOOL* o
 void JournalRecordFigures(bool system, const std::uint64_t* values, int count, BOOL ok)
 {
     if (!Recording()) return;
-    JournalRecord record = Make(system ? JournalRecordKind::SystemTimes : JournalRecordKind::ProcessTimes, {ok ? 1 : 0});
-    for (int i = 0; i < count; ++i) record.values[static_cast<std::size_t>(i) + 1] = static_cast<std::int64_t>(values[i]);
+    JournalRecord record =
+        Make(system ? JournalRecordKind::SystemTimes : JournalRecordKind::ProcessTimes, {ok ? 1 : 0});
+    for (int i = 0; i < count; ++i)
+        record.values[static_cast<std::size_t>(i) + 1] = static_cast<std::int64_t>(values[i]);
     Write(record);
 }
 
@@ -256,8 +271,7 @@ const JournalRecord* TakeSetting(JournalRecordKind kind, const wchar_t* section,
 
 } // namespace
 
-UINT JournalGetPrivateProfileIntW(const wchar_t* section, const wchar_t* key, int defaultValue,
-                                  const wchar_t* fileName)
+UINT JournalGetPrivateProfileIntW(const wchar_t* section, const wchar_t* key, int defaultValue, const wchar_t* fileName)
 {
     if (const JournalRecord* r = TakeSetting(JournalRecordKind::ProfileInt, section, key))
         return static_cast<UINT>(r->values[0]);
@@ -294,8 +308,7 @@ DWORD JournalGetPrivateProfileStringW(const wchar_t* section, const wchar_t* key
 
 std::time_t JournalWallTime()
 {
-    if (const JournalRecord* r = Take(JournalRecordKind::WallTime))
-        return static_cast<std::time_t>(r->values[0]);
+    if (const JournalRecord* r = Take(JournalRecordKind::WallTime)) return static_cast<std::time_t>(r->values[0]);
     const std::time_t now = std::time(nullptr);
     Write(Make(JournalRecordKind::WallTime, {static_cast<std::int64_t>(now)}));
     return now;

@@ -37,7 +37,10 @@ void PutU64(std::vector<std::uint8_t>& out, std::uint64_t value)
     for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-std::uint64_t Unsigned(std::int64_t value) { return static_cast<std::uint64_t>(value); }
+std::uint64_t Unsigned(std::int64_t value)
+{
+    return static_cast<std::uint64_t>(value);
+}
 
 // Reads fields from a section's payload; every read checks the bytes left.
 struct Cursor {
@@ -139,8 +142,7 @@ bool DecodeRecord(Cursor& c, JournalRecord* r, std::string* error)
     auto& v = r->values;
     switch (r->kind) {
     case JournalRecordKind::Message:
-        if (!c.Value(&v[0]) || !c.Value(&v[1]) || !c.Signed(&v[2]) || !c.Value(&v[3]) || !c.Value(&v[4]))
-            return false;
+        if (!c.Value(&v[0]) || !c.Value(&v[1]) || !c.Signed(&v[2]) || !c.Value(&v[3]) || !c.Value(&v[4])) return false;
         if (v[4] == kReport) return c.Bytes(&r->bytes);
         if (v[4] == kReportFailed) return c.Value(&v[5]);
         return v[4] == kNoReport;
@@ -324,7 +326,8 @@ JournalReader::Result JournalReader::Next(JournalSectionData* section, std::stri
     if (position == size) return Result::Cut;
     // The head: kind, length and count (varints of at most 10 bytes each), checksum.
     std::uint8_t head[25];
-    const std::size_t headBytes = static_cast<std::size_t>(size - position < sizeof head ? size - position : sizeof head);
+    const std::size_t headBytes =
+        static_cast<std::size_t>(size - position < sizeof head ? size - position : sizeof head);
     if (!ReadExactly(*in, head, headBytes)) {
         *error = "cannot be read";
         return Result::Fault;

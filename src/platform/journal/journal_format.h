@@ -30,32 +30,32 @@ constexpr std::size_t kMaxJournalReport = 65536;
 enum class JournalSection : std::uint8_t { StartUp = 'S', Frame = 'F', End = 'E' };
 
 enum class JournalRecordKind : std::uint8_t {
-    Message = 'M',        // PeekMessage gave a message: message, wParam, lParam, window set, report
-    NoMessage = 'N',      // PeekMessage gave none
-    Clock = 'C',          // the frame clock's reading
-    Pad = 'P',            // XInputGetState: index, result, packet, buttons, triggers, thumbs
-    TickCount = 'K',      // GetTickCount
-    SystemTimes = 'Y',    // GetSystemTimes: success, idle, kernel, user
-    ProcessTimes = 'R',   // GetProcessTimes: success, kernel, user
-    WorkingSet = 'W',     // GetProcessWorkingSet: success, bytes
-    ProfileInt = 'I',     // GetPrivateProfileInt: section, key, value
-    ProfileString = 'T',  // GetPrivateProfileString: section, key, value text
-    WallTime = 'D',       // the calendar time (seconds) that names snapshots
-    Flag = 'G',           // a yes/no the run took from outside (a snapshot written yet)
+    Message = 'M',       // PeekMessage gave a message: message, wParam, lParam, window set, report
+    NoMessage = 'N',     // PeekMessage gave none
+    Clock = 'C',         // the frame clock's reading
+    Pad = 'P',           // XInputGetState: index, result, packet, buttons, triggers, thumbs
+    TickCount = 'K',     // GetTickCount
+    SystemTimes = 'Y',   // GetSystemTimes: success, idle, kernel, user
+    ProcessTimes = 'R',  // GetProcessTimes: success, kernel, user
+    WorkingSet = 'W',    // GetProcessWorkingSet: success, bytes
+    ProfileInt = 'I',    // GetPrivateProfileInt: section, key, value
+    ProfileString = 'T', // GetPrivateProfileString: section, key, value text
+    WallTime = 'D',      // the calendar time (seconds) that names snapshots
+    Flag = 'G',          // a yes/no the run took from outside (a snapshot written yet)
 };
 
 // One record, decoded. Fields the kind does not use stay zero or empty.
 struct JournalRecord {
     JournalRecordKind kind = JournalRecordKind::NoMessage;
     std::array<std::int64_t, 10> values{};
-    std::vector<std::uint8_t> bytes;           // a raw input report
-    std::u32string section, key, text;         // settings lookups
+    std::vector<std::uint8_t> bytes;   // a raw input report
+    std::u32string section, key, text; // settings lookups
 };
 
 // Report states of a Message record (values[4]).
 constexpr std::int64_t kNoReport = 0;
 constexpr std::int64_t kReport = 1;
-constexpr std::int64_t kReportFailed = 2;  // values[5]: the error GetRawInputData gave
+constexpr std::int64_t kReportFailed = 2; // values[5]: the error GetRawInputData gave
 
 void AppendJournalRecord(std::vector<std::uint8_t>& payload, const JournalRecord& record);
 // The bytes of one whole section with its head.
@@ -68,12 +68,12 @@ std::vector<std::uint8_t> EncodeJournalEnd(std::uint64_t frames, std::uint64_t w
 struct JournalSectionData {
     JournalSection kind = JournalSection::Frame;
     std::vector<JournalRecord> records;
-    std::uint64_t frames = 0, worldHash = 0;  // the end section's
+    std::uint64_t frames = 0, worldHash = 0; // the end section's
 };
 
 // Reads a journal from a stream of known size, one section at a time.
 class JournalReader {
-public:
+  public:
     enum class Result { Section, Cut, Finished, Fault };
 
     // Checks the header. False with a description of the fault.
@@ -83,7 +83,7 @@ public:
     Result Next(JournalSectionData* section, std::string* error);
     std::uint64_t FramesRead() const { return frames; }
 
-private:
+  private:
     std::istream* in = nullptr;
     std::uint64_t size = 0, position = 0, frames = 0;
     bool started = false, ended = false;

@@ -60,8 +60,14 @@ struct JournalState {
 
 extern JournalState state;
 
-inline bool Recording() { return state.mode == JournalMode::Record && state.writing; }
-inline bool Replaying() { return state.mode == JournalMode::Replay && !state.over; }
+inline bool Recording()
+{
+    return state.mode == JournalMode::Record && state.writing;
+}
+inline bool Replaying()
+{
+    return state.mode == JournalMode::Replay && !state.over;
+}
 
 // "korvel: journal '<path>' <text>" on standard error.
 void Complain(const std::string& text);

@@ -55,8 +55,10 @@ std::wstring Utf8ToWide(const std::string& text)
         }
         bool valid = extra > 0;
         for (int k = 1; valid && k <= extra; ++k) {
-            if (i + k >= n || (s[i + k] & 0xC0) != 0x80) valid = false;
-            else c = (c << 6) | (s[i + k] & 0x3F);
+            if (i + k >= n || (s[i + k] & 0xC0) != 0x80)
+                valid = false;
+            else
+                c = (c << 6) | (s[i + k] & 0x3F);
         }
         if (valid && ((extra == 1 && c < 0x80) || (extra == 2 && c < 0x800) || (extra == 3 && c < 0x10000) ||
                       c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)))

@@ -12,8 +12,7 @@ template <typename T> void Release(T*& object)
 }
 } // namespace
 
-bool CopyBackBufferBottomUp(IDXGISwapChain* swapChain, std::vector<std::uint8_t>* rgba, UINT* width,
-                            UINT* height)
+bool CopyBackBufferBottomUp(IDXGISwapChain* swapChain, std::vector<std::uint8_t>* rgba, UINT* width, UINT* height)
 {
     if (!swapChain || !rgba || !width || !height) return false;
     ID3D11Texture2D* backBuffer = nullptr;

@@ -13,5 +13,4 @@
 
 // The swap chain's back buffer as RGBA8 rows with the bottom row first (the order the Linux layer
 // holds them in), copied through a staging texture: draws issued so far included.
-bool CopyBackBufferBottomUp(IDXGISwapChain* swapChain, std::vector<std::uint8_t>* rgba, UINT* width,
-                            UINT* height);
+bool CopyBackBufferBottomUp(IDXGISwapChain* swapChain, std::vector<std::uint8_t>* rgba, UINT* width, UINT* height);

@@ -27,11 +27,13 @@ template <class T> class Com {
     T* operator->() const { return object; }
     T* Get() const { return object; }
     explicit operator bool() const { return object != nullptr; }
-    T** Out() {
+    T** Out()
+    {
         Reset();
         return &object;
     }
-    void Reset() {
+    void Reset()
+    {
         if (object) object->Release();
         object = nullptr;
     }
@@ -40,7 +42,8 @@ template <class T> class Com {
     T* object = nullptr;
 };
 
-std::string Utf8(const wchar_t* text, int length) {
+std::string Utf8(const wchar_t* text, int length)
+{
     if (length <= 0) return {};
     int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(std::max(size, 0)), '\0');
@@ -48,12 +51,14 @@ std::string Utf8(const wchar_t* text, int length) {
     return out;
 }
 
-std::string Utf8(const std::wstring& text) {
+std::string Utf8(const std::wstring& text)
+{
     return Utf8(text.data(), static_cast<int>(text.size()));
 }
 
 // A family's name in English, else its first one.
-std::wstring FamilyName(IDWriteFontFamily* family) {
+std::wstring FamilyName(IDWriteFontFamily* family)
+{
     Com<IDWriteLocalizedStrings> names;
     if (FAILED(family->GetFamilyNames(names.Out()))) return {};
     UINT32 index = 0;
@@ -68,7 +73,8 @@ std::wstring FamilyName(IDWriteFontFamily* family) {
 }
 
 // The path of the face's first file, when it is a local file.
-std::string FilePath(IDWriteFontFace* face) {
+std::string FilePath(IDWriteFontFace* face)
+{
     UINT32 count = 0;
     if (FAILED(face->GetFiles(&count, nullptr)) || count == 0) return {};
     std::vector<IDWriteFontFile*> files(count, nullptr);
@@ -79,8 +85,8 @@ std::string FilePath(IDWriteFontFace* face) {
     const void* key = nullptr;
     UINT32 keySize = 0;
     if (SUCCEEDED(files[0]->GetLoader(loader.Out())) &&
-        SUCCEEDED(loader->QueryInterface(__uuidof(IDWriteLocalFontFileLoader),
-                                         reinterpret_cast<void**>(local.Out()))) &&
+        SUCCEEDED(
+            loader->QueryInterface(__uuidof(IDWriteLocalFontFileLoader), reinterpret_cast<void**>(local.Out()))) &&
         SUCCEEDED(files[0]->GetReferenceKey(&key, &keySize))) {
         UINT32 length = 0;
         if (SUCCEEDED(local->GetFilePathLengthFromKey(key, keySize, &length))) {
@@ -98,7 +104,8 @@ std::string FilePath(IDWriteFontFace* face) {
 
 class DirectWriteFace : public FontFace {
   public:
-    ~DirectWriteFace() override {
+    ~DirectWriteFace() override
+    {
         if (face) face->Release();
     }
     IDWriteFontFace* face = nullptr;
@@ -118,7 +125,8 @@ class Analysis final : public IDWriteTextAnalysisSource, public IDWriteTextAnaly
     Analysis(const wchar_t* paragraph, UINT32 paragraphLength) : text(paragraph), length(paragraphLength) {}
     std::vector<Run> runs;
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
+    {
         if (id == __uuidof(IUnknown) || id == __uuidof(IDWriteTextAnalysisSource)) {
             *object = static_cast<IDWriteTextAnalysisSource*>(this);
             return S_OK;
@@ -133,42 +141,50 @@ class Analysis final : public IDWriteTextAnalysisSource, public IDWriteTextAnaly
     ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
 
-    HRESULT STDMETHODCALLTYPE GetTextAtPosition(UINT32 position, const WCHAR** at, UINT32* atLength) override {
+    HRESULT STDMETHODCALLTYPE GetTextAtPosition(UINT32 position, const WCHAR** at, UINT32* atLength) override
+    {
         *at = position < length ? text + position : nullptr;
         *atLength = position < length ? length - position : 0;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetTextBeforePosition(UINT32 position, const WCHAR** before,
-                                                    UINT32* beforeLength) override {
+                                                    UINT32* beforeLength) override
+    {
         *before = position > 0 && position <= length ? text : nullptr;
         *beforeLength = position <= length ? position : 0;
         return S_OK;
     }
-    DWRITE_READING_DIRECTION STDMETHODCALLTYPE GetParagraphReadingDirection() override {
+    DWRITE_READING_DIRECTION STDMETHODCALLTYPE GetParagraphReadingDirection() override
+    {
         return DWRITE_READING_DIRECTION_LEFT_TO_RIGHT;
     }
-    HRESULT STDMETHODCALLTYPE GetLocaleName(UINT32 position, UINT32* runLength, const WCHAR** locale) override {
+    HRESULT STDMETHODCALLTYPE GetLocaleName(UINT32 position, UINT32* runLength, const WCHAR** locale) override
+    {
         *runLength = position < length ? length - position : 0;
         *locale = L"";
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetNumberSubstitution(UINT32 position, UINT32* runLength,
-                                                    IDWriteNumberSubstitution** substitution) override {
+                                                    IDWriteNumberSubstitution** substitution) override
+    {
         *runLength = position < length ? length - position : 0;
         *substitution = nullptr;
         return S_OK;
     }
 
     HRESULT STDMETHODCALLTYPE SetScriptAnalysis(UINT32 position, UINT32 runLength,
-                                                const DWRITE_SCRIPT_ANALYSIS* script) override {
+                                                const DWRITE_SCRIPT_ANALYSIS* script) override
+    {
         runs.push_back({position, runLength, *script});
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE SetLineBreakpoints(UINT32, UINT32, const DWRITE_LINE_BREAKPOINT*) override {
+    HRESULT STDMETHODCALLTYPE SetLineBreakpoints(UINT32, UINT32, const DWRITE_LINE_BREAKPOINT*) override
+    {
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE SetBidiLevel(UINT32, UINT32, UINT8, UINT8) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE SetNumberSubstitution(UINT32, UINT32, IDWriteNumberSubstitution*) override {
+    HRESULT STDMETHODCALLTYPE SetNumberSubstitution(UINT32, UINT32, IDWriteNumberSubstitution*) override
+    {
         return S_OK;
     }
 
@@ -179,7 +195,8 @@ class Analysis final : public IDWriteTextAnalysisSource, public IDWriteTextAnaly
 
 class DirectWriteGlyphSource : public GlyphSource {
   public:
-    DirectWriteGlyphSource() {
+    DirectWriteGlyphSource()
+    {
         if (FAILED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
                                        reinterpret_cast<IUnknown**>(factory.Out()))))
             return;
@@ -191,8 +208,7 @@ class DirectWriteGlyphSource : public GlyphSource {
                    FontFileInfo* info) override;
     bool Shape(FontFace* face, const wchar_t* text, std::size_t length, float size,
                std::vector<SourceGlyph>* glyphs) override;
-    bool Render(FontFace* face, std::uint32_t glyph, float size, bool aliased, int phase,
-                GlyphBitmap* bitmap) override;
+    bool Render(FontFace* face, std::uint32_t glyph, float size, bool aliased, int phase, GlyphBitmap* bitmap) override;
 
   private:
     bool ShapeWithAnalyser(DirectWriteFace* face, const wchar_t* text, UINT32 length, float size,
@@ -214,8 +230,9 @@ class DirectWriteGlyphSource : public GlyphSource {
     std::vector<BYTE> texture;
 };
 
-FontFace* DirectWriteGlyphSource::Find(const std::wstring& family, UINT weight, UINT style, UINT stretch,
-                                       bool strict, FontFileInfo* info) {
+FontFace* DirectWriteGlyphSource::Find(const std::wstring& family, UINT weight, UINT style, UINT stretch, bool strict,
+                                       FontFileInfo* info)
+{
     if (!fonts || family.empty()) return nullptr;
     UINT32 index = 0;
     BOOL exists = FALSE;
@@ -264,7 +281,8 @@ FontFace* DirectWriteGlyphSource::Find(const std::wstring& family, UINT weight, 
 }
 
 bool DirectWriteGlyphSource::Shape(FontFace* fontFace, const wchar_t* text, std::size_t length, float size,
-                                   std::vector<SourceGlyph>* glyphs) {
+                                   std::vector<SourceGlyph>* glyphs)
+{
     glyphs->clear();
     auto* face = static_cast<DirectWriteFace*>(fontFace);
     if (!face || length > 0xFFFFFFFFu) return false;
@@ -275,8 +293,9 @@ bool DirectWriteGlyphSource::Shape(FontFace* fontFace, const wchar_t* text, std:
     return true;
 }
 
-bool DirectWriteGlyphSource::ShapeWithAnalyser(DirectWriteFace* face, const wchar_t* text, UINT32 length,
-                                               float size, std::vector<SourceGlyph>* glyphs) {
+bool DirectWriteGlyphSource::ShapeWithAnalyser(DirectWriteFace* face, const wchar_t* text, UINT32 length, float size,
+                                               std::vector<SourceGlyph>* glyphs)
+{
     if (!analyzer) return false;
     Analysis analysis(text, length);
     if (FAILED(analyzer->AnalyzeScript(&analysis, 0, length, &analysis)) || analysis.runs.empty()) return false;
@@ -292,19 +311,17 @@ bool DirectWriteGlyphSource::ShapeWithAnalyser(DirectWriteFace* face, const wcha
         for (int attempt = 0; attempt < 3 && result == E_NOT_SUFFICIENT_BUFFER; ++attempt, capacity *= 2) {
             glyphIndices.resize(capacity);
             glyphProperties.resize(capacity);
-            result = analyzer->GetGlyphs(runText, run.length, face->face, FALSE, FALSE, &run.script, nullptr,
-                                         nullptr, nullptr, nullptr, 0, capacity, clusterMap.data(),
-                                         textProperties.data(), glyphIndices.data(), glyphProperties.data(),
-                                         &count);
+            result = analyzer->GetGlyphs(runText, run.length, face->face, FALSE, FALSE, &run.script, nullptr, nullptr,
+                                         nullptr, nullptr, 0, capacity, clusterMap.data(), textProperties.data(),
+                                         glyphIndices.data(), glyphProperties.data(), &count);
         }
         if (FAILED(result)) return false;
         advances.resize(count);
         offsets.resize(count);
-        if (count > 0 &&
-            FAILED(analyzer->GetGlyphPlacements(runText, clusterMap.data(), textProperties.data(), run.length,
-                                                glyphIndices.data(), glyphProperties.data(), count, face->face,
-                                                size, FALSE, FALSE, &run.script, nullptr, nullptr, nullptr, 0,
-                                                advances.data(), offsets.data())))
+        if (count > 0 && FAILED(analyzer->GetGlyphPlacements(
+                             runText, clusterMap.data(), textProperties.data(), run.length, glyphIndices.data(),
+                             glyphProperties.data(), count, face->face, size, FALSE, FALSE, &run.script, nullptr,
+                             nullptr, nullptr, 0, advances.data(), offsets.data())))
             return false;
         // The cluster map gives each character its cluster's first glyph; each glyph takes the
         // first character that maps to it, and glyphs inside a cluster the one before them.
@@ -322,8 +339,9 @@ bool DirectWriteGlyphSource::ShapeWithAnalyser(DirectWriteFace* face, const wcha
 
 // Without the analyser: one glyph per character from the font's character map, design advances,
 // no kerning.
-void DirectWriteGlyphSource::ShapeByCharacter(DirectWriteFace* face, const wchar_t* text, UINT32 length,
-                                              float size, std::vector<SourceGlyph>* glyphs) {
+void DirectWriteGlyphSource::ShapeByCharacter(DirectWriteFace* face, const wchar_t* text, UINT32 length, float size,
+                                              std::vector<SourceGlyph>* glyphs)
+{
     glyphs->clear();
     for (UINT32 i = 0; i < length; ++i) {
         UINT32 first = i;
@@ -343,7 +361,8 @@ void DirectWriteGlyphSource::ShapeByCharacter(DirectWriteFace* face, const wchar
 }
 
 bool DirectWriteGlyphSource::Render(FontFace* fontFace, std::uint32_t glyph, float size, bool aliased, int phase,
-                                    GlyphBitmap* bitmap) {
+                                    GlyphBitmap* bitmap)
+{
     auto* face = static_cast<DirectWriteFace*>(fontFace);
     if (!face || !factory || glyph > 0xFFFF) return false;
     const UINT16 index = static_cast<UINT16>(glyph);
@@ -389,6 +408,7 @@ bool DirectWriteGlyphSource::Render(FontFace* fontFace, std::uint32_t glyph, flo
 
 } // namespace
 
-std::unique_ptr<GlyphSource> CreateGlyphSource() {
+std::unique_ptr<GlyphSource> CreateGlyphSource()
+{
     return std::make_unique<DirectWriteGlyphSource>();
 }

@@ -74,8 +74,10 @@ int KorvelMessageBoxW(HWND owner, const wchar_t* text, const wchar_t* caption, U
         std::wstring line = L"message box [" + std::wstring(caption ? caption : L"") + L"]: ";
         for (const wchar_t* c = text ? text : L""; *c; ++c) {
             if (*c == L'\r') continue;
-            if (*c == L'\n') line += L"\\n";
-            else line += *c;
+            if (*c == L'\n')
+                line += L"\\n";
+            else
+                line += *c;
         }
         line += L"\n";
         const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
@@ -124,10 +126,9 @@ void PrintStandardOutput(const char* text)
 std::wstring SystemMessageText(HRESULT code)
 {
     wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, static_cast<DWORD>(code), 0,
-                                        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::wstring text = length && buffer ? std::wstring(buffer, length) : std::wstring();
     if (buffer) LocalFree(buffer);
     return text;

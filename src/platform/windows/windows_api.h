@@ -53,4 +53,7 @@ BOOL GetProcessWorkingSet(std::size_t* bytes);
 
 // What the Linux layer reports when its display went away; a Windows desktop never goes away under
 // a running program.
-inline std::wstring DisplayLostReason() { return {}; }
+inline std::wstring DisplayLostReason()
+{
+    return {};
+}

@@ -27,21 +27,23 @@
 namespace {
 
 constexpr float kSize = 10.0f;
-constexpr int kLine = 20;   // rows of the reference frame each candidate takes, from kAbove above its top
+constexpr int kLine = 20; // rows of the reference frame each candidate takes, from kAbove above its top
 constexpr int kAbove = 2;
-constexpr int kRows = 14;   // rows compared from a text's top: the panel's rows are 14 apart
+constexpr int kRows = 14; // rows compared from a text's top: the panel's rows are 14 apart
 constexpr int kMaxLength = 40;
 
 struct Screen {
     int width = 0, height = 0;
     std::vector<unsigned char> rgb;
-    int Red(int x, int y) const {
+    int Red(int x, int y) const
+    {
         if (x < 0 || y < 0 || x >= width || y >= height) return 0;
         return rgb[(static_cast<std::size_t>(y) * width + x) * 3];
     }
 };
 
-bool ReadPpm(const char* path, Screen* screen) {
+bool ReadPpm(const char* path, Screen* screen)
+{
     std::ifstream in(path, std::ios::binary);
     std::string magic;
     int maxValue = 0;
@@ -53,11 +55,15 @@ bool ReadPpm(const char* path, Screen* screen) {
     return static_cast<bool>(in);
 }
 
-std::wstring Widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+std::wstring Widen(const std::string& s)
+{
+    return std::wstring(s.begin(), s.end());
+}
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc < 4) {
         std::fprintf(stderr, "usage: read_panel_text SCREEN.ppm ALPHABET X,Y...\n");
         return 2;
@@ -79,8 +85,8 @@ int main(int argc, char** argv) {
     Settings.screenTop = Settings.ResolutionY * 0.5f;
     Settings.screenBottom = -Settings.ResolutionY * 0.5f;
     CreateMainWindow(nullptr); // never shown: the frames are read back, not presented
-    if (!mainWindow || EnumerateHardware() < 0 || InitializeDirect3D() < 0 || LoadShaders() < 0 ||
-        CreateFonts() < 0 || LoadStartingGraphics() < 0) {
+    if (!mainWindow || EnumerateHardware() < 0 || InitializeDirect3D() < 0 || LoadShaders() < 0 || CreateFonts() < 0 ||
+        LoadStartingGraphics() < 0) {
         std::fprintf(stderr, "read_panel_text: the graphics did not start\n");
         return 1;
     }

@@ -18,7 +18,7 @@ constexpr int kDesktopWidth = 1024;
 constexpr int kDesktopHeight = 768;
 
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -56,7 +56,7 @@ TEST_F(SettingsTest, EmptyFileGivesTheDefaults)
     EXPECT_FLOAT_EQ(s.RenderDistance1, 1024.0f);
     EXPECT_FLOAT_EQ(s.mSensibility, 0.5f);
     EXPECT_FLOAT_EQ(s.xSensibility, 0.5f);
-    const int bindings[] = {s.kForward, s.kBackward, s.kLeft, s.kRight, s.kSprint,
+    const int bindings[] = {s.kForward, s.kBackward, s.kLeft,       s.kRight,    s.kSprint,
                             s.kJump,    s.kAction,   s.kDevConsole, s.kSnapshot, s.kPause};
     const int expected[] = {0x57, 0x53, 0x41, 0x44, 0xA0, 0x20, 0x45, 0xC0, 0x7B, 0x50};
     for (int i = 0; i < 10; ++i) EXPECT_EQ(bindings[i], expected[i]) << i;
@@ -81,7 +81,10 @@ struct ConfigCase {
     const char* logLine;
 };
 
-void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ConfigCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SettingsCases : public SettingsTest, public ::testing::WithParamInterface<ConfigCase> {};
 
@@ -107,17 +110,17 @@ TEST_P(SettingsCases, WindowAndDeviceSizes)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsCases,
     ::testing::Values(
-        ConfigCase{"Windowed", "[display]\nWindowWidth=1280\nWindowHeight=720\nWindowX=10\nWindowY=20\n", 1280, 720,
-                   10, 20, 1280, 720, false, "Loading config files... done!\n"},
-        ConfigCase{"ZeroWidth", "[display]\nWindowWidth=0\nWindowHeight=600\n", kDesktopWidth, 600, 0, 0,
-                   kDesktopWidth, 600, false,
+        ConfigCase{"Windowed", "[display]\nWindowWidth=1280\nWindowHeight=720\nWindowX=10\nWindowY=20\n", 1280, 720, 10,
+                   20, 1280, 720, false, "Loading config files... done!\n"},
+        ConfigCase{"ZeroWidth", "[display]\nWindowWidth=0\nWindowHeight=600\n", kDesktopWidth, 600, 0, 0, kDesktopWidth,
+                   600, false,
                    "Loading config files...window width cannot be 0! defaulting to desktop resolution...  done!\n"},
         ConfigCase{"ZeroHeight", "[display]\nWindowWidth=640\nWindowHeight=0\n", 640, kDesktopHeight, 0, 0, 640,
                    kDesktopHeight, false,
                    "Loading config files...window height cannot be 0! defaulting to desktop resolution...  done!\n"},
-        ConfigCase{"FullscreenIgnoresWindowKeys",
-                   "[display]\nFullscreen=1\nWindowWidth=800\nWindowX=5\nBorderless=1\n", kDesktopWidth,
-                   kDesktopHeight, 0, 0, kDesktopWidth, kDesktopHeight, false, "Loading config files... done!\n"},
+        ConfigCase{"FullscreenIgnoresWindowKeys", "[display]\nFullscreen=1\nWindowWidth=800\nWindowX=5\nBorderless=1\n",
+                   kDesktopWidth, kDesktopHeight, 0, 0, kDesktopWidth, kDesktopHeight, false,
+                   "Loading config files... done!\n"},
         ConfigCase{"ResolutionFromWindow", "[display]\nWindowWidth=1024\nWindowHeight=600\n", 1024, 600, 0, 0, 1024,
                    600, false, " done!\n"},
         ConfigCase{"ZeroDeviceSize", "[display]\nWindowWidth=800\nWindowHeight=600\nResolutionX=0\nResolutionY=0\n",
@@ -136,43 +139,44 @@ struct FloatCase {
     const char* warnings; // what stands between "Loading config files..." and " done!"
 };
 
-void PrintTo(const FloatCase& c, std::ostream* os) {
+void PrintTo(const FloatCase& c, std::ostream* os)
+{
     *os << c.name;
 }
 
 class FloatSettingCases : public SettingsTest, public ::testing::WithParamInterface<FloatCase> {};
 
 // One non-finite sensitivity makes the camera NaN (0 x inf): such values take the default with a warning.
-TEST_P(FloatSettingCases, NonFiniteOrAbsurdValuesTakeTheirDefault) {
+TEST_P(FloatSettingCases, NonFiniteOrAbsurdValuesTakeTheirDefault)
+{
     const FloatCase& c = GetParam();
     Load(c.ini);
     EXPECT_FLOAT_EQ(Settings.mSensibility, c.mSensibility);
     EXPECT_FLOAT_EQ(Settings.xSensibility, c.xSensibility);
     EXPECT_FLOAT_EQ(Settings.RenderDistance1, c.renderDistance1);
     const std::string log = ReadFile("log.txt");
-    EXPECT_NE(log.find(std::string("Loading config files...") + c.warnings + " done!\n"), std::string::npos)
-        << log;
+    EXPECT_NE(log.find(std::string("Loading config files...") + c.warnings + " done!\n"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FloatSettingCases,
-    ::testing::Values(
-        FloatCase{"Infinite", "[controls]\nmSensibility=inf\n", 0.5f, 0.5f, 1024.0f,
-                  "mSensibility=inf is out of range (-100 to 100)! defaulting to .5... "},
-        FloatCase{"NotANumber", "[controls]\nxSensibility=nan\nmSensibility=-INFINITY\n", 0.5f, 0.5f, 1024.0f,
-                  "mSensibility=-INFINITY is out of range (-100 to 100)! defaulting to .5... "
-                  "xSensibility=nan is out of range (-100 to 100)! defaulting to .5... "},
-        FloatCase{"BeyondFloat", "[display]\nRenderDistance1=1e39\n[controls]\nxSensibility=1e39\n", 0.5f,
-                  0.5f, 1024.0f,
-                  "RenderDistance1=1e39 is out of range (a finite number)! defaulting to 1024.0... "
-                  "xSensibility=1e39 is out of range (-100 to 100)! defaulting to .5... "},
-        FloatCase{"Absurd", "[controls]\nmSensibility=100.5\nxSensibility=-1000\n", 0.5f, 0.5f, 1024.0f,
-                  "mSensibility=100.5 is out of range (-100 to 100)! defaulting to .5... "
-                  "xSensibility=-1000 is out of range (-100 to 100)! defaulting to .5... "},
-        FloatCase{"EdgesAreKept",
-                  "[display]\nRenderDistance1=-3e38\n[controls]\nmSensibility=100\nxSensibility=-100\n",
-                  100.0f, -100.0f, -3e38f, ""},
-        FloatCase{"TextIsStillZero", "[controls]\nmSensibility=fast\n", 0.0f, 0.5f, 1024.0f, ""}),
+    ::testing::Values(FloatCase{"Infinite", "[controls]\nmSensibility=inf\n", 0.5f, 0.5f, 1024.0f,
+                                "mSensibility=inf is out of range (-100 to 100)! defaulting to .5... "},
+                      FloatCase{"NotANumber", "[controls]\nxSensibility=nan\nmSensibility=-INFINITY\n", 0.5f, 0.5f,
+                                1024.0f,
+                                "mSensibility=-INFINITY is out of range (-100 to 100)! defaulting to .5... "
+                                "xSensibility=nan is out of range (-100 to 100)! defaulting to .5... "},
+                      FloatCase{"BeyondFloat", "[display]\nRenderDistance1=1e39\n[controls]\nxSensibility=1e39\n", 0.5f,
+                                0.5f, 1024.0f,
+                                "RenderDistance1=1e39 is out of range (a finite number)! defaulting to 1024.0... "
+                                "xSensibility=1e39 is out of range (-100 to 100)! defaulting to .5... "},
+                      FloatCase{"Absurd", "[controls]\nmSensibility=100.5\nxSensibility=-1000\n", 0.5f, 0.5f, 1024.0f,
+                                "mSensibility=100.5 is out of range (-100 to 100)! defaulting to .5... "
+                                "xSensibility=-1000 is out of range (-100 to 100)! defaulting to .5... "},
+                      FloatCase{"EdgesAreKept",
+                                "[display]\nRenderDistance1=-3e38\n[controls]\nmSensibility=100\nxSensibility=-100\n",
+                                100.0f, -100.0f, -3e38f, ""},
+                      FloatCase{"TextIsStillZero", "[controls]\nmSensibility=fast\n", 0.0f, 0.5f, 1024.0f, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RectCase {
@@ -181,14 +185,16 @@ struct RectCase {
     LONG left, top, right, bottom;
 };
 
-void PrintTo(const RectCase& c, std::ostream* os) {
+void PrintTo(const RectCase& c, std::ostream* os)
+{
     *os << c.name;
 }
 
 class WindowRectCases : public SettingsTest, public ::testing::WithParamInterface<RectCase> {};
 
 // Position plus size saturates at the 32-bit limits instead of overflowing.
-TEST_P(WindowRectCases, EdgesNeverOverflow) {
+TEST_P(WindowRectCases, EdgesNeverOverflow)
+{
     const RectCase& c = GetParam();
     Load(c.ini);
     EXPECT_EQ(Settings.windowRect.left, c.left);
@@ -199,18 +205,17 @@ TEST_P(WindowRectCases, EdgesNeverOverflow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowRectCases,
-    ::testing::Values(
-        RectCase{"LargestX", "[display]\nWindowX=2147483647\nWindowWidth=640\nWindowHeight=480\n", 2147483647,
-                 0, 2147483647, 480},
-        RectCase{"LargestWidth", "[display]\nWindowX=1\nWindowWidth=2147483647\nWindowHeight=480\n", 1, 0,
-                 2147483647, 480},
-        RectCase{"SmallestXNegativeWidth",
-                 "[display]\nWindowX=-2147483648\nWindowWidth=-1\nWindowHeight=480\n", -2147483647 - 1, 0,
-                 -2147483647 - 1, 480},
-        RectCase{"SmallestYNegativeHeight", "[display]\nWindowY=-2147483648\nWindowHeight=-2147483648\n", 0,
-                 -2147483647 - 1, kDesktopWidth, -2147483647 - 1},
-        RectCase{"Ordinary", "[display]\nWindowX=-10\nWindowY=20\nWindowWidth=640\nWindowHeight=480\n", -10,
-                 20, 630, 500}),
+    ::testing::Values(RectCase{"LargestX", "[display]\nWindowX=2147483647\nWindowWidth=640\nWindowHeight=480\n",
+                               2147483647, 0, 2147483647, 480},
+                      RectCase{"LargestWidth", "[display]\nWindowX=1\nWindowWidth=2147483647\nWindowHeight=480\n", 1, 0,
+                               2147483647, 480},
+                      RectCase{"SmallestXNegativeWidth",
+                               "[display]\nWindowX=-2147483648\nWindowWidth=-1\nWindowHeight=480\n", -2147483647 - 1, 0,
+                               -2147483647 - 1, 480},
+                      RectCase{"SmallestYNegativeHeight", "[display]\nWindowY=-2147483648\nWindowHeight=-2147483648\n",
+                               0, -2147483647 - 1, kDesktopWidth, -2147483647 - 1},
+                      RectCase{"Ordinary", "[display]\nWindowX=-10\nWindowY=20\nWindowWidth=640\nWindowHeight=480\n",
+                               -10, 20, 630, 500}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SizeCase {
@@ -219,39 +224,39 @@ struct SizeCase {
     const char* warnings;
 };
 
-void PrintTo(const SizeCase& c, std::ostream* os) {
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
     *os << c.name;
 }
 
 class DeviceSizeCases : public SettingsTest, public ::testing::WithParamInterface<SizeCase> {};
 
 // Sizes the device cannot take are kept (the device stage reports them) and named in one warning each.
-TEST_P(DeviceSizeCases, SizesOutsideTheDeviceRangeAreNamed) {
+TEST_P(DeviceSizeCases, SizesOutsideTheDeviceRangeAreNamed)
+{
     const SizeCase& c = GetParam();
     Load(c.ini);
     const std::string log = ReadFile("log.txt");
-    EXPECT_NE(log.find(std::string("Loading config files...") + c.warnings + " done!\n"), std::string::npos)
-        << log;
+    EXPECT_NE(log.find(std::string("Loading config files...") + c.warnings + " done!\n"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeviceSizeCases,
-    ::testing::Values(
-        SizeCase{"Negative", "[display]\nWindowWidth=-5\nWindowHeight=480\n",
-                 "WindowWidth=-5 is out of range! the device takes 1 to 16384... "},
-        SizeCase{"LargestTaken", "[display]\nWindowWidth=16384\nWindowHeight=16384\n", ""},
-        SizeCase{"JustTooHigh", "[display]\nWindowWidth=640\nWindowHeight=16385\n",
-                 "WindowHeight=16385 is out of range! the device takes 1 to 16384... "},
-        SizeCase{"Huge", "[display]\nWindowWidth=2147483647\nWindowHeight=100000\n",
-                 "WindowWidth=2147483647 is out of range! the device takes 1 to 16384... "
-                 "WindowHeight=100000 is out of range! the device takes 1 to 16384... "},
-        SizeCase{"DeviceOnly",
-                 "[display]\nWindowWidth=640\nWindowHeight=480\nResolutionX=32767\nResolutionY=-1\n",
-                 "ResolutionX=32767 is out of range! the device takes 1 to 16384... "
-                 "ResolutionY=-1 is out of range! the device takes 1 to 16384... "},
-        SizeCase{"ZeroKeepsItsOwnWarning", "[display]\nWindowWidth=0\nWindowHeight=480\nResolutionX=0\n",
-                 "window width cannot be 0! defaulting to desktop resolution... "
-                 "device width cannot be 0! defaulting to window size... "}),
+    ::testing::Values(SizeCase{"Negative", "[display]\nWindowWidth=-5\nWindowHeight=480\n",
+                               "WindowWidth=-5 is out of range! the device takes 1 to 16384... "},
+                      SizeCase{"LargestTaken", "[display]\nWindowWidth=16384\nWindowHeight=16384\n", ""},
+                      SizeCase{"JustTooHigh", "[display]\nWindowWidth=640\nWindowHeight=16385\n",
+                               "WindowHeight=16385 is out of range! the device takes 1 to 16384... "},
+                      SizeCase{"Huge", "[display]\nWindowWidth=2147483647\nWindowHeight=100000\n",
+                               "WindowWidth=2147483647 is out of range! the device takes 1 to 16384... "
+                               "WindowHeight=100000 is out of range! the device takes 1 to 16384... "},
+                      SizeCase{"DeviceOnly",
+                               "[display]\nWindowWidth=640\nWindowHeight=480\nResolutionX=32767\nResolutionY=-1\n",
+                               "ResolutionX=32767 is out of range! the device takes 1 to 16384... "
+                               "ResolutionY=-1 is out of range! the device takes 1 to 16384... "},
+                      SizeCase{"ZeroKeepsItsOwnWarning", "[display]\nWindowWidth=0\nWindowHeight=480\nResolutionX=0\n",
+                               "window width cannot be 0! defaulting to desktop resolution... "
+                               "device width cannot be 0! defaulting to window size... "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsTest, ValueKinds)

@@ -7,7 +7,7 @@
 namespace {
 
 class WindowProcedureTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         DebugToggles = DebugTogglesRecord{};

@@ -5,7 +5,7 @@
 namespace {
 
 class ConsoleBufferTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { DevConsole = DevConsoleRecord{}; }
 };
 

@@ -22,7 +22,7 @@ bool TakeQuit()
 }
 
 class Commands : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         TakeQuit();
@@ -48,7 +48,7 @@ protected:
         TakeQuit();
     }
 
-private:
+  private:
     std::vector<ObjectType> savedTypes_;
     std::unique_ptr<btDefaultMotionState> motionState_;
     std::unique_ptr<Entity> player_;
@@ -58,13 +58,13 @@ private:
 struct Case {
     const wchar_t* line;
     bool result;
-    int level;             // level of the one answer, -1 for no answer
+    int level; // level of the one answer, -1 for no answer
     const wchar_t* answer;
-    int spawns;            // calls of the spawn callback
-    float x, y, z;         // where they spawned
+    int spawns;    // calls of the spawn callback
+    float x, y, z; // where they spawned
 };
 
-constexpr float P = 0.0f;  // unused coordinates
+constexpr float P = 0.0f; // unused coordinates
 
 TEST_F(Commands, AnswersAndEffects)
 {
@@ -234,4 +234,4 @@ TEST_F(Commands, SpawnWithoutAPlayerUsesTheOrigin)
     EXPECT_EQ(SpawnCalls()[0].z, 0.0f);
 }
 
-}  // namespace
+} // namespace

@@ -159,7 +159,7 @@ TEST_F(ConsoleDisplay, SegmentsJoinWithoutAGap)
     const FrameText whole = Expected({{L"Loading shaders... done!", 20.0f, 50.0f, 12.0f, kWhite}});
     ASSERT_EQ(split.vertices.size(), whole.vertices.size());
     ASSERT_FALSE(split.vertices.empty());
-    const std::size_t whiteQuads = std::wstring(L"Loadingshaders...").size();  // blanks have no quad
+    const std::size_t whiteQuads = std::wstring(L"Loadingshaders...").size(); // blanks have no quad
     const std::size_t allQuads = std::wstring(L"Loadingshaders...done!").size();
     ASSERT_EQ(split.vertices.size() % allQuads, 0u);
     const std::size_t perQuad = split.vertices.size() / allQuads;
@@ -171,8 +171,10 @@ TEST_F(ConsoleDisplay, SegmentsJoinWithoutAGap)
     // The green part starts to the right of the white part's last glyph.
     float whiteRight = 0, greenLeft = 1e9f;
     for (const TextVertex& v : split.vertices) {
-        if (v.color == kWhite) whiteRight = std::max(whiteRight, v.x);
-        else greenLeft = std::min(greenLeft, v.x);
+        if (v.color == kWhite)
+            whiteRight = std::max(whiteRight, v.x);
+        else
+            greenLeft = std::min(greenLeft, v.x);
     }
     EXPECT_GT(greenLeft, whiteRight);
     EXPECT_GT(Width(L"Loading shaders..."), 100.0f);
@@ -180,13 +182,14 @@ TEST_F(ConsoleDisplay, SegmentsJoinWithoutAGap)
 
 TEST_F(ConsoleDisplay, PromptTypedTextCursorAndNewestLines)
 {
-    for (int i = 0; i < 30; ++i) DevConsole.lines.push_back(L"&#0" + std::to_wstring(i % 6) + L"line " + std::to_wstring(i));
+    for (int i = 0; i < 30; ++i)
+        DevConsole.lines.push_back(L"&#0" + std::to_wstring(i % 6) + L"line " + std::to_wstring(i));
     DevConsole.scroll = 10.0f;
     DevConsole.open = true;
     DevConsole.slide = 1.0f;
     DevConsole.input = L"spawn";
     DevConsole.cursor = 2;
-    DevConsole.blinkTimer = 0.9;  // this frame passes 1: the cursor turns on
+    DevConsole.blinkTimer = 0.9; // this frame passes 1: the cursor turns on
     const FrameText actual = Frame([] { DrawConsole(0.1); });
     EXPECT_TRUE(DevConsole.blinkOn);
     EXPECT_EQ(DevConsole.blinkTimer, 0.0);
@@ -202,7 +205,7 @@ TEST_F(ConsoleDisplay, PromptTypedTextCursorAndNewestLines)
         expected.push_back({L"line " + std::to_wstring(i), 20, y, 12, colors[i % 6]});
     }
     EXPECT_EQ(expected.back().y, promptY - 25);
-    EXPECT_EQ(expected[7].y, promptY - 25 - 19 * 20);  // line 10, the oldest shown
+    EXPECT_EQ(expected[7].y, promptY - 25 - 19 * 20); // line 10, the oldest shown
     ExpectSameFrame(actual, Expected(expected));
 }
 
@@ -235,8 +238,7 @@ TEST_F(ConsoleDisplay, SlideAndBlinkFollowTheFrameTime)
         EXPECT_EQ(DevConsole.blinkOn, step.blinkOn);
         // The prompt follows the new slide in the same frame.
         ASSERT_FALSE(frame.vertices.empty());
-        const FrameText prompt =
-            Expected({{L">", 20, 400.0f * DevConsole.slide, 12, kPromptColor}});
+        const FrameText prompt = Expected({{L">", 20, 400.0f * DevConsole.slide, 12, kPromptColor}});
         ASSERT_GE(frame.vertices.size(), prompt.vertices.size());
         EXPECT_FLOAT_EQ(frame.vertices[0].y, prompt.vertices[0].y);
     }
@@ -273,7 +275,7 @@ TEST_F(ConsoleDisplay, WithoutFontsNothingIsMeasuredOrDrawn)
     DevConsole.input = L"abc";
     DrawConsole(0.5);
     EXPECT_EQ(DevConsole.slide, 1.0f);
-    DrawConsole(0.5);  // now with the panels, which have no device to draw with either
+    DrawConsole(0.5); // now with the panels, which have no device to draw with either
     EXPECT_TRUE(consolasFont.entries.empty());
 }
 
@@ -305,4 +307,4 @@ TEST_F(ConsoleDisplay, LongLinesStopAtTheRightEdge)
     ExpectSameFrame(typed, Expected(expected));
 }
 
-}  // namespace
+} // namespace

@@ -40,7 +40,7 @@ std::vector<MSG> TakeAll()
 }
 
 class ConsoleInput : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         TakeAll();
@@ -152,21 +152,21 @@ TEST_F(ConsoleInput, History)
         Type(line);
         Press(kEnter);
     }
-    Press(kUp);  // right after a submission: the newest
+    Press(kUp); // right after a submission: the newest
     EXPECT_EQ(DevConsole.input, L"three");
     EXPECT_EQ(DevConsole.cursor, 5);
     Press(kUp);
     Press(kUp);
     EXPECT_EQ(DevConsole.input, L"one");
-    Press(kUp);  // from the oldest: round to the newest
+    Press(kUp); // from the oldest: round to the newest
     EXPECT_EQ(DevConsole.input, L"three");
-    Press(kDown);  // from the newest: round to the oldest
+    Press(kDown); // from the newest: round to the oldest
     EXPECT_EQ(DevConsole.input, L"one");
     Press(kDown);
     EXPECT_EQ(DevConsole.input, L"two");
 
     ResetConsoleInput();
-    Press(kDown);  // right after a reset: the oldest
+    Press(kDown); // right after a reset: the oldest
     EXPECT_EQ(DevConsole.input, L"one");
 
     // Recalled lines are edited as typed ones, and duplicates are kept.
@@ -204,10 +204,9 @@ TEST_F(ConsoleInput, OnlyPrintableCharactersAreTyped)
         wchar_t character;
         bool typed;
     } rows[] = {
-        {0x01, false}, {0x09, false}, {0x1B, false}, {0x1F, false}, {0x20, true},   {0x7E, true},
-        {0x7F, false}, {0x80, false}, {0x9F, false}, {0xA0, true},  {0xA7, true},   {0xE9, true},
-        {0xEA, true},  {0xFC, true},  {0xFF, true},  {0x100, true},
-        {0x416, true}, {0x20AC, true}, {0xFFFD, true}, {0xD83D, false}, {0xDE00, false},
+        {0x01, false}, {0x09, false}, {0x1B, false}, {0x1F, false},  {0x20, true},   {0x7E, true},    {0x7F, false},
+        {0x80, false}, {0x9F, false}, {0xA0, true},  {0xA7, true},   {0xE9, true},   {0xEA, true},    {0xFC, true},
+        {0xFF, true},  {0x100, true}, {0x416, true}, {0x20AC, true}, {0xFFFD, true}, {0xD83D, false}, {0xDE00, false},
     };
     for (const auto& row : rows) {
         ResetConsoleInput();
@@ -285,7 +284,7 @@ TEST_F(ConsoleInput, AKeyReleaseTakenWhileTypingStillReachesTheRecords)
     release.data.keyboard.VKey = 0x57;
     release.data.keyboard.Message = WM_KEYUP;
     PostMessageW(nullptr, WM_INPUT, 0, reinterpret_cast<LPARAM>(StoreRawInputReport(release)));
-    Press(0x70);  // F1 types nothing; the text entry takes the next message to look for a character
+    Press(0x70); // F1 types nothing; the text entry takes the next message to look for a character
     EXPECT_EQ(keyboard.kForward.state, Released);
     EXPECT_TRUE(DevConsole.input.empty());
 }
@@ -314,4 +313,4 @@ TEST_F(ConsoleInput, CursorOutsideTheLineIsBroughtBack)
     EXPECT_EQ(DevConsole.cursor, 0);
 }
 
-}  // namespace
+} // namespace

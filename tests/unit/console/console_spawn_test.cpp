@@ -73,4 +73,4 @@ TEST_F(SpawnCommand, FarButFinitePositionsLeaveTheWorldSound)
     for (std::size_t i = 0; i < before; ++i) EXPECT_TRUE(IsFinite(GetEntityMatrix(entities[i]))) << i;
 }
 
-}  // namespace
+} // namespace

@@ -9,7 +9,7 @@
 
 struct ConsoleAnswer {
     int level = -1;    // the colour code in front of the text, -1 without one
-    std::wstring text;  // the line without its colour codes
+    std::wstring text; // the line without its colour codes
 };
 
 // The finished lines since the buffer was emptied, colour codes taken apart.
@@ -19,8 +19,7 @@ inline std::vector<ConsoleAnswer> ConsoleAnswers()
     for (const std::wstring& line : DevConsole.lines) {
         ConsoleAnswer answer;
         for (std::size_t i = 0; i < line.size();) {
-            if (line.compare(i, 3, L"&#0") == 0 && i + 3 < line.size() && line[i + 3] >= L'0' &&
-                line[i + 3] <= L'5') {
+            if (line.compare(i, 3, L"&#0") == 0 && i + 3 < line.size() && line[i + 3] >= L'0' && line[i + 3] <= L'5') {
                 answer.level = line[i + 3] - L'0';
                 i += 4;
             } else {

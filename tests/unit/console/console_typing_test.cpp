@@ -55,7 +55,7 @@ class ConsoleTyping : public ::testing::Test {
         key.key.timestamp = timestamp;
         key.key.state = SDL_PRESSED;
         key.key.keysym.scancode = code;
-        ASSERT_TRUE(TranslateInputEvent(key));  // takes the text waiting behind it
+        ASSERT_TRUE(TranslateInputEvent(key)); // takes the text waiting behind it
         key.type = SDL_KEYUP;
         key.key.state = SDL_RELEASED;
         ASSERT_TRUE(TranslateInputEvent(key));
@@ -77,11 +77,11 @@ class ConsoleTyping : public ::testing::Test {
 TEST_F(ConsoleTyping, BurstsOfKeysArriveWholeAndInOrder)
 {
     std::string many;
-    for (int i = 0; i < 30; ++i) many += "abcdefghij0123456789";  // 600 keys, each repeated often
+    for (int i = 0; i < 30; ++i) many += "abcdefghij0123456789"; // 600 keys, each repeated often
     struct Case {
         const char* name;
         std::string keys;
-        bool oneMillisecond;  // every key of the burst carries the same time stamp
+        bool oneMillisecond; // every key of the burst carries the same time stamp
     } cases[] = {
         {"apart", "spawn cube 3", false},
         {"same key twice at once", "aab", true},
@@ -167,7 +167,7 @@ TEST_F(ConsoleTyping, TextWithoutAKeyOfItsOwnIsTyped)
     // An input method's commit: after its key-down was consumed, and several characters at once.
     Key(SDL_SCANCODE_N, true, 202);
     Key(SDL_SCANCODE_N, false, 203);
-    Text("\xC3\xA9\xE6\x97\xA5\xE6\x9C\xAC", 204);  // é日本
+    Text("\xC3\xA9\xE6\x97\xA5\xE6\x9C\xAC", 204); // é日本
     Key(SDL_SCANCODE_B, true, 205, "b");
     MainLoopDrain();
     EXPECT_EQ(DevConsole.input, L"a\u00e9\u65e5\u672cb");
@@ -180,7 +180,7 @@ TEST_F(ConsoleTyping, TheKeyWithoutTextNeverTypes)
     DevConsole.input.clear();
     DevConsole.cursor = 0;
     Key(SDL_SCANCODE_A, true, 300, "a");
-    Key(SDL_SCANCODE_GRAVE, true, 301, "`");  // what the key types on a US layout
+    Key(SDL_SCANCODE_GRAVE, true, 301, "`"); // what the key types on a US layout
     Key(SDL_SCANCODE_GRAVE, false, 302);
     Key(SDL_SCANCODE_B, true, 303, "b");
     MainLoopDrain();
@@ -191,4 +191,4 @@ TEST_F(ConsoleTyping, TheKeyWithoutTextNeverTypes)
     SetKeyWithoutText(0);
 }
 
-}  // namespace
+} // namespace

@@ -19,7 +19,7 @@
 namespace {
 
 class LogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         DevConsole = DevConsoleRecord{};
@@ -92,7 +92,8 @@ TEST_F(LogTest, NonAsciiTextIsWrittenAsUtf8)
 
 // With standard output closed at start, log.txt must not take descriptor 1: the terminal copy of
 // every line would be written into the file too.
-TEST_F(LogTest, ClosedStandardOutputIsNotTakenByTheLog) {
+TEST_F(LogTest, ClosedStandardOutputIsNotTakenByTheLog)
+{
     const int savedOut = ::dup(1);
     ASSERT_GE(savedOut, 0);
     ::close(1);
@@ -113,7 +114,8 @@ TEST_F(LogTest, ClosedStandardOutputIsNotTakenByTheLog) {
 
 // A second game in the same folder finds log.txt locked: the first game's log stays whole and the
 // second writes its own file named after its process id.
-TEST_F(LogTest, LockedLogIsLeftToItsOwnerAndAnotherFileIsWritten) {
+TEST_F(LogTest, LockedLogIsLeftToItsOwnerAndAnotherFileIsWritten)
+{
     WriteFile("log.txt", "first game's line\n");
     const int owner = ::open("log.txt", O_WRONLY | O_APPEND);
     ASSERT_GE(owner, 0);
@@ -140,7 +142,8 @@ TEST_F(LogTest, LockedLogIsLeftToItsOwnerAndAnotherFileIsWritten) {
 
 // The file is emptied only by its lock holder; a writer that empties it behind the game's back no
 // longer leaves a hole of NUL bytes before the game's next line.
-TEST_F(LogTest, EmptiedBehindTheGamesBackLeavesNoHole) {
+TEST_F(LogTest, EmptiedBehindTheGamesBackLeavesNoHole)
+{
     OpenLogFile();
     WriteLog(L"a line that is long enough to leave a visible hole behind it\n", 0, true);
     ASSERT_EQ(::truncate("log.txt", 0), 0);
@@ -162,8 +165,7 @@ TEST_F(LogTest, UnwritableLogIsReportedOnceAndNeverWaitedFor)
         const char* said;
     };
     const Case cases[] = {
-        {"folder", [] { std::filesystem::create_directory("log.txt"); },
-         "log.txt cannot be written: Is a directory\n"},
+        {"folder", [] { std::filesystem::create_directory("log.txt"); }, "log.txt cannot be written: Is a directory\n"},
         {"FIFO", [] { ::mkfifo("log.txt", 0644); }, "log.txt cannot be written: not a regular file\n"},
         {"device", [] { std::filesystem::create_symlink("/dev/null", "log.txt"); },
          "log.txt cannot be written: not a regular file\n"},

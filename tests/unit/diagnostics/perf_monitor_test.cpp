@@ -6,7 +6,7 @@
 namespace {
 
 class PerfMonitorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         PerfMonitor.~PerfMonitorRecord();

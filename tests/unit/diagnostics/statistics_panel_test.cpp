@@ -43,14 +43,14 @@ TEST(FrameCountBar, ColourAndEndFollowTheFramesOfTheSecond)
     struct Case {
         std::int32_t frames;
         Float4 colour;
-        float end;  // for the corner at x = 640
+        float end; // for the corner at x = 640
     };
     const Case cases[] = {
         {0, {1, 0, 0, 1}, 380},
-        {1, {254 / 255.0f, 1 / 255.0f, 0, 1}, 380},  // 380.78 truncated
-        {60, {0.765f, 0.235f, 0, 1}, 427},           // 380 + 47.058
+        {1, {254 / 255.0f, 1 / 255.0f, 0, 1}, 380}, // 380.78 truncated
+        {60, {0.765f, 0.235f, 0, 1}, 427},          // 380 + 47.058
         {255, {0, 1, 0, 1}, 579},
-        {256, {0, 254 / 255.0f, 1 / 255.0f, 1}, 580},  // stops at the 256 position
+        {256, {0, 254 / 255.0f, 1 / 255.0f, 1}, 580}, // stops at the 256 position
         {300, {0, 210 / 255.0f, 45 / 255.0f, 1}, 580},
         {510, {0, 0, 1, 1}, 580},
     };
@@ -62,7 +62,7 @@ TEST(FrameCountBar, ColourAndEndFollowTheFramesOfTheSecond)
 }
 
 class StatisticsPanel : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         SetClockOverride(now);
@@ -146,12 +146,12 @@ TEST_F(StatisticsPanel, FrameBarAndTicksSitAboveTheGraph)
 TEST_F(StatisticsPanel, GraphSegmentsSpanTheBoxAndRiseHalfAUnitPerPercent)
 {
     // A full history: 99 primed zeros, then measured values.
-    Draw();                   // first measurement: only times, appends 0
-    Draw(250, 1.0);           // 100 %
+    Draw();         // first measurement: only times, appends 0
+    Draw(250, 1.0); // 100 %
     ASSERT_EQ(PerfMonitor.usageHistory.size(), 100u);
     const auto& draws = Draw(); // within 200 ms: nothing appended
     ASSERT_EQ(draws.size(), 11u + 1 + 99 + 4 + 6);
-    ExpectBounds(draws[11], 380, 580, 198, 252);  // graph box: y - 108 up 54
+    ExpectBounds(draws[11], 380, 580, 198, 252); // graph box: y - 108 up 54
     for (std::size_t i = 0; i < 99; ++i) {
         const RecordedDraw& segment = draws[12 + i];
         ASSERT_EQ(segment.topology, D3D11_PRIMITIVE_TOPOLOGY_LINELIST);
@@ -161,12 +161,12 @@ TEST_F(StatisticsPanel, GraphSegmentsSpanTheBoxAndRiseHalfAUnitPerPercent)
     }
     const auto first = draws[12].Points();
     EXPECT_NEAR(first[0].x, 380, 1e-3);
-    EXPECT_NEAR(-first[0].y, 250, 1e-3);  // value 0 at y - 110
+    EXPECT_NEAR(-first[0].y, 250, 1e-3); // value 0 at y - 110
     const auto last = draws[12 + 98].Points();
     EXPECT_NEAR(last[0].x, 380 + 2 * 98 * 100 / 99.0f, 1e-3);
     EXPECT_NEAR(-last[0].y, 250, 1e-3);
     EXPECT_NEAR(last[1].x, 580, 1e-3);
-    EXPECT_NEAR(-last[1].y, 200, 1e-3);  // value 100: 50 units higher
+    EXPECT_NEAR(-last[1].y, 200, 1e-3); // value 100: 50 units higher
     // CPU bar at 100 %: from x - 260 to x - 258 + 194.5.
     ExpectBounds(draws[115], 380, 580, 267, 277);
     ExpectBounds(draws[116], 380, kX - 258 + 100 * 1.945f, 267, 277);
@@ -180,7 +180,7 @@ TEST_F(StatisticsPanel, FirstFramesShowMinusOneAndAnAlmostEmptyCpuBar)
     EXPECT_EQ(Texts()[3], L"CPU usage: -1%");
     Draw(300, 0.0);
     const auto& zero = Draw(0);
-    ExpectBounds(zero[zero.size() - 5], 380, 382, 267, 277);  // 0 % is 2 units long
+    ExpectBounds(zero[zero.size() - 5], 380, 382, 267, 277); // 0 % is 2 units long
     EXPECT_EQ(Texts()[3], L"CPU usage: 0%");
 }
 

@@ -15,7 +15,8 @@ namespace {
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
 
-TEST(UpdateBuffer, CopiesUpToTheBuffersWidthAndRefusesOneByteMore) {
+TEST(UpdateBuffer, CopiesUpToTheBuffersWidthAndRefusesOneByteMore)
+{
     struct Case {
         std::uint32_t size;
         HRESULT result;
@@ -32,8 +33,7 @@ TEST(UpdateBuffer, CopiesUpToTheBuffersWidthAndRefusesOneByteMore) {
         EXPECT_FALSE(buffer.mapped) << "left mapped at size " << c.size;
         EXPECT_EQ(context.Count("Map"), 1);
         std::size_t copied = 0;
-        for (unsigned char b : buffer.bytes)
-            copied += b == 0x11;
+        for (unsigned char b : buffer.bytes) copied += b == 0x11;
         EXPECT_EQ(copied, c.copied ? c.size : 0u) << c.size;
         if (c.copied) {
             EXPECT_EQ(boxes, "");
@@ -44,7 +44,8 @@ TEST(UpdateBuffer, CopiesUpToTheBuffersWidthAndRefusesOneByteMore) {
     }
 }
 
-TEST(UpdateBuffer, AFailedMapIsReportedAndCopiesNothing) {
+TEST(UpdateBuffer, AFailedMapIsReportedAndCopiesNothing)
+{
     FakeContext context;
     context.mapResult = E_OUTOFMEMORY;
     FakeBuffer buffer(64);
@@ -52,14 +53,14 @@ TEST(UpdateBuffer, AFailedMapIsReportedAndCopiesNothing) {
     CaptureStderr();
     EXPECT_EQ(UpdateBuffer(&context, &buffer, data, 8), E_OUTOFMEMORY);
     const std::string boxes = GetCapturedStderr();
-    EXPECT_NE(boxes.find("message box [Error]: Unable to map buffer data.\\nError code: "), std::string::npos)
-        << boxes;
+    EXPECT_NE(boxes.find("message box [Error]: Unable to map buffer data.\\nError code: "), std::string::npos) << boxes;
     EXPECT_NE(boxes.find("(0x8007000E)"), std::string::npos);
     EXPECT_EQ(context.Count("Unmap"), 0);
     EXPECT_EQ(buffer.bytes, std::vector<unsigned char>(64, 0xAB));
 }
 
-TEST(SetTransforms, WritesTheThreeMatricesTransposedAndTheColour) {
+TEST(SetTransforms, WritesTheThreeMatricesTransposedAndTheColour)
+{
     FakeContext context;
     FakeBuffer buffer(208, D3D11_BIND_CONSTANT_BUFFER);
     Matrix world{}, view{}, projection{};
@@ -92,7 +93,8 @@ class StartingGraphicsTest : public ::testing::Test {
         std::vector<FakeBuffer*> made;
         HRESULT failAt[2] = {S_OK, S_OK};
         HRESULT CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
-                             ID3D11Buffer** out) override {
+                             ID3D11Buffer** out) override
+        {
             createResult = requests.size() < 2 ? failAt[requests.size()] : S_OK;
             requests.push_back(*desc);
             const HRESULT result = FakeDevice::CreateBuffer(desc, data, out);
@@ -101,7 +103,8 @@ class StartingGraphicsTest : public ::testing::Test {
         }
     };
 
-    void SetUp() override {
+    void SetUp() override
+    {
         savedSettings = Settings;
         savedCamera = Camera;
         Settings.WindowWidth = 1280;
@@ -110,7 +113,8 @@ class StartingGraphicsTest : public ::testing::Test {
         Settings.ResolutionY = 1080;
         GraphicsContext.device = &device;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         Settings = savedSettings;
         Camera = savedCamera;
         constantBuffer = nullptr;
@@ -122,7 +126,8 @@ class StartingGraphicsTest : public ::testing::Test {
     CameraRecord savedCamera;
 };
 
-TEST_F(StartingGraphicsTest, CreatesAndBindsTheSharedBuffers) {
+TEST_F(StartingGraphicsTest, CreatesAndBindsTheSharedBuffers)
+{
     ASSERT_EQ(LoadStartingGraphics(), 0);
     ASSERT_EQ(device.requests.size(), 2u);
     EXPECT_EQ(device.requests[0].ByteWidth, 208u);
@@ -137,7 +142,8 @@ TEST_F(StartingGraphicsTest, CreatesAndBindsTheSharedBuffers) {
     EXPECT_EQ(graphics.context.indexBuffer, device.made[1]);
 }
 
-TEST_F(StartingGraphicsTest, ProjectionsTakeTheWindowsAspectAndTheDevicesPixels) {
+TEST_F(StartingGraphicsTest, ProjectionsTakeTheWindowsAspectAndTheDevicesPixels)
+{
     ASSERT_EQ(LoadStartingGraphics(), 0);
     const float h = 1.0f / std::tan(std::numbers::pi_v<float> / 8.0f);
     EXPECT_NEAR(sceneProjection.m[1][1], h, 1e-5f);
@@ -148,15 +154,15 @@ TEST_F(StartingGraphicsTest, ProjectionsTakeTheWindowsAspectAndTheDevicesPixels)
     Matrix expectedView = IdentityMatrix();
     expectedView.m[3][2] = 1.0f;
     for (const Matrix* m : {&sceneView, &overlayView})
-        for (int i = 0; i < 16; ++i)
-            EXPECT_FLOAT_EQ(m->m[i / 4][i % 4], expectedView.m[i / 4][i % 4]);
+        for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(m->m[i / 4][i % 4], expectedView.m[i / 4][i % 4]);
     EXPECT_EQ(Camera.eyeGoal.z, -1.0f);
     EXPECT_EQ(Camera.eyeSmoothing, 1.0);
     EXPECT_EQ(Camera.focusGoal.z, 0.0f);
     EXPECT_EQ(Camera.focusSmoothing, 1.0);
 }
 
-TEST_F(StartingGraphicsTest, OverlayMatricesPutOneUnitOnOneDevicePixel) {
+TEST_F(StartingGraphicsTest, OverlayMatricesPutOneUnitOnOneDevicePixel)
+{
     ASSERT_EQ(LoadStartingGraphics(), 0);
     const Matrix vp = MultiplyMatrices(overlayView, overlayProjection);
     const Float3 corner = Through(vp, {960.0f, 540.0f, 0.0f});
@@ -166,7 +172,8 @@ TEST_F(StartingGraphicsTest, OverlayMatricesPutOneUnitOnOneDevicePixel) {
     EXPECT_LT(corner.z, 1.0f);
 }
 
-TEST_F(StartingGraphicsTest, ProjectToScreenOfTheOriginIsTheCentreJustInsideTheFarSide) {
+TEST_F(StartingGraphicsTest, ProjectToScreenOfTheOriginIsTheCentreJustInsideTheFarSide)
+{
     ASSERT_EQ(LoadStartingGraphics(), 0);
     const Matrix vp = MultiplyMatrices(sceneView, sceneProjection);
     const Float3 origin = ProjectToScreen(vp, {0, 0, 0}, 1920, 1080);
@@ -186,7 +193,8 @@ TEST_F(StartingGraphicsTest, ProjectToScreenOfTheOriginIsTheCentreJustInsideTheF
     EXPECT_LT(ProjectToScreen(vp, {0, 0, -2}, 1920, 1080).z, 0.0f);
 }
 
-TEST_F(StartingGraphicsTest, AFailedBufferIsReportedAndEndsTheStage) {
+TEST_F(StartingGraphicsTest, AFailedBufferIsReportedAndEndsTheStage)
+{
     struct Case {
         int which;
         const char* text;
@@ -198,8 +206,7 @@ TEST_F(StartingGraphicsTest, AFailedBufferIsReportedAndEndsTheStage) {
         CaptureStderr();
         EXPECT_EQ(LoadStartingGraphics(), E_OUTOFMEMORY);
         const std::string boxes = GetCapturedStderr();
-        EXPECT_EQ(boxes.rfind(std::string("message box [Error]: ") + c.text + "\\nError code: ", 0), 0u)
-            << boxes;
+        EXPECT_EQ(boxes.rfind(std::string("message box [Error]: ") + c.text + "\\nError code: ", 0), 0u) << boxes;
         EXPECT_EQ(device.requests.size(), static_cast<std::size_t>(c.which + 1));
     }
 }

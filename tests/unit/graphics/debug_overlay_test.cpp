@@ -29,7 +29,7 @@ void ExpectColour(Float4 actual, Float4 expected)
 }
 
 class DebugOverlay : public world_test::WorldTest {
-protected:
+  protected:
     void SetUp() override
     {
         WorldTest::SetUp();
@@ -120,7 +120,8 @@ TEST_F(DebugOverlay, EntityBehindTheCameraHasLinesButNoMarker)
     DebugToggles.showPhysics = true;
     DrawDebugOverlay();
     EXPECT_EQ(draws.size(), wireframe + 2 * entities.size());
-    for (std::size_t i = wireframe; i < draws.size(); ++i) EXPECT_EQ(draws[i].topology, D3D11_PRIMITIVE_TOPOLOGY_LINELIST);
+    for (std::size_t i = wireframe; i < draws.size(); ++i)
+        EXPECT_EQ(draws[i].topology, D3D11_PRIMITIVE_TOPOLOGY_LINELIST);
 }
 
 TEST_F(DebugOverlay, PlayerContactNormalsRunFromBlackToRed)
@@ -149,12 +150,12 @@ TEST_F(DebugOverlay, PanelModeChoosesStatisticsOrInputViews)
         bool showPanel;
         int mode;
         std::size_t minDraws, maxDraws;
-        Float3 firstCentre;  // of the first draw: x, y upwards
+        Float3 firstCentre; // of the first draw: x, y upwards
     };
     const Case cases[] = {
         {false, 0, 0, 0, {}},
-        {true, 0, 11 + 1 + 4 + 6, 11 + 1 + 99 + 4 + 6, {480, -181, 0}},  // panel box at the lower right
-        {true, 1, 86 + 4 + 19, 86 + 4 + 19, {2200 * 0.107775f, 300 + 2200 * -0.0855f, 0}},  // Esc key
+        {true, 0, 11 + 1 + 4 + 6, 11 + 1 + 99 + 4 + 6, {480, -181, 0}}, // panel box at the lower right
+        {true, 1, 86 + 4 + 19, 86 + 4 + 19, {2200 * 0.107775f, 300 + 2200 * -0.0855f, 0}}, // Esc key
         {true, 2, 0, 0, {}},
     };
     for (const Case& c : cases) {

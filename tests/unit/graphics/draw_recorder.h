@@ -19,7 +19,10 @@
 namespace draw_recorder {
 
 struct RecordingBuffer : ID3D11Buffer {
-    explicit RecordingBuffer(UINT width) : desc{width, D3D11_USAGE_DYNAMIC, 0, D3D11_CPU_ACCESS_WRITE, 0, 0}, bytes(width) {}
+    explicit RecordingBuffer(UINT width)
+        : desc{width, D3D11_USAGE_DYNAMIC, 0, D3D11_CPU_ACCESS_WRITE, 0, 0}, bytes(width)
+    {
+    }
     ULONG AddRef() override { return 1; }
     ULONG Release() override { return 1; }
     void GetDesc(D3D11_BUFFER_DESC* out) override { *out = desc; }
@@ -28,7 +31,7 @@ struct RecordingBuffer : ID3D11Buffer {
 };
 
 struct Bounds {
-    float left = 1e30f, right = -1e30f, low = 1e30f, high = -1e30f;  // y upwards
+    float left = 1e30f, right = -1e30f, low = 1e30f, high = -1e30f; // y upwards
     float CentreX() const { return (left + right) * 0.5f; }
     float CentreY() const { return (low + high) * 0.5f; }
 };
@@ -38,7 +41,7 @@ struct RecordedDraw {
     bool indexed = false;
     UINT count = 0;
     UINT start = 0;
-    std::vector<Vertex> vertices;  // in draw order
+    std::vector<Vertex> vertices; // in draw order
     DrawConstants constants{};
     ID3D11DepthStencilState* depthState = nullptr;
 
@@ -111,7 +114,7 @@ struct DrawRecorder : quiet_d3d::QuietContext {
     void ClearRenderTargetView(ID3D11RenderTargetView*, const FLOAT*) override {}
     void ClearDepthStencilView(ID3D11DepthStencilView*, UINT, FLOAT, BYTE) override {}
 
-private:
+  private:
     void Record(bool indexed, UINT count, UINT start)
     {
         RecordedDraw draw;
@@ -144,7 +147,7 @@ private:
 // Installs the recorder as the device context with plainProgram bound to recording buffers, and
 // the overlay matrices the start-up stage would set. Undone by the destructor.
 class RecordingDevice {
-public:
+  public:
     RecordingDevice()
     {
         GraphicsContext.context = &recorder;

@@ -34,15 +34,16 @@ TEST(BoxOutsideView, OnlyBoxesWhollyOutsideTheSixPlanes)
         {"centre beyond the left edge, a corner inside", TranslationMatrix(-7.7f, 0, 10), {0.5f, 0.5f, 0.5f}, false},
         {"reaching over the far plane", TranslationMatrix(0, 0, 10000.5f), {1, 1, 1}, false},
         {"long along x, behind", TranslationMatrix(0, 0, -5), {10, 0.1f, 0.1f}, true},
-        {"the same box turned along z reaches into the view", MultiplyMatrices(alongZ, TranslationMatrix(0, 0, -5)),
-         {10, 0.1f, 0.1f}, false},
+        {"the same box turned along z reaches into the view",
+         MultiplyMatrices(alongZ, TranslationMatrix(0, 0, -5)),
+         {10, 0.1f, 0.1f},
+         false},
         {"a flat box (a plane's size) in the view", TranslationMatrix(0, -1, 10), {0, 1, 0}, false},
         {"a flat box far to the left", TranslationMatrix(-50, 0, 10), {0, 1, 0}, true},
         {"a position that is not a number", TranslationMatrix(nan, 0, -10), {0.5f, 0.5f, 0.5f}, false},
         {"a size that is not a number", TranslationMatrix(0, 0, -10), {nan, 0.5f, 0.5f}, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(BoxOutsideView(c.world, c.halfExtents, viewProjection), c.outside) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(BoxOutsideView(c.world, c.halfExtents, viewProjection), c.outside) << c.what;
 }
 
 } // namespace

@@ -12,7 +12,8 @@ namespace {
 
 class FrameTest : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         savedSettings = Settings;
         savedState = GameState;
         savedClock = FrameClock;
@@ -26,7 +27,8 @@ class FrameTest : public ::testing::Test {
         identityMatrix = IdentityMatrix();
         pausePhase = 0.0;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         Settings = savedSettings;
         GameState = savedState;
         FrameClock = savedClock;
@@ -38,7 +40,8 @@ class FrameTest : public ::testing::Test {
     FrameClockRecord savedClock;
 };
 
-TEST_F(FrameTest, BeginFrameClearsToDarkBlueAndFarDepthAndRebindsTheSharedBuffers) {
+TEST_F(FrameTest, BeginFrameClearsToDarkBlueAndFarDepthAndRebindsTheSharedBuffers)
+{
     g.context.constants = nullptr;
     g.context.indexBuffer = nullptr;
     BeginFrame();
@@ -48,7 +51,8 @@ TEST_F(FrameTest, BeginFrameClearsToDarkBlueAndFarDepthAndRebindsTheSharedBuffer
     EXPECT_EQ(g.context.indexBuffer, &g.indices);
 }
 
-TEST_F(FrameTest, GridPassDrawsSevenBlackSegmentsWithDepthOnAndTheTestProgram) {
+TEST_F(FrameTest, GridPassDrawsSevenBlackSegmentsWithDepthOnAndTheTestProgram)
+{
     DrawGridPass();
     EXPECT_EQ(currentProgram, &testProgram);
     ASSERT_EQ(g.context.draws.size(), 7u);
@@ -72,7 +76,8 @@ TEST_F(FrameTest, GridPassDrawsSevenBlackSegmentsWithDepthOnAndTheTestProgram) {
     }
 }
 
-TEST_F(FrameTest, QuitPromptDarkensTheWholeScreenWithDepthOff) {
+TEST_F(FrameTest, QuitPromptDarkensTheWholeScreenWithDepthOff)
+{
     GameState = QuitPrompt;
     DrawOverlayPass();
     EXPECT_EQ(currentProgram, &plainProgram);
@@ -91,7 +96,8 @@ TEST_F(FrameTest, QuitPromptDarkensTheWholeScreenWithDepthOff) {
     EXPECT_EQ(high.y, 360.0f);
 }
 
-TEST_F(FrameTest, PausePhaseAdvancesTwiceTheFrameTimeAndRestartsPastPi) {
+TEST_F(FrameTest, PausePhaseAdvancesTwiceTheFrameTimeAndRestartsPastPi)
+{
     struct Step {
         std::int32_t state;
         double frameTime;
@@ -99,7 +105,7 @@ TEST_F(FrameTest, PausePhaseAdvancesTwiceTheFrameTimeAndRestartsPastPi) {
     } steps[] = {
         {Paused, 0.5, 1.0},    {Paused, 0.5, 2.0},   {Paused, 0.5, 3.0}, {Paused, 0.5, 0.0}, // 4.0 > pi
         {Paused, 0.25, 0.5},   {Playing, 0.25, 0.0},                                         // playing resets
-        {Starting, 0.25, 0.5}, // other states keep it
+        {Starting, 0.25, 0.5},                                                               // other states keep it
     };
     for (const Step& s : steps) {
         GameState = s.state;
@@ -110,7 +116,8 @@ TEST_F(FrameTest, PausePhaseAdvancesTwiceTheFrameTimeAndRestartsPastPi) {
     EXPECT_TRUE(g.context.draws.empty());
 }
 
-TEST_F(FrameTest, DebugDrawerDrawsEachSegmentAtOnceWithBulletsColours) {
+TEST_F(FrameTest, DebugDrawerDrawsEachSegmentAtOnceWithBulletsColours)
+{
     UseProgram(plainProgram);
     DXDebugDrawer drawer;
     drawer.setDebugMode(btIDebugDraw::DBG_DrawWireframe);
@@ -131,7 +138,8 @@ TEST_F(FrameTest, DebugDrawerDrawsEachSegmentAtOnceWithBulletsColours) {
     EXPECT_EQ(g.context.draws.size(), 2u);
 }
 
-TEST_F(FrameTest, DebugDrawerDrawsAWorldsSphereAsLinesAndNothingInModeZero) {
+TEST_F(FrameTest, DebugDrawerDrawsAWorldsSphereAsLinesAndNothingInModeZero)
+{
     UseProgram(plainProgram);
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher(&configuration);
@@ -149,8 +157,7 @@ TEST_F(FrameTest, DebugDrawerDrawsAWorldsSphereAsLinesAndNothingInModeZero) {
     drawer.setDebugMode(btIDebugDraw::DBG_DrawWireframe);
     world.debugDrawWorld();
     EXPECT_GT(g.context.draws.size(), 8u);
-    for (const auto& draw : g.context.draws)
-        EXPECT_EQ(draw.topology, D3D11_PRIMITIVE_TOPOLOGY_LINELIST);
+    for (const auto& draw : g.context.draws) EXPECT_EQ(draw.topology, D3D11_PRIMITIVE_TOPOLOGY_LINELIST);
     world.removeCollisionObject(&object);
 }
 

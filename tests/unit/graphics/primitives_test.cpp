@@ -14,7 +14,8 @@ constexpr Float4 kTint{0.5f, 0.5f, 0.5f, 1};
 
 class PrimitivesTest : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         overlayView = IdentityMatrix();
         overlayView.m[3][2] = 1.0f;
         overlayProjection = OrthographicMatrix(1920, 1080, 0.001f, 10000.0f);
@@ -22,25 +23,25 @@ class PrimitivesTest : public ::testing::Test {
         g.context.calls.clear();
     }
     // Each indexed draw's vertices placed in the world by the draw's own world matrix.
-    static std::vector<Float3> WorldCorners(const RecordedDraw& draw, std::size_t count) {
+    static std::vector<Float3> WorldCorners(const RecordedDraw& draw, std::size_t count)
+    {
         const Matrix world = TransposeMatrix(draw.constants.world);
         std::vector<Float3> out;
-        for (std::size_t i = 0; i < count; ++i)
-            out.push_back(Through(world, draw.vertices[i].position));
+        for (std::size_t i = 0; i < count; ++i) out.push_back(Through(world, draw.vertices[i].position));
         return out;
     }
-    static void ExpectBounds(const std::vector<Float3>& points, float x0, float x1, float y0, float y1) {
-        auto [minX, maxX] =
-            std::minmax_element(points.begin(), points.end(), [](auto a, auto b) { return a.x < b.x; });
-        auto [minY, maxY] =
-            std::minmax_element(points.begin(), points.end(), [](auto a, auto b) { return a.y < b.y; });
+    static void ExpectBounds(const std::vector<Float3>& points, float x0, float x1, float y0, float y1)
+    {
+        auto [minX, maxX] = std::minmax_element(points.begin(), points.end(), [](auto a, auto b) { return a.x < b.x; });
+        auto [minY, maxY] = std::minmax_element(points.begin(), points.end(), [](auto a, auto b) { return a.y < b.y; });
         EXPECT_NEAR(minX->x, x0, 1e-3f);
         EXPECT_NEAR(maxX->x, x1, 1e-3f);
         EXPECT_NEAR(minY->y, y0, 1e-3f);
         EXPECT_NEAR(maxY->y, y1, 1e-3f);
     }
     // Signed area on screen (y up) of each indexed triangle: negative means clockwise.
-    static void ExpectClockwise(const RecordedDraw& draw) {
+    static void ExpectClockwise(const RecordedDraw& draw)
+    {
         const auto corners = WorldCorners(draw, draw.vertices.size() < 64 ? draw.vertices.size() : 64);
         for (std::size_t t = 0; t + 2 < draw.indices.size(); t += 3) {
             const Float3 a = corners[draw.indices[t]], b = corners[draw.indices[t + 1]],
@@ -52,7 +53,8 @@ class PrimitivesTest : public ::testing::Test {
     FakeGraphics g;
 };
 
-TEST_F(PrimitivesTest, RectCoversFromItsCornerDownwards) {
+TEST_F(PrimitivesTest, RectCoversFromItsCornerDownwards)
+{
     DrawRect(&g.context, currentProgram, indexBuffer, constantBuffer, 10, 20, 100, 50, kRed, kTint);
     ASSERT_EQ(g.context.draws.size(), 1u);
     const RecordedDraw& draw = g.context.draws[0];
@@ -62,24 +64,24 @@ TEST_F(PrimitivesTest, RectCoversFromItsCornerDownwards) {
     EXPECT_EQ(draw.indices, (std::vector<std::uint32_t>{0, 2, 1, 0, 3, 2}));
     // Caller's y downwards: world y from -20 up to -20 + 50.
     ExpectBounds(WorldCorners(draw, 4), 10, 110, -20, 30);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(draw.vertices[i].color.x, 1.0f);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(draw.vertices[i].color.x, 1.0f);
     EXPECT_EQ(draw.constants.color.x, 0.5f);
     ExpectClockwise(draw);
     // Vertices first, then indices, then the constants: three maps.
     EXPECT_EQ(g.context.Count("Map"), 3);
 }
 
-TEST_F(PrimitivesTest, FullScreenRectCoversTheWholeClipSpace) {
+TEST_F(PrimitivesTest, FullScreenRectCoversTheWholeClipSpace)
+{
     DrawRect(&g.context, currentProgram, indexBuffer, constantBuffer, -960, 540, 1920, 1080, kRed, kTint);
     const Matrix vp = MultiplyMatrices(overlayView, overlayProjection);
     std::vector<Float3> clip;
-    for (const Float3& p : WorldCorners(g.context.draws[0], 4))
-        clip.push_back(Through(vp, p));
+    for (const Float3& p : WorldCorners(g.context.draws[0], 4)) clip.push_back(Through(vp, p));
     ExpectBounds(clip, -1, 1, -1, 1);
 }
 
-TEST_F(PrimitivesTest, LineIsAQuadAlongTheSegmentWithAColourPerEnd) {
+TEST_F(PrimitivesTest, LineIsAQuadAlongTheSegmentWithAColourPerEnd)
+{
     struct Case {
         float x1, y1, x2, y2;
         float minX, maxX, minY, maxY;
@@ -90,8 +92,8 @@ TEST_F(PrimitivesTest, LineIsAQuadAlongTheSegmentWithAColourPerEnd) {
     };
     for (const Case& c : cases) {
         g.context.draws.clear();
-        DrawLine(&g.context, currentProgram, indexBuffer, constantBuffer, c.x1, c.y1, c.x2, c.y2, 4, kRed,
-                 kBlue, kTint);
+        DrawLine(&g.context, currentProgram, indexBuffer, constantBuffer, c.x1, c.y1, c.x2, c.y2, 4, kRed, kBlue,
+                 kTint);
         ASSERT_EQ(g.context.draws.size(), 1u);
         const RecordedDraw& draw = g.context.draws[0];
         EXPECT_EQ(draw.indices, (std::vector<std::uint32_t>{0, 3, 2, 0, 1, 3}));
@@ -110,7 +112,8 @@ TEST_F(PrimitivesTest, LineIsAQuadAlongTheSegmentWithAColourPerEnd) {
     }
 }
 
-TEST_F(PrimitivesTest, OutlineEdgesOverlapAtTheCorners) {
+TEST_F(PrimitivesTest, OutlineEdgesOverlapAtTheCorners)
+{
     DrawRectOutline(&g.context, currentProgram, indexBuffer, constantBuffer, 0, 0, 100, 50, 2, kRed, kTint);
     ASSERT_EQ(g.context.draws.size(), 4u);
     ExpectBounds(WorldCorners(g.context.draws[0], 4), -1, 101, -1, 1);  // top
@@ -119,7 +122,8 @@ TEST_F(PrimitivesTest, OutlineEdgesOverlapAtTheCorners) {
     ExpectBounds(WorldCorners(g.context.draws[3], 4), -1, 1, -1, 51);   // left
 }
 
-TEST_F(PrimitivesTest, EllipseIsAFortyTriangleFanWoundClockwise) {
+TEST_F(PrimitivesTest, EllipseIsAFortyTriangleFanWoundClockwise)
+{
     DrawEllipse(&g.context, currentProgram, indexBuffer, constantBuffer, 100, 50, 30, 20, kRed, kTint);
     const RecordedDraw& draw = g.context.draws[0];
     EXPECT_EQ(draw.count, 120u);
@@ -135,7 +139,8 @@ TEST_F(PrimitivesTest, EllipseIsAFortyTriangleFanWoundClockwise) {
     ExpectClockwise(draw);
 }
 
-TEST_F(PrimitivesTest, BoxUsesTheSceneMatricesAndTheCurrentProgram) {
+TEST_F(PrimitivesTest, BoxUsesTheSceneMatricesAndTheCurrentProgram)
+{
     objectWorld = TranslationMatrix(5, 0, 0);
     sceneView = IdentityMatrix();
     sceneProjection = IdentityMatrix();
@@ -146,8 +151,7 @@ TEST_F(PrimitivesTest, BoxUsesTheSceneMatricesAndTheCurrentProgram) {
     // Every face is seen from outside as clockwise: the indices give outward normals.
     const auto corners = WorldCorners(draw, 8);
     for (std::size_t t = 0; t < 36; t += 3) {
-        const Float3 a = corners[draw.indices[t]], b = corners[draw.indices[t + 1]],
-                     c = corners[draw.indices[t + 2]];
+        const Float3 a = corners[draw.indices[t]], b = corners[draw.indices[t + 1]], c = corners[draw.indices[t + 2]];
         const Float3 u{b.x - a.x, b.y - a.y, b.z - a.z}, v{c.x - a.x, c.y - a.y, c.z - a.z};
         // Left-handed: clockwise seen from outside gives u x v pointing outwards.
         const Float3 n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
@@ -157,7 +161,8 @@ TEST_F(PrimitivesTest, BoxUsesTheSceneMatricesAndTheCurrentProgram) {
     objectWorld = IdentityMatrix();
 }
 
-TEST_F(PrimitivesTest, MeshArraysAreBuiltOnceAndNeverReadPastTheirEnd) {
+TEST_F(PrimitivesTest, MeshArraysAreBuiltOnceAndNeverReadPastTheirEnd)
+{
     Mesh mesh;
     mesh.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     mesh.indices = {0, 2, 1};
@@ -177,11 +182,11 @@ TEST_F(PrimitivesTest, MeshArraysAreBuiltOnceAndNeverReadPastTheirEnd) {
     EXPECT_FALSE(mesh.gpuIndices);
 }
 
-TEST_F(PrimitivesTest, MeshesDrawThroughTheirOwnBuffersWhateverTheirSize) {
+TEST_F(PrimitivesTest, MeshesDrawThroughTheirOwnBuffersWhateverTheirSize)
+{
     // Over the shared 512-entry buffers: 2,000 vertices, 6,000 indices.
     Mesh mesh;
-    for (int i = 0; i < 2000; ++i)
-        mesh.positions.push_back({static_cast<float>(i), 0, 0});
+    for (int i = 0; i < 2000; ++i) mesh.positions.push_back({static_cast<float>(i), 0, 0});
     for (std::uint32_t t = 0; t < 2000; ++t)
         mesh.indices.insert(mesh.indices.end(), {t, (t + 1) % 2000, (t + 2) % 2000});
     ASSERT_TRUE(CreateMeshBuffers(mesh));
@@ -229,7 +234,8 @@ TEST_F(PrimitivesTest, MeshesDrawThroughTheirOwnBuffersWhateverTheirSize) {
     EXPECT_EQ(g.context.draws.back().count, 3u);
 }
 
-TEST_F(PrimitivesTest, AMeshWhoseBuffersCannotBeMadeIsReportedAndNotDrawn) {
+TEST_F(PrimitivesTest, AMeshWhoseBuffersCannotBeMadeIsReportedAndNotDrawn)
+{
     Mesh mesh;
     mesh.positions.assign(3, {0, 0, 0});
     mesh.indices = {0, 1, 2};

@@ -13,7 +13,8 @@ namespace {
 const char* const kBindings[] = {"IASetVertexBuffers", "VSSetShader", "PSSetShader", "IASetInputLayout",
                                  "GSSetShader",        "HSSetShader", "CSSetShader", "DSSetShader"};
 
-TEST(UseProgram, BindsTheWholePipelineOnceForTheSameProgram) {
+TEST(UseProgram, BindsTheWholePipelineOnceForTheSameProgram)
+{
     FakeGraphics graphics;
     EXPECT_TRUE(UseProgram(testProgram));
     EXPECT_TRUE(UseProgram(testProgram));
@@ -23,7 +24,8 @@ TEST(UseProgram, BindsTheWholePipelineOnceForTheSameProgram) {
     EXPECT_EQ(graphics.context.vertexBuffer, &graphics.test.vertexBuffer);
 }
 
-TEST(UseProgram, SwitchingProgramsBindsAgain) {
+TEST(UseProgram, SwitchingProgramsBindsAgain)
+{
     FakeGraphics graphics;
     UseProgram(testProgram);
     UseProgram(plainProgram);
@@ -32,7 +34,8 @@ TEST(UseProgram, SwitchingProgramsBindsAgain) {
     EXPECT_EQ(graphics.context.vertexBuffer, &graphics.test.vertexBuffer);
 }
 
-TEST(UseProgram, AProgramThatNeverLoadedBindsNothing) {
+TEST(UseProgram, AProgramThatNeverLoadedBindsNothing)
+{
     FakeGraphics graphics;
     UseProgram(plainProgram);
     graphics.context.calls.clear();
@@ -43,24 +46,21 @@ TEST(UseProgram, AProgramThatNeverLoadedBindsNothing) {
 }
 
 // The compiler runs without a display: the shipped files compile and reflect their semantics.
-TEST(ShaderCompiler, ShippedProgramsCompileWithTheVertexSemantics) {
+TEST(ShaderCompiler, ShippedProgramsCompileWithTheVertexSemantics)
+{
     for (const char* name : {"main", "test", "plain"}) {
         const std::wstring path = (SourceDir() / "Shaders" / (std::string(name) + ".hlsl")).wstring();
         ID3DBlob* vs = nullptr;
         ID3DBlob* ps = nullptr;
-        ASSERT_EQ(D3DCompileFromFile(path.c_str(), nullptr, nullptr, "VShader", "vs_4_0", 0, 0, &vs, nullptr),
-                  S_OK)
+        ASSERT_EQ(D3DCompileFromFile(path.c_str(), nullptr, nullptr, "VShader", "vs_4_0", 0, 0, &vs, nullptr), S_OK)
             << name;
-        ASSERT_EQ(D3DCompileFromFile(path.c_str(), nullptr, nullptr, "PShader", "ps_4_0", 0, 0, &ps, nullptr),
-                  S_OK)
+        ASSERT_EQ(D3DCompileFromFile(path.c_str(), nullptr, nullptr, "PShader", "ps_4_0", 0, 0, &ps, nullptr), S_OK)
             << name;
         ShaderTranslation translation;
-        ASSERT_EQ(
-            TranslateShader(vs->GetBufferPointer(), vs->GetBufferSize(), kVertexStage, false, &translation),
-            S_OK);
+        ASSERT_EQ(TranslateShader(vs->GetBufferPointer(), vs->GetBufferSize(), kVertexStage, false, &translation),
+                  S_OK);
         std::vector<std::string> semantics;
-        for (const auto& input : translation.inputs)
-            semantics.push_back(input.semantic);
+        for (const auto& input : translation.inputs) semantics.push_back(input.semantic);
         EXPECT_EQ(semantics, (std::vector<std::string>{"POSITION0", "COLOR0"})) << name;
         ASSERT_EQ(translation.blocks.size(), 1u);
         EXPECT_EQ(translation.blocks[0].binding, 0u);
@@ -75,7 +75,8 @@ TEST(ShaderCompiler, ShippedProgramsCompileWithTheVertexSemantics) {
     }
 }
 
-TEST(ShaderCompiler, FailuresGiveTheCompilersCodes) {
+TEST(ShaderCompiler, FailuresGiveTheCompilersCodes)
+{
     ScopedWorkDir dir;
     WriteFile("broken.hlsl", "float4 PShader( : SV_TARGET { return 1; }\n");
     WriteFile("good.hlsl", "float4 PShader() : SV_TARGET { return float4(1, 0, 0, 1); }\n");
@@ -85,8 +86,8 @@ TEST(ShaderCompiler, FailuresGiveTheCompilersCodes) {
     std::filesystem::create_symlink("/dev/zero", "zero.hlsl");
     ASSERT_EQ(mkfifo("fifo.hlsl", 0644), 0);
     WriteFile("huge.hlsl", std::string((1 << 20) + 1, ' '));
-    WriteFile("large.hlsl", std::string((1 << 20) - 128, ' ') +
-                                "float4 PShader() : SV_TARGET { return float4(1, 0, 0, 1); }\n");
+    WriteFile("large.hlsl",
+              std::string((1 << 20) - 128, ' ') + "float4 PShader() : SV_TARGET { return float4(1, 0, 0, 1); }\n");
     struct Case {
         const wchar_t* file;
         const char* entry;
@@ -106,8 +107,7 @@ TEST(ShaderCompiler, FailuresGiveTheCompilersCodes) {
     for (const Case& c : cases) {
         ID3DBlob* code = nullptr;
         ID3DBlob* errors = nullptr;
-        EXPECT_EQ(D3DCompileFromFile(c.file, nullptr, nullptr, c.entry, "ps_4_0", 0, 0, &code, &errors),
-                  c.code)
+        EXPECT_EQ(D3DCompileFromFile(c.file, nullptr, nullptr, c.entry, "ps_4_0", 0, 0, &code, &errors), c.code)
             << c.entry;
         EXPECT_EQ(code != nullptr, SUCCEEDED(c.code));
         EXPECT_EQ(errors != nullptr, c.errorText);
@@ -116,7 +116,8 @@ TEST(ShaderCompiler, FailuresGiveTheCompilersCodes) {
     }
 }
 
-TEST(GraphicsFaults, TheNamedCallFailsOnceAfterTheSkippedOnes) {
+TEST(GraphicsFaults, TheNamedCallFailsOnceAfterTheSkippedOnes)
+{
     GraphicsCall call;
     ASSERT_TRUE(GraphicsCallFromName("D3DCompileFromFile", &call));
     EXPECT_STREQ(GraphicsCallName(call), "D3DCompileFromFile");
@@ -136,7 +137,8 @@ TEST(GraphicsFaults, TheNamedCallFailsOnceAfterTheSkippedOnes) {
     ClearGraphicsFaults();
 }
 
-TEST(GraphicsFaults, SemanticsAreComparedUpperCaseWithTheirIndex) {
+TEST(GraphicsFaults, SemanticsAreComparedUpperCaseWithTheirIndex)
+{
     EXPECT_EQ(NormalizeSemantic("COLOR"), "COLOR0");
     EXPECT_EQ(NormalizeSemantic("color0"), "COLOR0");
     EXPECT_EQ(NormalizeSemantic("TexCoord1"), "TEXCOORD1");

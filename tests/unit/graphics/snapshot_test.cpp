@@ -9,7 +9,8 @@
 
 namespace {
 
-std::vector<std::uint8_t> Frame(std::uint32_t width, std::uint32_t height) {
+std::vector<std::uint8_t> Frame(std::uint32_t width, std::uint32_t height)
+{
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 0);
     for (std::size_t i = 0; i < rgba.size(); i += 4) {
         rgba[i + 1] = 51;
@@ -18,7 +19,8 @@ std::vector<std::uint8_t> Frame(std::uint32_t width, std::uint32_t height) {
     return rgba;
 }
 
-TEST(Snapshot, SavesUnderNewNamesAndSaysWhere) {
+TEST(Snapshot, SavesUnderNewNamesAndSaysWhere)
+{
     ScopedWorkDir dir;
     const auto frame = Frame(8, 4);
     const SnapshotResult first = SaveSnapshot("Screenshots", "2026-12-15_10-21-07", frame, 8, 4);
@@ -37,7 +39,8 @@ TEST(Snapshot, SavesUnderNewNamesAndSaysWhere) {
     EXPECT_EQ(rgba[2], 102);
 }
 
-TEST(Snapshot, FailuresGiveOneClearLineAndLeaveNoFile) {
+TEST(Snapshot, FailuresGiveOneClearLineAndLeaveNoFile)
+{
     ScopedWorkDir dir;
     WriteFile("Screenshots", "");
     const SnapshotResult blocked = SaveSnapshot("Screenshots", "stem", Frame(2, 2), 2, 2);
@@ -53,9 +56,9 @@ TEST(Snapshot, FailuresGiveOneClearLineAndLeaveNoFile) {
     EXPECT_TRUE(std::filesystem::is_empty("Shots"));
 }
 
-TEST(Snapshot, StemIsTheLocalDateAndTime) {
-    EXPECT_TRUE(std::regex_match(SnapshotStem(), std::regex(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d)")))
-        << SnapshotStem();
+TEST(Snapshot, StemIsTheLocalDateAndTime)
+{
+    EXPECT_TRUE(std::regex_match(SnapshotStem(), std::regex(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d)"))) << SnapshotStem();
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 namespace {
 
 class Bindings : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ResetInputDevices(); }
 };
 
@@ -36,11 +36,16 @@ TEST_F(Bindings, DefaultKeysGiveCodesAndNames)
         std::uint16_t code;
         const char* name;
     } rows[] = {
-        {&keyboard.kDevConsole, 0xC0, "OEM3 (~`)"}, {&keyboard.kSnapshot, 0x7B, "F12"},
-        {&keyboard.kPause, 0x50, "P"},              {&keyboard.kForward, 0x57, "W"},
-        {&keyboard.kBackward, 0x53, "S"},           {&keyboard.kLeft, 0x41, "A"},
-        {&keyboard.kRight, 0x44, "D"},              {&keyboard.kSprint, 0xA0, "Left Shift"},
-        {&keyboard.kJump, 0x20, "Space"},           {&keyboard.kAction, 0x45, "E"},
+        {&keyboard.kDevConsole, 0xC0, "OEM3 (~`)"},
+        {&keyboard.kSnapshot, 0x7B, "F12"},
+        {&keyboard.kPause, 0x50, "P"},
+        {&keyboard.kForward, 0x57, "W"},
+        {&keyboard.kBackward, 0x53, "S"},
+        {&keyboard.kLeft, 0x41, "A"},
+        {&keyboard.kRight, 0x44, "D"},
+        {&keyboard.kSprint, 0xA0, "Left Shift"},
+        {&keyboard.kJump, 0x20, "Space"},
+        {&keyboard.kAction, 0x45, "E"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(row.button->code, row.code) << row.name;
@@ -52,8 +57,8 @@ TEST_F(Bindings, DefaultKeysGiveCodesAndNames)
 TEST_F(Bindings, UnusualValues)
 {
     SetDefaultBindings();
-    Settings.kAction = 0x10045;  // above 0xFFFF: answers to the low 16 bits, named "???"
-    Settings.kLeft = 0x57;       // the same key as kForward
+    Settings.kAction = 0x10045; // above 0xFFFF: answers to the low 16 bits, named "???"
+    Settings.kLeft = 0x57;      // the same key as kForward
     Settings.kSnapshot = -1;
     ApplyKeyBindings();
     EXPECT_EQ(keyboard.kAction.code, 0x45);
@@ -136,7 +141,7 @@ TEST_F(Bindings, MouseDeltasAreTheMotionSinceTheLastFrame)
     EXPECT_EQ(mouse.wheel.delta, 120.0f);
     EXPECT_EQ(mouse.x.previous, mouse.x.value);
 
-    EndMouseFrame();  // a frame without reports
+    EndMouseFrame(); // a frame without reports
     EXPECT_EQ(mouse.x.delta, 0.0f);
     EXPECT_EQ(mouse.y.delta, 0.0f);
     EXPECT_EQ(mouse.wheel.delta, 0.0f);
@@ -146,7 +151,7 @@ TEST_F(Bindings, MouseDeltasStayExactWhenTheRunningSumIsLarge)
 {
     // After a long turn one way the float sum's spacing exceeds one count: value - previous would
     // give 0 or 2 for a motion of 1.
-    mouse.x.value = 16777216.0f;  // 2^24
+    mouse.x.value = 16777216.0f; // 2^24
     mouse.x.previous = mouse.x.value;
     for (int frame = 0; frame < 3; ++frame) {
         RAWMOUSE report{};
@@ -167,10 +172,10 @@ TEST_F(Bindings, OnlyConnectedPadsAdvance)
 {
     Connect(gamepads[2]);
     gamepads[2].buttonB.state = Pressed;
-    gamepads[3].buttonB.state = Pressed;  // a disconnected pad whose record was set by hand
+    gamepads[3].buttonB.state = Pressed; // a disconnected pad whose record was set by hand
     EndInputFrame();
     EXPECT_EQ(gamepads[2].buttonB.state, Held);
     EXPECT_EQ(gamepads[3].buttonB.state, Pressed);
 }
 
-}  // namespace
+} // namespace

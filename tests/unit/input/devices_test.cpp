@@ -13,7 +13,7 @@
 namespace {
 
 class Devices : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ResetInputDevices();
@@ -61,8 +61,8 @@ TEST(DeviceConstruction, KeyboardHasTwentyRecordsInOrder)
     const struct {
         std::uint16_t code;
         const char* name;
-    } fixed[] = {{0x0D, "Enter"}, {0x1B, "Esc"}, {0xA0, "Left Shift"}, {0xA2, "Left Ctrl"}, {0xA4, "Left Alt"},
-                 {0x20, "Space"}};
+    } fixed[] = {{0x0D, "Enter"},     {0x1B, "Esc"},      {0xA0, "Left Shift"},
+                 {0xA2, "Left Ctrl"}, {0xA4, "Left Alt"}, {0x20, "Space"}};
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(fresh.buttons[i]->code, fixed[i].code);
         EXPECT_EQ(fresh.buttons[i]->name, fixed[i].name);
@@ -123,23 +123,31 @@ struct Transition {
 TEST_F(Devices, KeyboardPressAndReleaseRules)
 {
     const Transition rows[] = {
-        {Disabled, WM_KEYDOWN, Disabled, false}, {Up, WM_KEYDOWN, Pressed, true},
-        {Pressed, WM_KEYDOWN, Pressed, true},    {Held, WM_KEYDOWN, Held, false},
-        {Released, WM_KEYDOWN, Pressed, true},   {Disabled, WM_KEYUP, Disabled, false},
-        {Up, WM_KEYUP, Released, false},         {Pressed, WM_KEYUP, Released, false},
-        {Held, WM_KEYUP, Released, false},       {Released, WM_KEYUP, Released, false},
-        {Up, WM_SYSKEYDOWN, Up, false},          {Held, WM_SYSKEYDOWN, Held, false},
-        {Held, WM_SYSKEYUP, Released, false},    {Pressed, WM_SYSKEYUP, Released, false},
-        {Released, WM_SYSKEYUP, Released, false}, {Disabled, WM_SYSKEYUP, Disabled, false},
+        {Disabled, WM_KEYDOWN, Disabled, false},
+        {Up, WM_KEYDOWN, Pressed, true},
+        {Pressed, WM_KEYDOWN, Pressed, true},
+        {Held, WM_KEYDOWN, Held, false},
+        {Released, WM_KEYDOWN, Pressed, true},
+        {Disabled, WM_KEYUP, Disabled, false},
+        {Up, WM_KEYUP, Released, false},
+        {Pressed, WM_KEYUP, Released, false},
+        {Held, WM_KEYUP, Released, false},
+        {Released, WM_KEYUP, Released, false},
+        {Up, WM_SYSKEYDOWN, Up, false},
+        {Held, WM_SYSKEYDOWN, Held, false},
+        {Held, WM_SYSKEYUP, Released, false},
+        {Pressed, WM_SYSKEYUP, Released, false},
+        {Released, WM_SYSKEYUP, Released, false},
+        {Disabled, WM_SYSKEYUP, Disabled, false},
         // A key that was never seen going down (it went down with Alt held) is not pressed by its release.
-        {Up, WM_SYSKEYUP, Up, false},            {Up, WM_CHAR, Up, false},
+        {Up, WM_SYSKEYUP, Up, false},
+        {Up, WM_CHAR, Up, false},
     };
     for (const Transition& row : rows) {
         keyboard.enter.state = row.from;
         keyboard.enter.pressTime = -5;
         OnRawKeyboard(Key(0x0D, row.message));
-        EXPECT_EQ(keyboard.enter.state, row.to)
-            << StateName(row.from) << " + message 0x" << std::hex << row.message;
+        EXPECT_EQ(keyboard.enter.state, row.to) << StateName(row.from) << " + message 0x" << std::hex << row.message;
         EXPECT_EQ(keyboard.enter.pressTime, row.stamped ? 1234 : -5) << StateName(row.from);
     }
 }
@@ -162,8 +170,8 @@ TEST_F(Devices, KeyReleasedWhileAltIsHeldIsReleased)
 
 TEST_F(Devices, KeyReportsMatchEveryRecordWithTheExactCode)
 {
-    keyboard.kJump.code = 0x20;    // the default jump key, also the fixed "Space" record
-    keyboard.kSprint.code = 0x10;  // a generic Shift binding
+    keyboard.kJump.code = 0x20;   // the default jump key, also the fixed "Space" record
+    keyboard.kSprint.code = 0x10; // a generic Shift binding
     OnRawKeyboard(Key(0x20, WM_KEYDOWN));
     EXPECT_EQ(keyboard.space.state, Pressed);
     EXPECT_EQ(keyboard.kJump.state, Pressed);
@@ -382,7 +390,7 @@ TEST_F(Devices, ConnectAndDisconnect)
         EXPECT_EQ(button->state, Up);
     }
     pad.buttonA.state = Held;
-    Connect(pad);  // already connected: nothing changes
+    Connect(pad); // already connected: nothing changes
     EXPECT_EQ(pad.buttonA.state, Held);
     Disconnect(pad);
     EXPECT_FALSE(pad.connected);
@@ -393,4 +401,4 @@ TEST_F(Devices, ConnectAndDisconnect)
     EXPECT_EQ(pad.buttonA.pressTime, 77);
 }
 
-}  // namespace
+} // namespace

@@ -23,7 +23,7 @@ bool TakeQuit()
 }
 
 class GameStates : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ResetInputDevices();
@@ -78,13 +78,13 @@ TEST_F(GameStates, TransitionsWithTheConsoleClosed)
         {Playing, true, false, true, Playing, true},
         {Playing, false, true, false, Paused, false},
         {Playing, false, true, true, Paused, false},
-        {Playing, true, true, false, QuitPrompt, false},  // Esc acts first
+        {Playing, true, true, false, QuitPrompt, false}, // Esc acts first
         {Playing, true, true, true, Playing, true},
         {QuitPrompt, false, false, false, QuitPrompt, false},
         {QuitPrompt, false, false, true, QuitPrompt, false},
         {QuitPrompt, true, false, false, QuitPrompt, true},
         {QuitPrompt, true, false, true, QuitPrompt, true},
-        {QuitPrompt, false, true, false, QuitPrompt, false},  // pause does nothing here
+        {QuitPrompt, false, true, false, QuitPrompt, false}, // pause does nothing here
         {QuitPrompt, false, true, true, QuitPrompt, false},
         {QuitPrompt, true, true, false, QuitPrompt, true},
         {QuitPrompt, true, true, true, QuitPrompt, true},
@@ -104,8 +104,8 @@ TEST_F(GameStates, TransitionsWithTheConsoleClosed)
         UpdateGameState();
         EXPECT_EQ(GameState, row.to) << Name(row.from) << " esc " << row.esc << " pause " << row.pause << " debug "
                                      << row.debug << " gave " << Name(GameState);
-        EXPECT_EQ(TakeQuit(), row.quit) << Name(row.from) << " esc " << row.esc << " pause " << row.pause
-                                        << " debug " << row.debug;
+        EXPECT_EQ(TakeQuit(), row.quit) << Name(row.from) << " esc " << row.esc << " pause " << row.pause << " debug "
+                                        << row.debug;
         EXPECT_FALSE(DevConsole.open);
     }
 }
@@ -186,7 +186,7 @@ TEST_F(GameStates, StartupStatesHaveNoTransitions)
 }
 
 class FrameClockTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { FrameClock = FrameClockRecord{}; }
     void TearDown() override
     {
@@ -233,9 +233,9 @@ TEST_F(FrameClockTest, SteadySixtyFramesPerSecond)
 
 TEST_F(FrameClockTest, FpsFormulaTakesOffThePartBeyondTheWindow)
 {
-    TickAt(900);   // 1 frame
-    TickAt(950);   // 2
-    TickAt(1050);  // 3: the window ends at 1000; half of this 100 ms frame lies beyond
+    TickAt(900);  // 1 frame
+    TickAt(950);  // 2
+    TickAt(1050); // 3: the window ends at 1000; half of this 100 ms frame lies beyond
     EXPECT_FLOAT_EQ(FrameClock.fps, 2.5f);
     EXPECT_EQ(FrameClock.framesThisSecond, 0);
     EXPECT_DOUBLE_EQ(FrameClock.secondStart, 1000.0);
@@ -260,16 +260,16 @@ TEST_F(FrameClockTest, FramesWithinOneTickGiveAFiniteRate)
 {
     // While the window catches up, a frame of zero length may close one: ticks - prevTicks is 0.
     TickAt(2000);
-    TickAt(2000);  // window end 2000 exactly: 0 / 0
+    TickAt(2000); // window end 2000 exactly: 0 / 0
     EXPECT_TRUE(std::isfinite(FrameClock.fps)) << FrameClock.fps;
     EXPECT_EQ(FrameClock.frameTime, 0.0);
 
     FrameClock = FrameClockRecord{};
     TickAt(10000);
-    TickAt(10000);  // window end 2000, 8000 beyond: 8000 / 0
+    TickAt(10000); // window end 2000, 8000 beyond: 8000 / 0
     EXPECT_TRUE(std::isfinite(FrameClock.fps)) << FrameClock.fps;
     EXPECT_TRUE(std::isfinite(FrameClock.maxFps));
     EXPECT_DOUBLE_EQ(FrameClock.secondStart, 2000.0);
 }
 
-}  // namespace
+} // namespace

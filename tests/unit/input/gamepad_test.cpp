@@ -14,7 +14,7 @@ namespace {
 
 // One virtual pad that SDL maps as a game controller, buttons and axes in SDL's own order.
 class VirtualPad {
-public:
+  public:
     VirtualPad()
     {
         SDL_VirtualJoystickDesc desc{};
@@ -56,7 +56,7 @@ public:
         }
     }
 
-private:
+  private:
     SDL_Joystick* joystick_ = nullptr;
     SDL_JoystickID instance_ = -1;
 };
@@ -72,7 +72,7 @@ void Pump()
 }
 
 class Gamepads : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { ASSERT_TRUE(StartGameControllers()) << SDL_GetError(); }
     void SetUp() override
     {
@@ -170,7 +170,7 @@ TEST_F(Gamepads, PadReleaseRules)
     pad.SetButton(SDL_CONTROLLER_BUTTON_A, true);
     Poll();
     EXPECT_EQ(a.state, Pressed);
-    Poll();  // still down, same frame
+    Poll(); // still down, same frame
     EXPECT_EQ(a.state, Pressed);
     EndGamepadFrame(gamepads[0]);
     Poll();
@@ -183,7 +183,7 @@ TEST_F(Gamepads, PadReleaseRules)
     EndGamepadFrame(gamepads[0]);
     EXPECT_EQ(a.state, Up);
     EXPECT_EQ(a.pressTime, -1);
-    Poll();  // an idle button is not released again and again
+    Poll(); // an idle button is not released again and again
     EXPECT_EQ(a.state, Up);
 }
 
@@ -195,7 +195,7 @@ TEST_F(Gamepads, TriggersHaveNoThreshold)
     EXPECT_EQ(device.leftTrigger, 0);
     EXPECT_EQ(device.leftTriggerButton.state, Up);
 
-    pad.SetAxis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32400);  // a slight pull reads 1
+    pad.SetAxis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32400); // a slight pull reads 1
     pad.SetAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, SDL_JOYSTICK_AXIS_MAX);
     Poll();
     EXPECT_EQ(device.leftTrigger, 1);
@@ -217,15 +217,15 @@ TEST_F(Gamepads, SticksPointUpAndHaveARadialDeadZone)
     GamepadDevice& device = gamepads[0];
     const struct {
         Sint16 x;
-        Sint16 y;  // SDL's y: negative is up
+        Sint16 y; // SDL's y: negative is up
         float deltaX;
         float deltaY;
     } rows[] = {
-        {8192, 0, 0.0f, 0.0f},                               // magnitude exactly 0.25: nothing
-        {16384, 0, 1.0f / 6.0f, 0.0f},                       // half way: (0.5 - 0.25) / 0.75 * 0.5
-        {0, -16384, 0.0f, 1.0f / 6.0f},                      // pushed up reads positive
+        {8192, 0, 0.0f, 0.0f},          // magnitude exactly 0.25: nothing
+        {16384, 0, 1.0f / 6.0f, 0.0f},  // half way: (0.5 - 0.25) / 0.75 * 0.5
+        {0, -16384, 0.0f, 1.0f / 6.0f}, // pushed up reads positive
         {0, 16384, 0.0f, -1.0f / 6.0f},
-        {32767, SDL_JOYSTICK_AXIS_MIN, 0.99997f, 0.99997f},  // a corner: full normalised components
+        {32767, SDL_JOYSTICK_AXIS_MIN, 0.99997f, 0.99997f}, // a corner: full normalised components
     };
     for (const auto& row : rows) {
         pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTX, row.x);
@@ -247,7 +247,7 @@ TEST_F(Gamepads, StickDeltaStaysExactOnALargeRunningSum)
 {
     VirtualPad pad;
     Poll();
-    gamepads[0].leftX.value = 4.0e6f;  // a stick held over for a long time
+    gamepads[0].leftX.value = 4.0e6f; // a stick held over for a long time
     pad.SetAxis(SDL_CONTROLLER_AXIS_LEFTX, 16384);
     Poll();
     EXPECT_FLOAT_EQ(gamepads[0].leftX.delta, 1.0f / 6.0f);
@@ -286,4 +286,4 @@ TEST(XInput, RejectsBadArguments)
     EXPECT_EQ(XInputGetState(0, nullptr), ERROR_BAD_ARGUMENTS);
 }
 
-}  // namespace
+} // namespace

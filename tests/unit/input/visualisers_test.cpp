@@ -29,8 +29,8 @@ TEST(ButtonStateColour, OneColourPerState)
         int state;
         Float4 colour;
     };
-    const Case cases[] = {{Disabled, kDark},          {Up, {1, 1, 1, 1}},    {Pressed, {0, 1, 0, 1}},
-                          {Held, {0, 0, 1, 1}},       {Released, {1, 0, 0, 1}}, {5, kDark},
+    const Case cases[] = {{Disabled, kDark},    {Up, {1, 1, 1, 1}},       {Pressed, {0, 1, 0, 1}},
+                          {Held, {0, 0, 1, 1}}, {Released, {1, 0, 0, 1}}, {5, kDark},
                           {255, kDark}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
@@ -41,7 +41,7 @@ TEST(ButtonStateColour, OneColourPerState)
 }
 
 class Visualisers : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         UseProgram(plainProgram);
@@ -94,8 +94,8 @@ TEST_F(Visualisers, EveryViewUploadsTheSharedMesh)
     EXPECT_FLOAT_EQ(v[10].position.y, 1.0f);
     const auto* i = reinterpret_cast<const std::uint32_t*>(device.indices.bytes.data());
     const std::vector<std::uint32_t> indices(i, i + 24);
-    EXPECT_EQ(indices, (std::vector<std::uint32_t>{0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 4, 7, 8, 4, 8, 11, 11, 8, 9,
-                                                   11, 9, 10}));
+    EXPECT_EQ(indices,
+              (std::vector<std::uint32_t>{0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 4, 7, 8, 4, 8, 11, 11, 8, 9, 11, 9, 10}));
     for (const RecordedDraw& d : draws) {
         EXPECT_EQ(d.topology, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
         EXPECT_EQ(d.count, 6u);
@@ -108,7 +108,7 @@ TEST_F(Visualisers, KeyboardSpansItsLayoutAndLightsTheActionKeys)
     DrawKeyboardVisualiser(0, -300);
     ASSERT_EQ(draws.size(), 86u);
     const Bounds all = All(draws, 0, draws.size());
-    EXPECT_NEAR(all.left, 226.05, 0.01);  // row 6 starts at 0.10275
+    EXPECT_NEAR(all.left, 226.05, 0.01); // row 6 starts at 0.10275
     EXPECT_NEAR(all.right, 712.8, 0.01);
     EXPECT_NEAR(all.low, -85, 0.01);
     EXPECT_NEAR(all.high, 146, 0.01);
@@ -177,7 +177,7 @@ TEST_F(Visualisers, GamepadBodyButtonsAndStickCaps)
     pad.buttonA.state = Pressed;
     pad.leftStick.state = Held;
     pad.leftX.delta = 1.0f;
-    pad.leftY.delta = 1.0f;  // stick up: the cap moves down the screen
+    pad.leftY.delta = 1.0f; // stick up: the cap moves down the screen
     pad.rightX.delta = -0.5f;
     DrawGamepadVisualiser(0, -300);
     ASSERT_EQ(draws.size(), 1u + 14 + 4);
@@ -191,7 +191,7 @@ TEST_F(Visualisers, GamepadBodyButtonsAndStickCaps)
     EXPECT_NEAR(body.right, 573.375, 0.01);
     EXPECT_NEAR(body.low, 151.5, 0.01);
     EXPECT_NEAR(body.high, 228.5, 0.01);
-    const Float3 grip = draws[0].Points()[1];  // vertex 5 (-1.75, 1) turned to (1.75, -1)
+    const Float3 grip = draws[0].Points()[1]; // vertex 5 (-1.75, 1) turned to (1.75, -1)
     EXPECT_NEAR(grip.x, 2200 * (0.23f + 0.030625f), 0.01);
     EXPECT_NEAR(grip.y, 300 + 2200 * (-0.05f - 0.0175f), 0.01);
     ExpectColour(draws[0].constants.color, kGrey);
@@ -201,7 +201,7 @@ TEST_F(Visualisers, GamepadBodyButtonsAndStickCaps)
     const RecordedDraw* a = At(draws, 2200 * 0.2475f, 300 + 2200 * (-0.05f + 0.0025f));
     ASSERT_NE(a, nullptr);
     ExpectColour(a->constants.color, {0, 1, 0, 1});
-    ExpectColour(draws[1].constants.color, kDark);  // Back on a pad that is not connected
+    ExpectColour(draws[1].constants.color, kDark); // Back on a pad that is not connected
 
     // Wells, then caps: 40-triangle discs centred at (ox + X, oy + Y), y downwards.
     struct Disc {

@@ -15,37 +15,40 @@ namespace {
 
 class TimedText : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SetClockOverride(now);
         ResetFonts();
         ASSERT_EQ(CreateFonts(), S_OK);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         ResetFonts();
         SetClockOverride(-1);
     }
-    static void ResetFonts() {
+    static void ResetFonts()
+    {
         arialFont = TextFont{};
         consolasFont = TextFont{};
         fontFactory.reset();
     }
 
     // One frame of the font: prime, queue the texts, flush. Returns the layouts it built.
-    std::uint64_t Frame(const std::vector<std::wstring>& texts, float size = 12.0f) {
+    std::uint64_t Frame(const std::vector<std::wstring>& texts, float size = 12.0f)
+    {
         std::uint64_t before = fontCounters.layoutsBuilt;
         PrimeFont(consolasFont);
         float y = 10;
-        for (const std::wstring& text : texts)
-            QueueText(consolasFont, text, 10, y += 20, size, 0xFFFFFFFF, 0);
+        for (const std::wstring& text : texts) QueueText(consolasFont, text, 10, y += 20, size, 0xFFFFFFFF, 0);
         vertices = consolasFont.textGeometry->Vertices().size();
         FlushText(consolasFont);
         return fontCounters.layoutsBuilt - before;
     }
     void Advance(long ms) { SetClockOverride(now += ms); }
-    std::vector<std::wstring> Texts() const {
+    std::vector<std::wstring> Texts() const
+    {
         std::vector<std::wstring> texts;
-        for (const TextEntry& e : consolasFont.entries)
-            texts.push_back(e.text);
+        for (const TextEntry& e : consolasFont.entries) texts.push_back(e.text);
         return texts;
     }
 
@@ -54,7 +57,8 @@ class TimedText : public ::testing::Test {
     std::size_t vertices = 0;
 };
 
-TEST_F(TimedText, SteadyTextBuildsEachLayoutOnceUntilItAgesOut) {
+TEST_F(TimedText, SteadyTextBuildsEachLayoutOnceUntilItAgesOut)
+{
     std::vector<std::wstring> screen = {L"FPS: 60", L"Entities: 12", L"CPU: 3%"};
     EXPECT_EQ(Frame(screen), 3u);
     std::uint64_t shaped = fontCounters.textsShaped, rasterised = fontCounters.glyphsRasterised;
@@ -76,14 +80,16 @@ TEST_F(TimedText, SteadyTextBuildsEachLayoutOnceUntilItAgesOut) {
     EXPECT_EQ(consolasFont.entries.front().createdAt, now);
 }
 
-TEST_F(TimedText, EntriesAreMatchedByPositionNotByContent) {
+TEST_F(TimedText, EntriesAreMatchedByPositionNotByContent)
+{
     EXPECT_EQ(Frame({L"A", L"B"}), 2u);
     EXPECT_EQ(Frame({L"B", L"A"}), 2u);
     EXPECT_EQ(Texts(), (std::vector<std::wstring>{L"B", L"A"}));
     EXPECT_EQ(Frame({L"B", L"C"}), 1u);
 }
 
-TEST_F(TimedText, ARebuiltEntryTakesTheTimeOfItsRebuild) {
+TEST_F(TimedText, ARebuiltEntryTakesTheTimeOfItsRebuild)
+{
     Frame({L"A", L"B"});
     Advance(60000);
     Frame({L"A", L"changed"});
@@ -95,7 +101,8 @@ TEST_F(TimedText, ARebuiltEntryTakesTheTimeOfItsRebuild) {
     EXPECT_EQ(Frame({L"A", L"changed"}), 2u); // both positions now differ
 }
 
-TEST_F(TimedText, ANewSizeAtTheSamePositionWaitsForARebuild) {
+TEST_F(TimedText, ANewSizeAtTheSamePositionWaitsForARebuild)
+{
     Frame({L"MMMM"}, 12.0f);
     std::size_t small = vertices;
     PrimeFont(consolasFont);
@@ -112,7 +119,8 @@ TEST_F(TimedText, ANewSizeAtTheSamePositionWaitsForARebuild) {
     EXPECT_EQ(consolasFont.entries[0].layout->FontSize(), 40.0f);
 }
 
-TEST_F(TimedText, FewerTextsLeaveTheExtraEntriesCachedAndUndrawn) {
+TEST_F(TimedText, FewerTextsLeaveTheExtraEntriesCachedAndUndrawn)
+{
     Frame({L"one", L"two", L"three"});
     std::size_t all = vertices;
     EXPECT_EQ(Frame({L"one"}), 0u);
@@ -122,7 +130,8 @@ TEST_F(TimedText, FewerTextsLeaveTheExtraEntriesCachedAndUndrawn) {
     EXPECT_EQ(vertices, all);
 }
 
-TEST_F(TimedText, NewAndEmptyTextsInTheirFirstFrame) {
+TEST_F(TimedText, NewAndEmptyTextsInTheirFirstFrame)
+{
     PrimeFont(consolasFont);
     QueueText(consolasFont, L"", 10, 10, 12, 0xFFFFFFFF, 1);
     EXPECT_TRUE(consolasFont.textGeometry->Vertices().empty());
@@ -139,12 +148,14 @@ TEST_F(TimedText, NewAndEmptyTextsInTheirFirstFrame) {
     EXPECT_TRUE(consolasFont.textGeometry->Vertices().empty());
 }
 
-TEST_F(TimedText, LongAndUnusualTextsDoNotFail) {
+TEST_F(TimedText, LongAndUnusualTextsDoNotFail)
+{
     EXPECT_EQ(Frame({std::wstring(10000, L'x'), L"\uE000\U0010FFFD", L"tab\there", L"\n\n"}), 4u);
     EXPECT_GE(vertices, TextGeometry::kVerticesPerGlyph * 10000);
 }
 
-TEST_F(TimedText, AClockNearTheTopOfItsRangeDoesNotOverflow) {
+TEST_F(TimedText, AClockNearTheTopOfItsRangeDoesNotOverflow)
+{
     now = INT_MAX - 10;
     SetClockOverride(now);
     Frame({L"late"});
@@ -152,7 +163,8 @@ TEST_F(TimedText, AClockNearTheTopOfItsRangeDoesNotOverflow) {
     EXPECT_EQ(consolasFont.entries.size(), 1u);
 }
 
-TEST_F(TimedText, FontsThatAreNotCreatedDoNothing) {
+TEST_F(TimedText, FontsThatAreNotCreatedDoNothing)
+{
     TextFont unused;
     QueueText(unused, L"x", 0, 0, 12, 0xFFFFFFFF, 0);
     FlushText(unused);
@@ -168,7 +180,8 @@ TEST_F(TimedText, FontsThatAreNotCreatedDoNothing) {
     EXPECT_EQ(broken.usedCount, 0u);
 }
 
-TEST(FontsStage, LogsTheStageAndTheChosenFiles) {
+TEST(FontsStage, LogsTheStageAndTheChosenFiles)
+{
     ScopedWorkDir dir;
     OpenLogFile();
     ASSERT_EQ(CreateFonts(), S_OK);
@@ -185,7 +198,8 @@ TEST(FontsStage, LogsTheStageAndTheChosenFiles) {
     fontFactory.reset();
 }
 
-TEST_F(TimedText, AFamilyThatResolvesToNothingFailsItsFont) {
+TEST_F(TimedText, AFamilyThatResolvesToNothingFailsItsFont)
+{
     TextFont font;
     EXPECT_EQ(CreateTextFont(font, L"No Such Family Qz"), DWRITE_E_NOFONT);
     EXPECT_EQ(lastResult, DWRITE_E_NOFONT);
@@ -196,10 +210,10 @@ TEST_F(TimedText, AFamilyThatResolvesToNothingFailsItsFont) {
     EXPECT_TRUE(font.entries.empty());
 }
 
-TEST(FontsStage, EveryFailingCallIsReportedAndEndsTheStage) {
-    const std::string tail =
-        "Error code: Not enough memory resources are available to complete this operation. "
-        "(0x8007000E)\n";
+TEST(FontsStage, EveryFailingCallIsReportedAndEndsTheStage)
+{
+    const std::string tail = "Error code: Not enough memory resources are available to complete this operation. "
+                             "(0x8007000E)\n";
     struct Case {
         FontOperation operation;
         int skip;

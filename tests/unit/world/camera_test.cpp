@@ -8,7 +8,10 @@ namespace {
 
 using CameraTest = WorldTest;
 
-btVector3 Bt(Float3 v) { return {v.x, v.y, v.z}; }
+btVector3 Bt(Float3 v)
+{
+    return {v.x, v.y, v.z};
+}
 
 // ---- ApproachGoal -----------------------------------------------------------------------------------
 
@@ -104,13 +107,13 @@ TEST_P(OrbitTest, EyeSitsZoomTimesRadiusFromTheHead)
 
 INSTANTIATE_TEST_SUITE_P(
     Parameters, OrbitTest,
-    ::testing::Values(OrbitCase{"start", std::numbers::pi_v<float> / 2, std::numbers::pi_v<float> / 2, 1, {0, 0, -2}},
-                      OrbitCase{"yaw0_looks_along_x", 0, std::numbers::pi_v<float> / 2, 1, {-2, 0, 0}},
-                      OrbitCase{"zoom_2", std::numbers::pi_v<float> / 2, std::numbers::pi_v<float> / 2, 2, {0, 0, -10}},
-                      OrbitCase{"zoom_clamped_low", std::numbers::pi_v<float> / 2, std::numbers::pi_v<float> / 2,
-                                0.05f, {0, 0, -0.208f}},
-                      OrbitCase{"pitch_clamped_low", 0, 0.0f, 1,
-                                {-2 * std::sin(0.1f), -2 * std::cos(0.1f), 0}}),
+    ::testing::Values(
+        OrbitCase{"start", std::numbers::pi_v<float> / 2, std::numbers::pi_v<float> / 2, 1, {0, 0, -2}},
+        OrbitCase{"yaw0_looks_along_x", 0, std::numbers::pi_v<float> / 2, 1, {-2, 0, 0}},
+        OrbitCase{"zoom_2", std::numbers::pi_v<float> / 2, std::numbers::pi_v<float> / 2, 2, {0, 0, -10}},
+        OrbitCase{
+            "zoom_clamped_low", std::numbers::pi_v<float> / 2, std::numbers::pi_v<float> / 2, 0.05f, {0, 0, -0.208f}},
+        OrbitCase{"pitch_clamped_low", 0, 0.0f, 1, {-2 * std::sin(0.1f), -2 * std::cos(0.1f), 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct LimitCase {
@@ -250,7 +253,7 @@ TEST_P(TargetTest, SelectedIndexIsTakenModuloTheListAsUnsigned)
 
 INSTANTIATE_TEST_SUITE_P(Indices, TargetTest,
                          ::testing::Values(TargetCase{"player", 1, 1}, TargetCase{"past_the_end", 25, 5},
-                                           TargetCase{"minus_one", -1, 5}, // 4294967295 mod 10
+                                           TargetCase{"minus_one", -1, 5},             // 4294967295 mod 10
                                            TargetCase{"most_negative", INT32_MIN, 8}), // 2147483648 mod 10
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -107,16 +107,35 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, BodyKindTest,
     ::testing::Values(
         KindCase{"Static", Static, 0, btCollisionObject::CF_STATIC_OBJECT, ISLAND_SLEEPING, 0.5f, {1, 1, 1}, 0},
-        KindCase{"StaticCcd", StaticCcd, 0, btCollisionObject::CF_STATIC_OBJECT, ISLAND_SLEEPING, 0.5f, {1, 1, 1}, 0.15f},
-        KindCase{"Kinematic", Kinematic, 0, btCollisionObject::CF_KINEMATIC_OBJECT, DISABLE_DEACTIVATION, 0.5f,
-                 {1, 1, 1}, 0},
+        KindCase{
+            "StaticCcd", StaticCcd, 0, btCollisionObject::CF_STATIC_OBJECT, ISLAND_SLEEPING, 0.5f, {1, 1, 1}, 0.15f},
+        KindCase{"Kinematic",
+                 Kinematic,
+                 0,
+                 btCollisionObject::CF_KINEMATIC_OBJECT,
+                 DISABLE_DEACTIVATION,
+                 0.5f,
+                 {1, 1, 1},
+                 0},
         KindCase{"Dynamic", Dynamic, 10, 0, ACTIVE_TAG, 0.5f, {1, 1, 1}, 0},
-        KindCase{"DynamicWithZeroMassKeepsBulletsStaticFlag", Dynamic, 0, btCollisionObject::CF_STATIC_OBJECT,
-                 ISLAND_SLEEPING, 0.5f, {1, 1, 1}, 0},
-        KindCase{"Sensor", Sensor, 0, btCollisionObject::CF_NO_CONTACT_RESPONSE, DISABLE_DEACTIVATION, 0.5f,
-                 {1, 1, 1}, 0},
-        KindCase{"Character", Character, 100, btCollisionObject::CF_CHARACTER_OBJECT, DISABLE_DEACTIVATION, 0.0f,
-                 {0, 1, 0}, 0},
+        KindCase{"DynamicWithZeroMassKeepsBulletsStaticFlag",
+                 Dynamic,
+                 0,
+                 btCollisionObject::CF_STATIC_OBJECT,
+                 ISLAND_SLEEPING,
+                 0.5f,
+                 {1, 1, 1},
+                 0},
+        KindCase{
+            "Sensor", Sensor, 0, btCollisionObject::CF_NO_CONTACT_RESPONSE, DISABLE_DEACTIVATION, 0.5f, {1, 1, 1}, 0},
+        KindCase{"Character",
+                 Character,
+                 100,
+                 btCollisionObject::CF_CHARACTER_OBJECT,
+                 DISABLE_DEACTIVATION,
+                 0.0f,
+                 {0, 1, 0},
+                 0},
         KindCase{"UnknownKindActsAsDynamic", 7, 10, 0, ACTIVE_TAG, 0.5f, {1, 1, 1}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -148,8 +167,8 @@ TEST_F(EntityTest, InertiaIsComputedFromTheShapeOrTakenAsGiven)
     EXPECT_NEAR(computed->localInertia.x(), 0.6, 1e-5);
     EXPECT_NEAR(computed->body->getInvInertiaDiagLocal().y(), 1 / 0.6, 1e-3);
 
-    Entity* given = CreateEntityWithInertia(Dynamic, Box, 10, {0.3f, 0.3f, 0.3f}, new btDefaultMotionState,
-                                            {0, 0, 0}, dynamicsWorld);
+    Entity* given = CreateEntityWithInertia(Dynamic, Box, 10, {0.3f, 0.3f, 0.3f}, new btDefaultMotionState, {0, 0, 0},
+                                            dynamicsWorld);
     entities.push_back(given);
     EXPECT_EQ(given->localInertia, btVector3(0, 0, 0));
     EXPECT_EQ(given->body->getInvInertiaDiagLocal(), btVector3(0, 0, 0));

@@ -19,7 +19,7 @@ struct Rate {
 };
 
 class FrameRateTest : public WorldTest, public ::testing::WithParamInterface<Rate> {
-protected:
+  protected:
     void SetUp() override
     {
         WorldTest::SetUp();
@@ -52,8 +52,7 @@ protected:
     }
 
     // Highest rise of the player's body above base() during the given time.
-    template <typename Base>
-    float PeakOver(double seconds, Base base)
+    template <typename Base> float PeakOver(double seconds, Base base)
     {
         float peak = -1e9f;
         for (int i = 0; i < FramesFor(seconds); ++i) {
@@ -69,8 +68,8 @@ std::string RateName(const ::testing::TestParamInfo<Rate>& info)
     return "fps" + std::to_string(static_cast<int>(info.param.fps));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, FrameRateTest,
-                         ::testing::Values(Rate{30}, Rate{60}, Rate{144}, Rate{500}, Rate{1000}), RateName);
+INSTANTIATE_TEST_SUITE_P(Rates, FrameRateTest, ::testing::Values(Rate{30}, Rate{60}, Rate{144}, Rate{500}, Rate{1000}),
+                         RateName);
 
 TEST_P(FrameRateTest, WalkingTwoSecondsCoversFourMetres)
 {
@@ -158,7 +157,7 @@ TEST_P(FrameRateTest, StandingOnTheSlidingPlatformIsCarriedAlong)
         }
     }
     EXPECT_NEAR(highestZ - lowestZ, 2.0, 0.1); // carried a metre to either side...
-    EXPECT_LT(worst, 0.03f); // ...without slipping on the platform
+    EXPECT_LT(worst, 0.03f);                   // ...without slipping on the platform
     EXPECT_LE(airborneFrames, 3);
     EXPECT_NEAR(Origin(Player.entity).x(), 3, 0.02);
 }
@@ -206,7 +205,7 @@ TEST_P(FrameRateTest, StandingStillOnTheSpinningPlatformKeepsItsRadius)
 TEST_P(FrameRateTest, BackAgainstTheWallTheViewEyeStaysOnThePlayersSide)
 {
     Settings.CameraWobble = false;
-    orbitYaw = 0; // the camera behind the player, looking along +x away from the wall
+    orbitYaw = 0;                 // the camera behind the player, looking along +x away from the wall
     PlacePlayer(-2.6f, 0.3f, -1); // the wall's face is at x = -2.7, the player's radius 0.1
     for (int i = 0; i < FramesFor(1.0); ++i) {
         UpdateWorld();

@@ -14,7 +14,7 @@
 namespace {
 
 class ModelImportTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         DevConsole = DevConsoleRecord{};
@@ -67,7 +67,7 @@ protected:
             meshDesc.vertices.insert(meshDesc.vertices.end(), {double(i), double(i % 7), 0.0});
         for (int t = 0; t < triangles; ++t)
             meshDesc.polygonVertexIndex.insert(meshDesc.polygonVertexIndex.end(),
-                                           {(3 * t) % points, (3 * t + 1) % points, ~((3 * t + 2) % points)});
+                                               {(3 * t) % points, (3 * t + 1) % points, ~((3 * t + 2) % points)});
         return meshDesc;
     }
 
@@ -130,7 +130,7 @@ TEST_F(ModelImportTest, FixturesLoadAsBuilt)
     const Expected cases[] = {
         triangle,
         {"quad.fbx",
-         {2, 1, 0, 3},  // the fourth index has no partner and stays
+         {2, 1, 0, 3}, // the fourth index has no partner and stays
          {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
          {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}},
          {{1, 0}, {0, 0}, {0, 1}, {1, 1}}},
@@ -201,7 +201,7 @@ TEST_F(ModelImportTest, FailuresLeaveTheMeshAndLogTheirLine)
     WriteFile("Models/notes.fbx", "These are not the models you are looking for.\n");
     struct Case {
         const char* file;
-        const wchar_t* line;  // empty: only the success line
+        const wchar_t* line; // empty: only the success line
     };
     const Case cases[] = {
         {"", L"&#03Could not open FBX scene from null path!"},
@@ -235,7 +235,7 @@ TEST_F(ModelImportTest, CornerBeyondThePolygonVertexCountLeavesTheMesh)
         Mesh mesh = Marked();
         LoadModel(mesh, "loose.fbx");
         EXPECT_TRUE(IsMarked(mesh));
-        ASSERT_EQ(DevConsole.lines.size(), 1u);  // only the "Loaded" line: this failure is silent
+        ASSERT_EQ(DevConsole.lines.size(), 1u); // only the "Loaded" line: this failure is silent
     }
 }
 
@@ -246,8 +246,7 @@ TEST_F(ModelImportTest, HostileModelsAreRefusedBeforeTheirArraysAreDecoded)
     FbxDocument document = MakeFbxMeshScene({Triangles(3, 1)}, 7400, "test");
     FbxRecord& geometry = const_cast<FbxRecord&>(*document.root.Find("Objects")->Find("Geometry"));
     for (FbxRecord& child : geometry.children)
-        if (child.name == "Vertices")
-            child.values[0] = FbxPackedArray('d', 3u << 20, zeros);
+        if (child.name == "Vertices") child.values[0] = FbxPackedArray('d', 3u << 20, zeros);
     const std::vector<std::uint8_t> bytes = WriteFbxBinary(document, {7400, false});
     EXPECT_LT(bytes.size(), 50000u);
     WriteFile("Models/hostile.fbx", std::string(bytes.begin(), bytes.end()));
@@ -257,15 +256,15 @@ TEST_F(ModelImportTest, HostileModelsAreRefusedBeforeTheirArraysAreDecoded)
     EXPECT_TRUE(IsMarked(mesh));
     EXPECT_EQ(FbxBytesDecoded(), before);
     ASSERT_EQ(DevConsole.lines.size(), 2u);
-    EXPECT_EQ(DevConsole.lines[1], L"&#05&#03Model 'hostile.fbx' is too large to draw: 1048576 positions and 3 indices (at most " +
-                                       std::to_wstring(kMaxModelPositions) + L" and " +
-                                       std::to_wstring(kMaxModelIndices) + L"); not loaded");
+    EXPECT_EQ(DevConsole.lines[1],
+              L"&#05&#03Model 'hostile.fbx' is too large to draw: 1048576 positions and 3 indices (at most " +
+                  std::to_wstring(kMaxModelPositions) + L" and " + std::to_wstring(kMaxModelIndices) +
+                  L"); not loaded");
 
     // A broken stream in a mesh that fits: found when the mesh is extracted, and said.
     const std::vector<std::uint8_t> broken = {0x78, 0x9c, 0xff, 0xff, 0xff, 0xff};
     for (FbxRecord& child : geometry.children)
-        if (child.name == "Vertices")
-            child.values[0] = FbxPackedArray('d', 9, broken);
+        if (child.name == "Vertices") child.values[0] = FbxPackedArray('d', 9, broken);
     const std::vector<std::uint8_t> corrupt = WriteFbxBinary(document, {7400, false});
     WriteFile("Models/corrupt.fbx", std::string(corrupt.begin(), corrupt.end()));
     ClearConsole();
@@ -287,10 +286,10 @@ TEST_F(ModelImportTest, ModelsOfAnySizeLoadUpToTheLimitAndLargerOnesAreRefusedOn
         bool loads;
     };
     const Case cases[] = {
-        {"small.fbx", 512, 170, true},             // 510 indices; positions cut to the 510 used
-        {"many_points.fbx", 6000, 2000, true},     // 6,000 positions and indices: over the shared buffers
-        {"many_indices.fbx", 3, 20000, true},      // 3 positions, 60,000 indices
-        {"over_limit.fbx", 3, 333334, false},      // 1,000,002 indices
+        {"small.fbx", 512, 170, true},         // 510 indices; positions cut to the 510 used
+        {"many_points.fbx", 6000, 2000, true}, // 6,000 positions and indices: over the shared buffers
+        {"many_indices.fbx", 3, 20000, true},  // 3 positions, 60,000 indices
+        {"over_limit.fbx", 3, 333334, false},  // 1,000,002 indices
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -354,4 +353,4 @@ TEST_F(ModelImportTest, CharacterModelFitsAndStandsUp)
     EXPECT_LT(front, -back);
 }
 
-}  // namespace
+} // namespace

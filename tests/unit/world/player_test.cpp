@@ -42,17 +42,15 @@ const float kDiagonal = 2.0f / std::sqrt(2.0f);
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, WalkTest,
-    ::testing::Values(WalkCase{"forward", {&keyboard.kForward}, 0, 0, {0, 0, 2}},
-                      WalkCase{"backward", {&keyboard.kBackward}, 0, 0, {0, 0, -2}},
-                      WalkCase{"left", {&keyboard.kLeft}, 0, 0, {-2, 0, 0}},
-                      WalkCase{"right", {&keyboard.kRight}, 0, 0, {2, 0, 0}},
-                      WalkCase{"sprint", {&keyboard.kForward, &keyboard.kSprint}, 0, 0, {0, 0, 4}},
-                      WalkCase{"diagonal_normalised", {&keyboard.kForward, &keyboard.kLeft}, 0, 0,
-                               {-kDiagonal, 0, kDiagonal}},
-                      WalkCase{"opposite_keys_cancel", {&keyboard.kForward, &keyboard.kBackward}, 0, 0, {0, 0, 0}},
-                      WalkCase{"half_stick_up", {}, 0, 0.5f, {0, 0, 1}},
-                      WalkCase{"full_stick_right", {}, 1.0f, 0, {2, 0, 0}},
-                      WalkCase{"stick_and_key_capped", {&keyboard.kForward}, 0, 1.0f, {0, 0, 2}}),
+    ::testing::Values(
+        WalkCase{"forward", {&keyboard.kForward}, 0, 0, {0, 0, 2}},
+        WalkCase{"backward", {&keyboard.kBackward}, 0, 0, {0, 0, -2}},
+        WalkCase{"left", {&keyboard.kLeft}, 0, 0, {-2, 0, 0}}, WalkCase{"right", {&keyboard.kRight}, 0, 0, {2, 0, 0}},
+        WalkCase{"sprint", {&keyboard.kForward, &keyboard.kSprint}, 0, 0, {0, 0, 4}},
+        WalkCase{"diagonal_normalised", {&keyboard.kForward, &keyboard.kLeft}, 0, 0, {-kDiagonal, 0, kDiagonal}},
+        WalkCase{"opposite_keys_cancel", {&keyboard.kForward, &keyboard.kBackward}, 0, 0, {0, 0, 0}},
+        WalkCase{"half_stick_up", {}, 0, 0.5f, {0, 0, 1}}, WalkCase{"full_stick_right", {}, 1.0f, 0, {2, 0, 0}},
+        WalkCase{"stick_and_key_capped", {&keyboard.kForward}, 0, 1.0f, {0, 0, 2}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlayerTest, WalkingFollowsTheCameraHeading)
@@ -186,15 +184,16 @@ TEST_P(TurnTest, SpinsAtTenTimesTheRemainingAngleOnTheGround)
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-INSTANTIATE_TEST_SUITE_P(
-    Directions, TurnTest,
-    ::testing::Values(TurnCase{"ahead", {0, 0, 1}, 2, 0, 0}, TurnCase{"right_quarter", {1, 0, 0}, 2, 0, 10 * kPi / 2},
-                      TurnCase{"left_quarter", {-1, 0, 0}, 2, 0, -10 * kPi / 2},
-                      TurnCase{"behind_counts_positive", {0, 0, -1}, 2, 0, 10 * kPi},
-                      TurnCase{"no_direction", {0, 0, 0}, 2, 0, 0}, TurnCase{"no_speed", {1, 0, 0}, 0, 0, 0},
-                      TurnCase{"carried_by_ground_spin", {0, 0, 0}, 2, 2, 2},
-                      TurnCase{"half_stick_turns_fully", {0.5f, 0, 0}, 2, 0, 10 * kPi / 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Directions, TurnTest,
+                         ::testing::Values(TurnCase{"ahead", {0, 0, 1}, 2, 0, 0},
+                                           TurnCase{"right_quarter", {1, 0, 0}, 2, 0, 10 * kPi / 2},
+                                           TurnCase{"left_quarter", {-1, 0, 0}, 2, 0, -10 * kPi / 2},
+                                           TurnCase{"behind_counts_positive", {0, 0, -1}, 2, 0, 10 * kPi},
+                                           TurnCase{"no_direction", {0, 0, 0}, 2, 0, 0},
+                                           TurnCase{"no_speed", {1, 0, 0}, 0, 0, 0},
+                                           TurnCase{"carried_by_ground_spin", {0, 0, 0}, 2, 2, 2},
+                                           TurnCase{"half_stick_turns_fully", {0.5f, 0, 0}, 2, 0, 10 * kPi / 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Ground ---------------------------------------------------------------------------------------
 
@@ -247,10 +246,10 @@ TEST_P(TurningSupportTest, CarriesThePlayerAlongTheChordOfTheComingStep)
 {
     const bool kinematic = GetParam();
     const btTransform start(btQuaternion::getIdentity(), {0, 5, -1});
-    Entity* slab = kinematic ? CreateEntityWithInertia(Kinematic, Box, 0, {2, 0.5f, 2}, new btDefaultMotionState(start),
-                                                       {0, 0, 0}, dynamicsWorld)
-                             : CreateEntity(Dynamic, Box, 1000, {2, 0.5f, 2}, new btDefaultMotionState(start),
-                                            dynamicsWorld);
+    Entity* slab = kinematic
+                       ? CreateEntityWithInertia(Kinematic, Box, 0, {2, 0.5f, 2}, new btDefaultMotionState(start),
+                                                 {0, 0, 0}, dynamicsWorld)
+                       : CreateEntity(Dynamic, Box, 1000, {2, 0.5f, 2}, new btDefaultMotionState(start), dynamicsWorld);
     entities.push_back(slab);
     SetEntityTransform(Player.entity, TranslationMatrix(1, 5.79f, -1));
     StepPhysics(kFrame);

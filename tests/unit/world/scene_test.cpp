@@ -19,16 +19,11 @@ TEST_F(SceneTest, StartingSceneHoldsTenEntitiesInOrder)
     BuildStartingScene();
     const btVector3 platform(0.45f, 0.15f, 0.45f), cube(0.3f, 0.3f, 0.3f), none(0, 0, 0), cubeInertia(0.6f, 0.6f, 0.6f);
     const SceneEntityCase expected[] = {
-        {Static, {0, -1, 0}, {0, 1, 0}, 0, none},
-        {Character, {1, 0.3f, -1}, {0.1f, 0.3f, 0.1f}, 100, {}},
-        {StaticCcd, {-3, 1, -1}, {0.3f, 2, 5}, 0, none},
-        {Kinematic, {0, 0.5f, 0}, platform, 0, none},
-        {Kinematic, {3, 1, 0}, platform, 0, none},
-        {Kinematic, {3, 2, 2}, platform, 0, none},
-        {Dynamic, {0, 6, 0}, cube, 10, cubeInertia},
-        {Dynamic, {0, 40, 0}, cube, 10, cubeInertia},
-        {Dynamic, {0, 80, 0}, cube, 10, cubeInertia},
-        {Dynamic, {3, 4, 2}, cube, 10, cubeInertia},
+        {Static, {0, -1, 0}, {0, 1, 0}, 0, none},        {Character, {1, 0.3f, -1}, {0.1f, 0.3f, 0.1f}, 100, {}},
+        {StaticCcd, {-3, 1, -1}, {0.3f, 2, 5}, 0, none}, {Kinematic, {0, 0.5f, 0}, platform, 0, none},
+        {Kinematic, {3, 1, 0}, platform, 0, none},       {Kinematic, {3, 2, 2}, platform, 0, none},
+        {Dynamic, {0, 6, 0}, cube, 10, cubeInertia},     {Dynamic, {0, 40, 0}, cube, 10, cubeInertia},
+        {Dynamic, {0, 80, 0}, cube, 10, cubeInertia},    {Dynamic, {3, 4, 2}, cube, 10, cubeInertia},
     };
     ASSERT_EQ(entities.size(), std::size(expected));
     for (std::size_t i = 0; i < entities.size(); ++i) {
@@ -134,15 +129,14 @@ TEST_P(UpdateWorldTest, StateDecidesWhatAdvances)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, UpdateWorldTest,
-    ::testing::Values(StateCase{"playing", Playing, false, true, true, true},
-                      StateCase{"playing_console_open", Playing, true, true, true, false},
-                      StateCase{"paused", Paused, false, false, true, true},
-                      StateCase{"paused_console_open", Paused, true, false, false, false},
-                      StateCase{"quit_prompt", QuitPrompt, false, false, false, false},
-                      StateCase{"starting", Starting, false, false, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(States, UpdateWorldTest,
+                         ::testing::Values(StateCase{"playing", Playing, false, true, true, true},
+                                           StateCase{"playing_console_open", Playing, true, true, true, false},
+                                           StateCase{"paused", Paused, false, false, true, true},
+                                           StateCase{"paused_console_open", Paused, true, false, false, false},
+                                           StateCase{"quit_prompt", QuitPrompt, false, false, false, false},
+                                           StateCase{"starting", Starting, false, false, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Spawning and resetting -------------------------------------------------------------------------
 

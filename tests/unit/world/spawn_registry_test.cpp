@@ -7,7 +7,7 @@
 namespace {
 
 class SpawnRegistry : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         saved_ = objectTypes;
@@ -21,7 +21,7 @@ protected:
         ClearConsoleBuffer();
     }
 
-private:
+  private:
     std::vector<ObjectType> saved_;
 };
 
@@ -77,4 +77,4 @@ TEST_F(SpawnRegistry, NullCallbackSpawnsNothing)
     EXPECT_FALSE(SpawnObject(2, 0, 0, 0, L"empty"));
 }
 
-}  // namespace
+} // namespace

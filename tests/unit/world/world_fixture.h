@@ -22,7 +22,10 @@
 #include "world/spawn_registry.h"
 
 // Readable vectors in failure messages (found by argument-dependent lookup).
-inline void PrintTo(const btVector3& v, std::ostream* os) { *os << "(" << v.x() << ", " << v.y() << ", " << v.z() << ")"; }
+inline void PrintTo(const btVector3& v, std::ostream* os)
+{
+    *os << "(" << v.x() << ", " << v.y() << ", " << v.z() << ")";
+}
 
 namespace world_test {
 
@@ -97,7 +100,7 @@ inline void DestroyWorld()
 // The start-up state the world relies on: the physics stage has run, the camera has its start values
 // and the game is Playing.
 class WorldTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         Player = PlayerRecord{};

@@ -5,10 +5,12 @@
 
 namespace d3d11_gl {
 
-GlBuffer::GlBuffer(Core core, const D3D11_BUFFER_DESC& desc) : Object(std::move(core)), desc_(desc) {
+GlBuffer::GlBuffer(Core core, const D3D11_BUFFER_DESC& desc) : Object(std::move(core)), desc_(desc)
+{
     glGenBuffers(1, &name_);
 }
-GlBuffer::~GlBuffer() {
+GlBuffer::~GlBuffer()
+{
     if (core_->Use()) {
         glDeleteBuffers(1, &name_);
         for (GLsync& fence : fences_)
@@ -16,10 +18,10 @@ GlBuffer::~GlBuffer() {
     }
 }
 
-bool GlBuffer::MakeRing() {
-    alignment_ = (desc_.BindFlags & D3D11_BIND_CONSTANT_BUFFER)
-                     ? static_cast<UINT>(std::max(16, core_->uniformAlignment))
-                     : 16;
+bool GlBuffer::MakeRing()
+{
+    alignment_ =
+        (desc_.BindFlags & D3D11_BIND_CONSTANT_BUFFER) ? static_cast<UINT>(std::max(16, core_->uniformAlignment)) : 16;
     // Eight writes of the whole buffer fit in a lap; a large buffer (a frame's text, megabytes) gets
     // room for two, where eight would hold gigabytes the draws never need at once.
     const std::size_t width = Align(desc_.ByteWidth);
@@ -27,7 +29,8 @@ bool GlBuffer::MakeRing() {
     return Allocate(std::max<std::size_t>(kRingMinimum, laps * width));
 }
 
-void* GlBuffer::Discard(UINT stride) {
+void* GlBuffer::Discard(UINT stride)
+{
     std::size_t next = offset_;
     if (used_ > 0) next = Align(offset_ + used_);
     // Vertex regions start at a whole vertex, so draws reach them through the base vertex.
@@ -55,7 +58,8 @@ void* GlBuffer::Discard(UINT stride) {
     return ring_ + offset_;
 }
 
-bool GlBuffer::Allocate(std::size_t capacity) {
+bool GlBuffer::Allocate(std::size_t capacity)
+{
     constexpr GLbitfield kFlags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
     glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
     glBufferStorage(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, kFlags);
@@ -70,7 +74,8 @@ bool GlBuffer::Allocate(std::size_t capacity) {
     return true;
 }
 
-void GlBuffer::Enter(int done, int next) {
+void GlBuffer::Enter(int done, int next)
+{
     if (fences_[done]) glDeleteSync(fences_[done]);
     fences_[done] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     if (GLsync fence = fences_[next]) {

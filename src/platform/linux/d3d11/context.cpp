@@ -10,7 +10,8 @@
 namespace d3d11_gl {
 namespace {
 
-GLenum CompareFunction(D3D11_COMPARISON_FUNC f) {
+GLenum CompareFunction(D3D11_COMPARISON_FUNC f)
+{
     switch (f) {
     case D3D11_COMPARISON_NEVER:
         return GL_NEVER;
@@ -31,7 +32,8 @@ GLenum CompareFunction(D3D11_COMPARISON_FUNC f) {
     }
 }
 
-GLenum BlendFactor(D3D11_BLEND b) {
+GLenum BlendFactor(D3D11_BLEND b)
+{
     switch (b) {
     case D3D11_BLEND_ZERO:
         return GL_ZERO;
@@ -54,7 +56,8 @@ GLenum BlendFactor(D3D11_BLEND b) {
     }
 }
 
-GLenum BlendEquation(D3D11_BLEND_OP op) {
+GLenum BlendEquation(D3D11_BLEND_OP op)
+{
     switch (op) {
     case D3D11_BLEND_OP_SUBTRACT:
         return GL_FUNC_SUBTRACT;
@@ -77,7 +80,8 @@ constexpr UINT kScissorSlots = D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_P
 constexpr std::uint64_t kUnknownBinding = ~std::uint64_t{0};
 
 // Hands out a counted reference, as Direct3D's Get* calls do.
-template <class Interface, class T> void GiveReference(Interface** out, T* object) {
+template <class Interface, class T> void GiveReference(Interface** out, T* object)
+{
     if (!out) return;
     if (object) object->AddRef();
     *out = object;
@@ -85,12 +89,14 @@ template <class Interface, class T> void GiveReference(Interface** out, T* objec
 
 class GlContext final : public Object<ID3D11DeviceContext> {
   public:
-    explicit GlContext(Core core) : Object(std::move(core)) {
+    explicit GlContext(Core core) : Object(std::move(core))
+    {
         core_->AddOwner();
         ForgetTextureUnits();
         ApplyFixedState();
     }
-    ~GlContext() override {
+    ~GlContext() override
+    {
         SetReference(renderTarget_, static_cast<GlRenderTargetView*>(nullptr));
         SetReference(depthView_, static_cast<GlDepthStencilView*>(nullptr));
         SetReference(depthState_, static_cast<GlDepthStencilState*>(nullptr));
@@ -101,26 +107,21 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         SetReference(layout_, static_cast<GlInputLayout*>(nullptr));
         SetReference(vertexShader_, static_cast<GlVertexShader*>(nullptr));
         SetReference(pixelShader_, static_cast<GlPixelShader*>(nullptr));
-        for (auto*& slot : constants_)
-            SetReference(slot, static_cast<GlBuffer*>(nullptr));
-        for (auto*& slot : views_)
-            SetReference(slot, static_cast<GlShaderResourceView*>(nullptr));
-        for (auto*& slot : samplers_)
-            SetReference(slot, static_cast<GlSamplerState*>(nullptr));
+        for (auto*& slot : constants_) SetReference(slot, static_cast<GlBuffer*>(nullptr));
+        for (auto*& slot : views_) SetReference(slot, static_cast<GlShaderResourceView*>(nullptr));
+        for (auto*& slot : samplers_) SetReference(slot, static_cast<GlSamplerState*>(nullptr));
         if (core_->Use()) {
             if (defaultSampler_) glDeleteSamplers(1, &defaultSampler_);
-            for (auto& [key, program] : programs_)
-                glDeleteProgram(program);
-            for (auto& [key, framebuffer] : framebuffers_)
-                glDeleteFramebuffers(1, &framebuffer);
+            for (auto& [key, program] : programs_) glDeleteProgram(program);
+            for (auto& [key, framebuffer] : framebuffers_) glDeleteFramebuffers(1, &framebuffer);
         }
         core_->DropOwner();
     }
 
     void OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* views,
-                            ID3D11DepthStencilView* depthView) override {
-        SetReference(renderTarget_,
-                     count > 0 && views ? static_cast<GlRenderTargetView*>(views[0]) : nullptr);
+                            ID3D11DepthStencilView* depthView) override
+    {
+        SetReference(renderTarget_, count > 0 && views ? static_cast<GlRenderTargetView*>(views[0]) : nullptr);
         SetReference(depthView_, static_cast<GlDepthStencilView*>(depthView));
         if (!core_->Use()) return;
         const std::pair<std::uint64_t, std::uint64_t> key{renderTarget_ ? renderTarget_->serial() : 0,
@@ -144,26 +145,29 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         ApplyScissor(); // counted from the new target's top
     }
 
-    void OMSetDepthStencilState(ID3D11DepthStencilState* state, UINT stencilRef) override {
+    void OMSetDepthStencilState(ID3D11DepthStencilState* state, UINT stencilRef) override
+    {
         stencilRef_ = stencilRef;
         SetReference(depthState_, static_cast<GlDepthStencilState*>(state));
         if (core_->Use()) ApplyDepthState();
     }
 
-    void OMSetBlendState(ID3D11BlendState* state, const FLOAT blendFactor[4], UINT sampleMask) override {
-        for (int i = 0; i < 4; ++i)
-            blendFactor_[i] = blendFactor ? blendFactor[i] : 1.0f;
+    void OMSetBlendState(ID3D11BlendState* state, const FLOAT blendFactor[4], UINT sampleMask) override
+    {
+        for (int i = 0; i < 4; ++i) blendFactor_[i] = blendFactor ? blendFactor[i] : 1.0f;
         sampleMask_ = sampleMask;
         SetReference(blendState_, static_cast<GlBlendState*>(state));
         if (core_->Use()) ApplyBlendState();
     }
 
-    void RSSetState(ID3D11RasterizerState* state) override {
+    void RSSetState(ID3D11RasterizerState* state) override
+    {
         SetReference(rasterizerState_, static_cast<GlRasterizerState*>(state));
         if (core_->Use()) ApplyRasterizerState();
     }
 
-    void RSSetViewports(UINT count, const D3D11_VIEWPORT* viewports) override {
+    void RSSetViewports(UINT count, const D3D11_VIEWPORT* viewports) override
+    {
         if (count == 0 || !viewports) {
             viewportCount_ = 0;
             return;
@@ -173,33 +177,36 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         if (core_->Use()) ApplyViewport();
     }
 
-    void RSSetScissorRects(UINT count, const D3D11_RECT* rects) override {
+    void RSSetScissorRects(UINT count, const D3D11_RECT* rects) override
+    {
         if (count > 0 && !rects) return;
         scissorCount_ = std::min(count, kScissorSlots);
         std::copy_n(rects ? rects : scissors_, scissorCount_, scissors_);
         if (core_->Use()) ApplyScissor();
     }
 
-    void PSSetShaderResources(UINT startSlot, UINT count, ID3D11ShaderResourceView* const* views) override {
+    void PSSetShaderResources(UINT startSlot, UINT count, ID3D11ShaderResourceView* const* views) override
+    {
         for (UINT i = 0; i < count && startSlot + i < kResourceSlots; ++i)
-            SetReference(views_[startSlot + i],
-                         views ? static_cast<GlShaderResourceView*>(views[i]) : nullptr);
+            SetReference(views_[startSlot + i], views ? static_cast<GlShaderResourceView*>(views[i]) : nullptr);
         texturesDirty_ = true;
     }
 
-    void PSSetSamplers(UINT startSlot, UINT count, ID3D11SamplerState* const* samplers) override {
+    void PSSetSamplers(UINT startSlot, UINT count, ID3D11SamplerState* const* samplers) override
+    {
         for (UINT i = 0; i < count && startSlot + i < kSamplerSlots; ++i)
-            SetReference(samplers_[startSlot + i],
-                         samplers ? static_cast<GlSamplerState*>(samplers[i]) : nullptr);
+            SetReference(samplers_[startSlot + i], samplers ? static_cast<GlSamplerState*>(samplers[i]) : nullptr);
         texturesDirty_ = true;
     }
 
-    void OMGetDepthStencilState(ID3D11DepthStencilState** state, UINT* stencilRef) override {
+    void OMGetDepthStencilState(ID3D11DepthStencilState** state, UINT* stencilRef) override
+    {
         GiveReference(state, depthState_);
         if (stencilRef) *stencilRef = stencilRef_;
     }
 
-    void OMGetBlendState(ID3D11BlendState** state, FLOAT blendFactor[4], UINT* sampleMask) override {
+    void OMGetBlendState(ID3D11BlendState** state, FLOAT blendFactor[4], UINT* sampleMask) override
+    {
         GiveReference(state, blendState_);
         if (blendFactor) std::copy_n(blendFactor_, 4, blendFactor);
         if (sampleMask) *sampleMask = sampleMask_;
@@ -207,28 +214,28 @@ class GlContext final : public Object<ID3D11DeviceContext> {
 
     void RSGetState(ID3D11RasterizerState** state) override { GiveReference(state, rasterizerState_); }
 
-    void RSGetViewports(UINT* count, D3D11_VIEWPORT* viewports) override {
+    void RSGetViewports(UINT* count, D3D11_VIEWPORT* viewports) override
+    {
         if (!count) return;
         if (!viewports) {
             *count = viewportCount_;
             return;
         }
-        for (UINT i = 0; i < *count; ++i)
-            viewports[i] = i < viewportCount_ ? viewport_ : D3D11_VIEWPORT{};
+        for (UINT i = 0; i < *count; ++i) viewports[i] = i < viewportCount_ ? viewport_ : D3D11_VIEWPORT{};
     }
 
-    void RSGetScissorRects(UINT* count, D3D11_RECT* rects) override {
+    void RSGetScissorRects(UINT* count, D3D11_RECT* rects) override
+    {
         if (!count) return;
         if (!rects) {
             *count = scissorCount_;
             return;
         }
-        for (UINT i = 0; i < *count; ++i)
-            rects[i] = i < scissorCount_ ? scissors_[i] : D3D11_RECT{};
+        for (UINT i = 0; i < *count; ++i) rects[i] = i < scissorCount_ ? scissors_[i] : D3D11_RECT{};
     }
 
-    void IAGetVertexBuffers(UINT startSlot, UINT count, ID3D11Buffer** buffers, UINT* strides,
-                            UINT* offsets) override {
+    void IAGetVertexBuffers(UINT startSlot, UINT count, ID3D11Buffer** buffers, UINT* strides, UINT* offsets) override
+    {
         // Slot 0 is the only one that can hold a buffer.
         for (UINT i = 0; i < count; ++i) {
             const bool first = startSlot + i == 0;
@@ -238,7 +245,8 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         }
     }
 
-    void IAGetIndexBuffer(ID3D11Buffer** buffer, DXGI_FORMAT* format, UINT* offset) override {
+    void IAGetIndexBuffer(ID3D11Buffer** buffer, DXGI_FORMAT* format, UINT* offset) override
+    {
         GiveReference(buffer, indexBuffer_);
         if (format) *format = indexFormat_;
         if (offset) *offset = indexOffset_;
@@ -246,41 +254,49 @@ class GlContext final : public Object<ID3D11DeviceContext> {
 
     void IAGetInputLayout(ID3D11InputLayout** layout) override { GiveReference(layout, layout_); }
 
-    void IAGetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY* topology) override {
+    void IAGetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY* topology) override
+    {
         if (topology) *topology = topology_;
     }
 
-    void VSGetShader(ID3D11VertexShader** shader, ID3D11ClassInstance**, UINT* count) override {
+    void VSGetShader(ID3D11VertexShader** shader, ID3D11ClassInstance**, UINT* count) override
+    {
         GiveReference(shader, vertexShader_);
         if (count) *count = 0;
     }
 
-    void PSGetShader(ID3D11PixelShader** shader, ID3D11ClassInstance**, UINT* count) override {
+    void PSGetShader(ID3D11PixelShader** shader, ID3D11ClassInstance**, UINT* count) override
+    {
         GiveReference(shader, pixelShader_);
         if (count) *count = 0;
     }
 
-    void VSGetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer** buffers) override {
+    void VSGetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer** buffers) override
+    {
         GetConstants(startSlot, count, buffers);
     }
-    void PSGetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer** buffers) override {
+    void PSGetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer** buffers) override
+    {
         GetConstants(startSlot, count, buffers);
     }
 
-    void PSGetShaderResources(UINT startSlot, UINT count, ID3D11ShaderResourceView** views) override {
+    void PSGetShaderResources(UINT startSlot, UINT count, ID3D11ShaderResourceView** views) override
+    {
         if (!views) return;
         for (UINT i = 0; i < count; ++i)
             GiveReference(&views[i], startSlot + i < kResourceSlots ? views_[startSlot + i] : nullptr);
     }
 
-    void PSGetSamplers(UINT startSlot, UINT count, ID3D11SamplerState** samplers) override {
+    void PSGetSamplers(UINT startSlot, UINT count, ID3D11SamplerState** samplers) override
+    {
         if (!samplers) return;
         for (UINT i = 0; i < count; ++i)
             GiveReference(&samplers[i], startSlot + i < kSamplerSlots ? samplers_[startSlot + i] : nullptr);
     }
 
     void IASetVertexBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers, const UINT* strides,
-                            const UINT* offsets) override {
+                            const UINT* offsets) override
+    {
         if (startSlot != 0 || count == 0 || !buffers) return;
         SetReference(vertexBuffer_, static_cast<GlBuffer*>(buffers[0]));
         stride_ = strides ? strides[0] : 0;
@@ -289,19 +305,22 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         vertexInputDirty_ = true;
     }
 
-    void IASetIndexBuffer(ID3D11Buffer* buffer, DXGI_FORMAT format, UINT offset) override {
+    void IASetIndexBuffer(ID3D11Buffer* buffer, DXGI_FORMAT format, UINT offset) override
+    {
         SetReference(indexBuffer_, static_cast<GlBuffer*>(buffer));
         indexFormat_ = buffer ? format : DXGI_FORMAT_UNKNOWN;
         indexType_ = format == DXGI_FORMAT_R16_UINT ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
         indexOffset_ = offset;
     }
 
-    void IASetInputLayout(ID3D11InputLayout* layout) override {
+    void IASetInputLayout(ID3D11InputLayout* layout) override
+    {
         SetReference(layout_, static_cast<GlInputLayout*>(layout));
         vertexInputDirty_ = true;
     }
 
-    void IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology) override {
+    void IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology) override
+    {
         topology_ = topology;
         switch (topology) {
         case D3D11_PRIMITIVE_TOPOLOGY_POINTLIST:
@@ -325,11 +344,13 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         }
     }
 
-    void VSSetShader(ID3D11VertexShader* shader, ID3D11ClassInstance* const*, UINT) override {
+    void VSSetShader(ID3D11VertexShader* shader, ID3D11ClassInstance* const*, UINT) override
+    {
         SetReference(vertexShader_, static_cast<GlVertexShader*>(shader));
         programDirty_ = true;
     }
-    void PSSetShader(ID3D11PixelShader* shader, ID3D11ClassInstance* const*, UINT) override {
+    void PSSetShader(ID3D11PixelShader* shader, ID3D11ClassInstance* const*, UINT) override
+    {
         SetReference(pixelShader_, static_cast<GlPixelShader*>(shader));
         programDirty_ = true;
     }
@@ -339,16 +360,19 @@ class GlContext final : public Object<ID3D11DeviceContext> {
     void DSSetShader(ID3D11DomainShader*, ID3D11ClassInstance* const*, UINT) override {}
     void CSSetShader(ID3D11ComputeShader*, ID3D11ClassInstance* const*, UINT) override {}
 
-    void VSSetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers) override {
+    void VSSetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers) override
+    {
         SetConstants(startSlot, count, buffers);
     }
     // One set of slots serves both stages, as GL binds uniform blocks per program.
-    void PSSetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers) override {
+    void PSSetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers) override
+    {
         SetConstants(startSlot, count, buffers);
     }
 
     HRESULT Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP type, UINT,
-                D3D11_MAPPED_SUBRESOURCE* mapped) override {
+                D3D11_MAPPED_SUBRESOURCE* mapped) override
+    {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::Map, &fault)) return fault;
         // Every ID3D11Resource this context meets was made by its device.
@@ -375,7 +399,8 @@ class GlContext final : public Object<ID3D11DeviceContext> {
     }
 
     void UpdateSubresource(ID3D11Resource* resource, UINT subresource, const D3D11_BOX* box, const void* data,
-                           UINT rowPitch, UINT) override {
+                           UINT rowPitch, UINT) override
+    {
         auto* texture = dynamic_cast<GlTexture*>(resource);
         if (!texture || subresource != 0 || !data || texture->desc().Usage != D3D11_USAGE_DEFAULT) return;
         const D3D11_TEXTURE2D_DESC& desc = texture->desc();
@@ -385,8 +410,8 @@ class GlContext final : public Object<ID3D11DeviceContext> {
             !TextureFormat(desc.Format, &internalFormat, &format, &type, &bytes))
             return;
         const D3D11_BOX region = box ? *box : D3D11_BOX{0, 0, 0, desc.Width, desc.Height, 1};
-        if (region.left >= region.right || region.top >= region.bottom || region.front != 0 ||
-            region.back != 1 || region.right > desc.Width || region.bottom > desc.Height)
+        if (region.left >= region.right || region.top >= region.bottom || region.front != 0 || region.back != 1 ||
+            region.right > desc.Width || region.bottom > desc.Height)
             return;
         const UINT rowBytes = (region.right - region.left) * bytes;
         const UINT pitch = rowPitch ? rowPitch : rowBytes;
@@ -394,12 +419,13 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         glActiveTexture(kUploadUnit);
         glBindTexture(GL_TEXTURE_2D, texture->name());
         UploadRows(static_cast<GLint>(region.left), static_cast<GLint>(region.top),
-                   static_cast<GLsizei>(region.right - region.left),
-                   static_cast<GLsizei>(region.bottom - region.top), format, type, bytes, data, pitch);
+                   static_cast<GLsizei>(region.right - region.left), static_cast<GLsizei>(region.bottom - region.top),
+                   format, type, bytes, data, pitch);
         glBindTexture(GL_TEXTURE_2D, 0);
     }
 
-    void Unmap(ID3D11Resource* resource, UINT) override {
+    void Unmap(ID3D11Resource* resource, UINT) override
+    {
         auto* buffer = static_cast<GlBuffer*>(resource);
         if (!buffer || !buffer->mapped) return;
         buffer->mapped = false;
@@ -408,14 +434,16 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         glUnmapBuffer(GL_COPY_WRITE_BUFFER);
     }
 
-    void Draw(UINT vertexCount, UINT startVertex) override {
+    void Draw(UINT vertexCount, UINT startVertex) override
+    {
         if (vertexCount == 0 || !Prepare()) return;
         const GLint first = static_cast<GLint>(startVertex) + vertexBase_;
         if (vertexBuffer_) vertexBuffer_->Used(vertexOffset_ + (startVertex + vertexCount) * stride_);
         glDrawArrays(mode_, first, static_cast<GLsizei>(vertexCount));
     }
 
-    void DrawIndexed(UINT indexCount, UINT startIndex, INT baseVertex) override {
+    void DrawIndexed(UINT indexCount, UINT startIndex, INT baseVertex) override
+    {
         if (indexCount == 0 || !indexBuffer_ || !Prepare()) return;
         if (boundIndexStorage_ != indexBuffer_->storage() || boundIndexName_ != indexBuffer_->name()) {
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_->name());
@@ -444,8 +472,9 @@ class GlContext final : public Object<ID3D11DeviceContext> {
                     }
                 }
                 const std::int64_t last = static_cast<std::int64_t>(highest) + baseVertex + 1;
-                extent = last <= 0 ? 0 : static_cast<UINT>(std::min<std::int64_t>(
-                                             vertexOffset_ + last * stride_, vertexBuffer_->desc().ByteWidth));
+                extent = last <= 0 ? 0
+                                   : static_cast<UINT>(std::min<std::int64_t>(vertexOffset_ + last * stride_,
+                                                                              vertexBuffer_->desc().ByteWidth));
             }
             vertexBuffer_->Used(extent);
         }
@@ -457,7 +486,8 @@ class GlContext final : public Object<ID3D11DeviceContext> {
             glDrawElementsBaseVertex(mode_, static_cast<GLsizei>(indexCount), indexType_, pointer, base);
     }
 
-    void ClearRenderTargetView(ID3D11RenderTargetView* view, const FLOAT color[4]) override {
+    void ClearRenderTargetView(ID3D11RenderTargetView* view, const FLOAT color[4]) override
+    {
         auto* target = static_cast<GlRenderTargetView*>(view);
         if (!target || !color || !core_->Use()) return;
         // A clear ignores the write mask and the scissor, as Direct3D's does.
@@ -470,7 +500,8 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         ApplyBlendState();
     }
 
-    void ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FLOAT depth, BYTE) override {
+    void ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FLOAT depth, BYTE) override
+    {
         auto* target = static_cast<GlDepthStencilView*>(view);
         if (!target || !(flags & D3D11_CLEAR_DEPTH) || !core_->Use()) return;
         glDepthMask(GL_TRUE);
@@ -484,7 +515,8 @@ class GlContext final : public Object<ID3D11DeviceContext> {
 
     // After foreign GL calls (which leave the framebuffer and viewport alone): everything else is
     // bound again before the next draw.
-    void Forget() {
+    void Forget()
+    {
         forgotten_ = true;
         programDirty_ = vertexInputDirty_ = true;
         boundIndexStorage_ = 0;
@@ -495,7 +527,8 @@ class GlContext final : public Object<ID3D11DeviceContext> {
   private:
     static constexpr GLenum kNoMode = 0xFFFFFFFFu;
 
-    void ApplyFixedState() {
+    void ApplyFixedState()
+    {
         if (!core_->Use()) return;
         glBindVertexArray(core_->vao);
         glDisable(GL_STENCIL_TEST);
@@ -507,26 +540,30 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         ApplyRasterizerState();
     }
 
-    void SetConstants(UINT startSlot, UINT count, ID3D11Buffer* const* buffers) {
+    void SetConstants(UINT startSlot, UINT count, ID3D11Buffer* const* buffers)
+    {
         for (UINT i = 0; i < count && startSlot + i < kConstantSlots; ++i) {
             SetReference(constants_[startSlot + i], buffers ? static_cast<GlBuffer*>(buffers[i]) : nullptr);
             constantsDirty_ |= 1u << (startSlot + i);
         }
     }
 
-    void GetConstants(UINT startSlot, UINT count, ID3D11Buffer** buffers) {
+    void GetConstants(UINT startSlot, UINT count, ID3D11Buffer** buffers)
+    {
         if (!buffers) return;
         for (UINT i = 0; i < count; ++i)
             GiveReference(&buffers[i], startSlot + i < kConstantSlots ? constants_[startSlot + i] : nullptr);
     }
 
-    GLint TargetHeight() const {
+    GLint TargetHeight() const
+    {
         if (renderTarget_) return static_cast<GLint>(renderTarget_->texture()->desc().Height);
         if (depthView_) return static_cast<GLint>(depthView_->texture()->desc().Height);
         return 0;
     }
 
-    void ApplyViewport() {
+    void ApplyViewport()
+    {
         // Direct3D counts rows from the top, GL from the bottom.
         const auto top = static_cast<GLint>(viewport_.TopLeftY);
         const auto h = static_cast<GLint>(viewport_.Height);
@@ -537,7 +574,8 @@ class GlContext final : public Object<ID3D11DeviceContext> {
 
     // The first rectangle clips while the rasterizer state enables it; with none bound nothing is
     // drawn, as Direct3D's rectangles start empty.
-    void ApplyScissor() {
+    void ApplyScissor()
+    {
         const bool enabled = rasterizerState_ && rasterizerState_->desc.ScissorEnable;
         if (enabled != core_->scissorTest) {
             if (enabled)
@@ -552,14 +590,16 @@ class GlContext final : public Object<ID3D11DeviceContext> {
                   std::max<GLsizei>(0, r.bottom - r.top));
     }
 
-    void ForgetTextureUnits() {
+    void ForgetTextureUnits()
+    {
         std::fill(std::begin(unitTexture_), std::end(unitTexture_), kUnknownBinding);
         std::fill(std::begin(unitSampler_), std::end(unitSampler_), kUnknownBinding);
         texturesDirty_ = true;
     }
 
     // Binds the views and samplers the pixel shader reads to their units.
-    void BindTextures() {
+    void BindTextures()
+    {
         for (const ShaderSampler& s : pixelShader_->translation.samplers) {
             if (s.texture >= kTextureUnits) continue;
             const GlShaderResourceView* view = views_[s.texture];
@@ -580,7 +620,8 @@ class GlContext final : public Object<ID3D11DeviceContext> {
     }
 
     // Direct3D's sampler for an empty slot: linear, clamped.
-    GLuint DefaultSampler() {
+    GLuint DefaultSampler()
+    {
         if (!defaultSampler_) {
             glGenSamplers(1, &defaultSampler_);
             glSamplerParameteri(defaultSampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -591,7 +632,8 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         return defaultSampler_;
     }
 
-    void ApplyDepthState() {
+    void ApplyDepthState()
+    {
         // Direct3D's default: depth test on, LESS, writes on.
         D3D11_DEPTH_STENCIL_DESC d{TRUE, D3D11_DEPTH_WRITE_MASK_ALL, D3D11_COMPARISON_LESS};
         if (depthState_) d = depthState_->desc;
@@ -603,15 +645,16 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         glDepthFunc(CompareFunction(d.DepthFunc));
     }
 
-    void ApplyBlendState() {
+    void ApplyBlendState()
+    {
         D3D11_RENDER_TARGET_BLEND_DESC b{
             FALSE,           D3D11_BLEND_ONE,  D3D11_BLEND_ZERO,   D3D11_BLEND_OP_ADD,
             D3D11_BLEND_ONE, D3D11_BLEND_ZERO, D3D11_BLEND_OP_ADD, D3D11_COLOR_WRITE_ENABLE_ALL};
         if (blendState_) b = blendState_->desc.RenderTarget[0];
         if (b.BlendEnable) {
             glEnable(GL_BLEND);
-            glBlendFuncSeparate(BlendFactor(b.SrcBlend), BlendFactor(b.DestBlend),
-                                BlendFactor(b.SrcBlendAlpha), BlendFactor(b.DestBlendAlpha));
+            glBlendFuncSeparate(BlendFactor(b.SrcBlend), BlendFactor(b.DestBlend), BlendFactor(b.SrcBlendAlpha),
+                                BlendFactor(b.DestBlendAlpha));
             glBlendEquationSeparate(BlendEquation(b.BlendOp), BlendEquation(b.BlendOpAlpha));
         } else {
             glDisable(GL_BLEND);
@@ -623,7 +666,8 @@ class GlContext final : public Object<ID3D11DeviceContext> {
                     m & 8 ? GL_TRUE : GL_FALSE);
     }
 
-    void ApplyRasterizerState() {
+    void ApplyRasterizerState()
+    {
         D3D11_RASTERIZER_DESC r{D3D11_FILL_SOLID, D3D11_CULL_BACK, FALSE, 0, 0.0f, 0.0f, TRUE};
         if (rasterizerState_) r = rasterizerState_->desc;
         if (r.CullMode == D3D11_CULL_NONE) {
@@ -647,7 +691,8 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         ApplyScissor();
     }
 
-    GLuint LinkProgram() {
+    GLuint LinkProgram()
+    {
         const std::pair<std::uint64_t, std::uint64_t> key{vertexShader_->serial(), pixelShader_->serial()};
         if (auto found = programs_.find(key); found != programs_.end()) return found->second;
         GLuint program = glCreateProgram();
@@ -663,8 +708,7 @@ class GlContext final : public Object<ID3D11DeviceContext> {
             glDeleteProgram(program);
             program = 0;
         } else {
-            for (const auto* blocks :
-                 {&vertexShader_->translation.blocks, &pixelShader_->translation.blocks}) {
+            for (const auto* blocks : {&vertexShader_->translation.blocks, &pixelShader_->translation.blocks}) {
                 for (const ShaderBlock& block : *blocks) {
                     const GLuint index = glGetUniformBlockIndex(program, block.name.c_str());
                     if (index != GL_INVALID_INDEX) glUniformBlockBinding(program, index, block.binding);
@@ -682,7 +726,8 @@ class GlContext final : public Object<ID3D11DeviceContext> {
     }
 
     // Binds what changed since the last draw; false when nothing can be drawn.
-    bool Prepare() {
+    bool Prepare()
+    {
         if (mode_ == kNoMode || !vertexShader_ || !pixelShader_ || !layout_ || !core_->Use()) return false;
         if (forgotten_) {
             ApplyFixedState();
@@ -704,8 +749,8 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         if (vertexBuffer_) {
             const std::uint64_t start = std::uint64_t{vertexBuffer_->offset()} + vertexOffset_;
             const bool reachable = !vertexInputDirty_ && attributeStorage_ == vertexBuffer_->storage() &&
-                                   attributeName_ == vertexBuffer_->name() && start >= attributeBase_ &&
-                                   stride_ > 0 && (start - attributeBase_) % stride_ == 0 &&
+                                   attributeName_ == vertexBuffer_->name() && start >= attributeBase_ && stride_ > 0 &&
+                                   (start - attributeBase_) % stride_ == 0 &&
                                    (start - attributeBase_) / stride_ < (1u << 30);
             if (reachable) {
                 vertexBase_ = static_cast<GLint>((start - attributeBase_) / stride_);
@@ -723,8 +768,7 @@ class GlContext final : public Object<ID3D11DeviceContext> {
                 for (const Attribute& a : layout_->attributes) {
                     if (a.location >= 32) continue;
                     glEnableVertexAttribArray(a.location);
-                    glVertexAttribPointer(a.location, a.components, a.type, a.normalized,
-                                          static_cast<GLsizei>(stride_),
+                    glVertexAttribPointer(a.location, a.components, a.type, a.normalized, static_cast<GLsizei>(stride_),
                                           reinterpret_cast<const void*>(attributeBase_ + a.offset));
                     enabled |= 1u << a.location;
                 }
@@ -747,8 +791,7 @@ class GlContext final : public Object<ID3D11DeviceContext> {
                 bound.name == buffer->name() && bound.offset == buffer->offset())
                 continue;
             if (buffer->ring())
-                glBindBufferRange(GL_UNIFORM_BUFFER, slot, buffer->name(), buffer->offset(),
-                                  buffer->desc().ByteWidth);
+                glBindBufferRange(GL_UNIFORM_BUFFER, slot, buffer->name(), buffer->offset(), buffer->desc().ByteWidth);
             else
                 glBindBufferBase(GL_UNIFORM_BUFFER, slot, buffer->name());
             bound = {buffer->storage(), buffer->name(), buffer->offset()};
@@ -813,7 +856,8 @@ class GlContext final : public Object<ID3D11DeviceContext> {
 
 } // namespace
 
-ID3D11DeviceContext* NewContext(Core core) {
+ID3D11DeviceContext* NewContext(Core core)
+{
     return new GlContext(std::move(core));
 }
 
@@ -821,6 +865,7 @@ ID3D11DeviceContext* NewContext(Core core) {
 
 using d3d11_gl::GlContext;
 
-void ForgetGlState(ID3D11DeviceContext* context) {
+void ForgetGlState(ID3D11DeviceContext* context)
+{
     if (auto* glContext = dynamic_cast<GlContext*>(context)) glContext->Forget();
 }

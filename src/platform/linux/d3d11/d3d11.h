@@ -437,27 +437,23 @@ struct ID3D11Device : IUnknown {
     // R8G8B8A8_UNORM (render target, shader resource), R8_UNORM (shader resource) and D32_FLOAT
     // (depth) textures, one mip level. Initial data is read with its SysMemPitch (0: rows packed);
     // it is required for IMMUTABLE ones and refused for depth.
-    virtual HRESULT CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc,
-                                    const D3D11_SUBRESOURCE_DATA* initialData, ID3D11Texture2D** texture) = 0;
+    virtual HRESULT CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
+                                    ID3D11Texture2D** texture) = 0;
     // A view of a whole texture made with D3D11_BIND_SHADER_RESOURCE (and not as a render target:
     // GL holds rendered rows bottom-up). desc may be null; otherwise its format is the texture's
     // (or UNKNOWN), its dimension TEXTURE2D and its mips 0..1.
-    virtual HRESULT CreateShaderResourceView(ID3D11Resource* resource,
-                                             const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
+    virtual HRESULT CreateShaderResourceView(ID3D11Resource* resource, const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
                                              ID3D11ShaderResourceView** view) = 0;
     // Point and linear filters (no anisotropy, no comparison), every address mode but MIRROR_ONCE.
     virtual HRESULT CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** state) = 0;
     // The immediate context, with a reference the caller releases. It lives as long as the device.
     virtual void GetImmediateContext(ID3D11DeviceContext** context) = 0;
-    virtual HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc,
-                                            ID3D11DepthStencilState** state) = 0;
-    virtual HRESULT CreateDepthStencilView(ID3D11Resource* resource,
-                                           const D3D11_DEPTH_STENCIL_VIEW_DESC* desc,
+    virtual HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc, ID3D11DepthStencilState** state) = 0;
+    virtual HRESULT CreateDepthStencilView(ID3D11Resource* resource, const D3D11_DEPTH_STENCIL_VIEW_DESC* desc,
                                            ID3D11DepthStencilView** view) = 0;
     virtual HRESULT CreateRenderTargetView(ID3D11Resource* resource, const void* desc,
                                            ID3D11RenderTargetView** view) = 0;
-    virtual HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc,
-                                          ID3D11RasterizerState** state) = 0;
+    virtual HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc, ID3D11RasterizerState** state) = 0;
     virtual HRESULT CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state) = 0;
     // bytecode: a blob of D3DCompileFromFile for the matching stage, else E_INVALIDARG; a shader
     // the GL driver refuses gives E_FAIL.
@@ -465,8 +461,8 @@ struct ID3D11Device : IUnknown {
                                        ID3D11VertexShader** shader) = 0;
     virtual HRESULT CreatePixelShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
                                       ID3D11PixelShader** shader) = 0;
-    virtual HRESULT CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT count,
-                                      const void* bytecode, SIZE_T length, ID3D11InputLayout** layout) = 0;
+    virtual HRESULT CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT count, const void* bytecode,
+                                      SIZE_T length, ID3D11InputLayout** layout) = 0;
 };
 
 struct ID3D11DeviceContext : IUnknown {
@@ -512,23 +508,18 @@ struct ID3D11DeviceContext : IUnknown {
     virtual void PSGetShaderResources(UINT startSlot, UINT count, ID3D11ShaderResourceView** views) = 0;
     virtual void PSGetSamplers(UINT startSlot, UINT count, ID3D11SamplerState** samplers) = 0;
     // Slot 0 only (the system has one vertex stream).
-    virtual void IASetVertexBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers,
-                                    const UINT* strides, const UINT* offsets) = 0;
+    virtual void IASetVertexBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers, const UINT* strides,
+                                    const UINT* offsets) = 0;
     // R32_UINT or R16_UINT.
     virtual void IASetIndexBuffer(ID3D11Buffer* buffer, DXGI_FORMAT format, UINT offset) = 0;
     virtual void IASetInputLayout(ID3D11InputLayout* layout) = 0;
     virtual void IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology) = 0;
-    virtual void VSSetShader(ID3D11VertexShader* shader, ID3D11ClassInstance* const* instances,
-                             UINT count) = 0;
-    virtual void PSSetShader(ID3D11PixelShader* shader, ID3D11ClassInstance* const* instances,
-                             UINT count) = 0;
-    virtual void GSSetShader(ID3D11GeometryShader* shader, ID3D11ClassInstance* const* instances,
-                             UINT count) = 0;
+    virtual void VSSetShader(ID3D11VertexShader* shader, ID3D11ClassInstance* const* instances, UINT count) = 0;
+    virtual void PSSetShader(ID3D11PixelShader* shader, ID3D11ClassInstance* const* instances, UINT count) = 0;
+    virtual void GSSetShader(ID3D11GeometryShader* shader, ID3D11ClassInstance* const* instances, UINT count) = 0;
     virtual void HSSetShader(ID3D11HullShader* shader, ID3D11ClassInstance* const* instances, UINT count) = 0;
-    virtual void DSSetShader(ID3D11DomainShader* shader, ID3D11ClassInstance* const* instances,
-                             UINT count) = 0;
-    virtual void CSSetShader(ID3D11ComputeShader* shader, ID3D11ClassInstance* const* instances,
-                             UINT count) = 0;
+    virtual void DSSetShader(ID3D11DomainShader* shader, ID3D11ClassInstance* const* instances, UINT count) = 0;
+    virtual void CSSetShader(ID3D11ComputeShader* shader, ID3D11ClassInstance* const* instances, UINT count) = 0;
     // Slots 0 to 13.
     virtual void VSSetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers) = 0;
     virtual void PSSetConstantBuffers(UINT startSlot, UINT count, ID3D11Buffer* const* buffers) = 0;
@@ -540,22 +531,20 @@ struct ID3D11DeviceContext : IUnknown {
     // Copies rows into a DEFAULT texture's subresource 0 (other resources: nothing). box: the region
     // (front 0, back 1), null for the whole texture; an empty or out-of-range box copies nothing,
     // as does a row pitch shorter than the box's row (0: rows packed).
-    virtual void UpdateSubresource(ID3D11Resource* resource, UINT subresource, const D3D11_BOX* box,
-                                   const void* data, UINT rowPitch, UINT depthPitch) = 0;
+    virtual void UpdateSubresource(ID3D11Resource* resource, UINT subresource, const D3D11_BOX* box, const void* data,
+                                   UINT rowPitch, UINT depthPitch) = 0;
     // Nothing is drawn while the shaders, the input layout or the topology are missing.
     virtual void Draw(UINT vertexCount, UINT startVertex) = 0;
     virtual void DrawIndexed(UINT indexCount, UINT startIndex, INT baseVertex) = 0;
     virtual void ClearRenderTargetView(ID3D11RenderTargetView* view, const FLOAT color[4]) = 0;
-    virtual void ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FLOAT depth,
-                                       BYTE stencil) = 0;
+    virtual void ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FLOAT depth, BYTE stencil) = 0;
 };
 
 struct IDXGIOutput : IUnknown {
     // With modes null: the count. Otherwise fills up to *count modes (DXGI_ERROR_MORE_DATA when
     // more exist). Modes of the display in the order the system lists them; RefreshRate is the
     // rate in Hz over 1, or 0/1 when the system does not know it.
-    virtual HRESULT GetDisplayModeList(DXGI_FORMAT format, UINT flags, UINT* count,
-                                       DXGI_MODE_DESC* modes) = 0;
+    virtual HRESULT GetDisplayModeList(DXGI_FORMAT format, UINT flags, UINT* count, DXGI_MODE_DESC* modes) = 0;
 };
 struct IDXGIAdapter : IUnknown {
     // Adapter 0 has output n for display n; DXGI_ERROR_NOT_FOUND past the last.
@@ -588,9 +577,9 @@ HRESULT CreateDXGIFactory(REFIID riid, void** factory);
 // context is created on desc->OutputWindow; DXGI_ERROR_UNSUPPORTED when OpenGL 3.3 core cannot be
 // had. featureLevel may be null.
 using HMODULE = void*;
-HRESULT D3D11CreateDeviceAndSwapChain(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMODULE software,
-                                      UINT flags, const D3D_FEATURE_LEVEL* featureLevels, UINT featureLevelCount,
-                                      UINT sdkVersion, const DXGI_SWAP_CHAIN_DESC* desc, IDXGISwapChain** swapChain,
+HRESULT D3D11CreateDeviceAndSwapChain(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMODULE software, UINT flags,
+                                      const D3D_FEATURE_LEVEL* featureLevels, UINT featureLevelCount, UINT sdkVersion,
+                                      const DXGI_SWAP_CHAIN_DESC* desc, IDXGISwapChain** swapChain,
                                       ID3D11Device** device, D3D_FEATURE_LEVEL* featureLevel,
                                       ID3D11DeviceContext** context);
 
@@ -598,13 +587,13 @@ HRESULT D3D11CreateDeviceAndSwapChain(IDXGIAdapter* adapter, D3D_DRIVER_TYPE dri
 // 0x80070002. Syntax error or missing entry point: E_FAIL, with the compiler's text in *errors
 // when asked for. Defines and include handlers are not offered (pass null).
 HRESULT D3DCompileFromFile(const wchar_t* fileName, const D3D_SHADER_MACRO* defines, void* include,
-                           const char* entryPoint, const char* target, UINT flags1, UINT flags2,
-                           ID3DBlob** code, ID3DBlob** errors);
+                           const char* entryPoint, const char* target, UINT flags1, UINT flags2, ID3DBlob** code,
+                           ID3DBlob** errors);
 // The same for source in memory; sourceName (may be null) names it in the compiler's messages.
 // No source or no size: E_INVALIDARG.
 HRESULT D3DCompile(const void* source, SIZE_T size, const char* sourceName, const D3D_SHADER_MACRO* defines,
-                   void* include, const char* entryPoint, const char* target, UINT flags1, UINT flags2,
-                   ID3DBlob** code, ID3DBlob** errors);
+                   void* include, const char* entryPoint, const char* target, UINT flags1, UINT flags2, ID3DBlob** code,
+                   ID3DBlob** errors);
 
 // Memory status as GlobalMemoryStatusEx gives it. dwLength must be 64, else the call fails with
 // ERROR_INVALID_PARAMETER as the last error.
@@ -667,8 +656,7 @@ bool GraphicsCallFromName(const std::string& name, GraphicsCall* call);
 bool ReadBackBuffer(IDXGISwapChain* swapChain, std::vector<std::uint8_t>* rgba, UINT* width, UINT* height);
 // The same pixels with the bottom row first, as the driver holds them: one copy, for callers that
 // order the rows themselves (the snapshot key). The frame waits only for this copy.
-bool CopyBackBufferBottomUp(IDXGISwapChain* swapChain, std::vector<std::uint8_t>* rgba, UINT* width,
-                            UINT* height);
+bool CopyBackBufferBottomUp(IDXGISwapChain* swapChain, std::vector<std::uint8_t>* rgba, UINT* width, UINT* height);
 
 // Code in src/platform that drives GL directly between this layer's draws (the benchmarks'
 // reference) calls this afterwards: the context then binds its whole state again before its next

@@ -36,14 +36,16 @@ struct DeviceCore {
 
     bool Alive() const { return gl != nullptr; }
     // Makes the context current; false once it is gone.
-    bool Use() const {
+    bool Use() const
+    {
         // At exit SDL may already be down, taking the context with it.
         if (!gl || !SDL_WasInit(SDL_INIT_VIDEO)) return false;
         if (SDL_GL_GetCurrentContext() != gl) SDL_GL_MakeCurrent(window, gl);
         return true;
     }
     void AddOwner() { ++owners; }
-    void DropOwner() {
+    void DropOwner()
+    {
         if (--owners > 0 || !gl) return;
         if (SDL_GL_GetCurrentContext() == gl) SDL_GL_MakeCurrent(window, nullptr);
         SDL_GL_DeleteContext(gl);
@@ -56,7 +58,8 @@ template <class Interface> class Object : public Interface {
   public:
     explicit Object(Core core) : core_(std::move(core)), serial_(core_->nextSerial++) {}
     ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
+    ULONG Release() override
+    {
         const ULONG left = --refs_;
         if (left == 0) delete this;
         return left;
@@ -72,7 +75,8 @@ template <class Interface> class Object : public Interface {
     ULONG refs_ = 1;
 };
 
-template <class T> void SetReference(T*& slot, T* value) {
+template <class T> void SetReference(T*& slot, T* value)
+{
     if (slot == value) return;
     if (value) value->AddRef();
     if (slot) slot->Release();
@@ -145,10 +149,12 @@ void UploadRows(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, 
 
 class GlTexture final : public Object<ID3D11Texture2D> {
   public:
-    GlTexture(Core core, const D3D11_TEXTURE2D_DESC& desc) : Object(std::move(core)), desc_(desc) {
+    GlTexture(Core core, const D3D11_TEXTURE2D_DESC& desc) : Object(std::move(core)), desc_(desc)
+    {
         glGenTextures(1, &name_);
     }
-    ~GlTexture() override {
+    ~GlTexture() override
+    {
         if (core_->Use()) glDeleteTextures(1, &name_);
     }
     void GetDesc(D3D11_TEXTURE2D_DESC* desc) override { *desc = desc_; }
@@ -163,8 +169,8 @@ class GlTexture final : public Object<ID3D11Texture2D> {
 // A view: the texture, and a framebuffer holding only it (for clearing).
 template <class Interface> class GlView final : public Object<Interface> {
   public:
-    GlView(Core core, GlTexture* texture, GLenum attachment)
-        : Object<Interface>(std::move(core)), texture_(texture) {
+    GlView(Core core, GlTexture* texture, GLenum attachment) : Object<Interface>(std::move(core)), texture_(texture)
+    {
         texture_->AddRef();
         glGenFramebuffers(1, &framebuffer_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
@@ -173,7 +179,8 @@ template <class Interface> class GlView final : public Object<Interface> {
         complete_ = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, this->core_->drawFramebuffer);
     }
-    ~GlView() override {
+    ~GlView() override
+    {
         if (this->core_->Use()) glDeleteFramebuffers(1, &framebuffer_);
         texture_->Release();
     }
@@ -190,7 +197,8 @@ using GlRenderTargetView = GlView<ID3D11RenderTargetView>;
 
 class GlShaderResourceView final : public Object<ID3D11ShaderResourceView> {
   public:
-    GlShaderResourceView(Core core, GlTexture* texture) : Object(std::move(core)), texture_(texture) {
+    GlShaderResourceView(Core core, GlTexture* texture) : Object(std::move(core)), texture_(texture)
+    {
         texture_->AddRef();
     }
     ~GlShaderResourceView() override { texture_->Release(); }
@@ -203,7 +211,8 @@ class GlShaderResourceView final : public Object<ID3D11ShaderResourceView> {
 class GlSamplerState final : public Object<ID3D11SamplerState> {
   public:
     GlSamplerState(Core core, const D3D11_SAMPLER_DESC& desc);
-    ~GlSamplerState() override {
+    ~GlSamplerState() override
+    {
         if (core_->Use()) glDeleteSamplers(1, &name_);
     }
     void GetDesc(D3D11_SAMPLER_DESC* desc) override { *desc = desc_; }
@@ -227,8 +236,11 @@ using GlRasterizerState = GlState<ID3D11RasterizerState, D3D11_RASTERIZER_DESC>;
 template <class Interface> class GlShader final : public Object<Interface> {
   public:
     GlShader(Core core, GLuint shader, ShaderTranslation translation)
-        : Object<Interface>(std::move(core)), shader(shader), translation(std::move(translation)) {}
-    ~GlShader() override {
+        : Object<Interface>(std::move(core)), shader(shader), translation(std::move(translation))
+    {
+    }
+    ~GlShader() override
+    {
         if (this->core_->Use()) glDeleteShader(shader);
     }
     const GLuint shader;
@@ -247,7 +259,9 @@ struct Attribute {
 class GlInputLayout final : public Object<ID3D11InputLayout> {
   public:
     GlInputLayout(Core core, std::vector<Attribute> attributes)
-        : Object(std::move(core)), attributes(std::move(attributes)) {}
+        : Object(std::move(core)), attributes(std::move(attributes))
+    {
+    }
     const std::vector<Attribute> attributes;
 };
 

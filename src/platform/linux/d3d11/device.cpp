@@ -8,7 +8,8 @@
 
 namespace d3d11_gl {
 
-bool TextureFormat(DXGI_FORMAT format, GLenum* internalFormat, GLenum* glFormat, GLenum* type, UINT* bytes) {
+bool TextureFormat(DXGI_FORMAT format, GLenum* internalFormat, GLenum* glFormat, GLenum* type, UINT* bytes)
+{
     switch (format) {
     case DXGI_FORMAT_R8G8B8A8_UNORM:
         *internalFormat = GL_RGBA8;
@@ -34,7 +35,8 @@ bool TextureFormat(DXGI_FORMAT format, GLenum* internalFormat, GLenum* glFormat,
 }
 
 void UploadRows(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, UINT bytes,
-                const void* data, UINT pitch) {
+                const void* data, UINT pitch)
+{
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (pitch % bytes == 0) {
         glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pitch / bytes));
@@ -48,8 +50,8 @@ void UploadRows(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, 
         glTexSubImage2D(GL_TEXTURE_2D, 0, x, y + r, width, 1, format, type, row);
 }
 
-GlSamplerState::GlSamplerState(Core core, const D3D11_SAMPLER_DESC& desc)
-    : Object(std::move(core)), desc_(desc) {
+GlSamplerState::GlSamplerState(Core core, const D3D11_SAMPLER_DESC& desc) : Object(std::move(core)), desc_(desc)
+{
     glGenSamplers(1, &name_);
     // Textures here have one mip level, which the mip filter cannot change.
     glSamplerParameteri(name_, GL_TEXTURE_MIN_FILTER, (desc.Filter & 0x10) ? GL_LINEAR : GL_NEAREST);
@@ -75,7 +77,8 @@ GlSamplerState::GlSamplerState(Core core, const D3D11_SAMPLER_DESC& desc)
     glSamplerParameterf(name_, GL_TEXTURE_MAX_LOD, desc.MaxLOD);
 }
 
-bool CheckGlOutOfMemory() {
+bool CheckGlOutOfMemory()
+{
     bool outOfMemory = false;
     for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
         if (error == GL_OUT_OF_MEMORY) outOfMemory = true;
@@ -84,15 +87,18 @@ bool CheckGlOutOfMemory() {
 
 namespace {
 
-bool ValidBlend(D3D11_BLEND b) {
+bool ValidBlend(D3D11_BLEND b)
+{
     return b >= D3D11_BLEND_ZERO && b <= D3D11_BLEND_INV_DEST_ALPHA;
 }
-bool ValidBlendOp(D3D11_BLEND_OP op) {
+bool ValidBlendOp(D3D11_BLEND_OP op)
+{
     return op >= D3D11_BLEND_OP_ADD && op <= D3D11_BLEND_OP_MAX;
 }
 
 // Components, GL type and size in bytes of a vertex format; false for formats not offered.
-bool VertexFormat(DXGI_FORMAT format, GLint* components, GLenum* type, GLboolean* normalized, UINT* size) {
+bool VertexFormat(DXGI_FORMAT format, GLint* components, GLenum* type, GLboolean* normalized, UINT* size)
+{
     switch (format) {
     case DXGI_FORMAT_R32G32B32A32_FLOAT:
         *components = 4;
@@ -121,7 +127,8 @@ bool VertexFormat(DXGI_FORMAT format, GLint* components, GLenum* type, GLboolean
     return true;
 }
 
-GLuint CompileGlShader(GLenum type, const std::string& source) {
+GLuint CompileGlShader(GLenum type, const std::string& source)
+{
     const GLuint shader = glCreateShader(type);
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
@@ -139,32 +146,34 @@ GLuint CompileGlShader(GLenum type, const std::string& source) {
 class GlDevice final : public Object<ID3D11Device> {
   public:
     explicit GlDevice(Core core) : Object(std::move(core)) { core_->AddOwner(); }
-    ~GlDevice() override {
+    ~GlDevice() override
+    {
         if (immediate_) immediate_->Release();
         core_->DropOwner();
     }
 
-    void Adopt(ID3D11DeviceContext* context) {
+    void Adopt(ID3D11DeviceContext* context)
+    {
         context->AddRef();
         if (immediate_) immediate_->Release();
         immediate_ = context;
     }
 
-    void GetImmediateContext(ID3D11DeviceContext** context) override {
+    void GetImmediateContext(ID3D11DeviceContext** context) override
+    {
         if (!context) return;
         if (immediate_) immediate_->AddRef();
         *context = immediate_;
     }
 
     HRESULT CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
-                         ID3D11Buffer** buffer) override {
+                         ID3D11Buffer** buffer) override
+    {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::CreateBuffer, &fault, desc ? desc->BindFlags : 0)) return fault;
         if (!desc || !buffer || desc->ByteWidth == 0) return E_INVALIDARG;
-        if (desc->Usage == D3D11_USAGE_DYNAMIC && !(desc->CPUAccessFlags & D3D11_CPU_ACCESS_WRITE))
-            return E_INVALIDARG;
-        if (desc->Usage == D3D11_USAGE_IMMUTABLE && !(initialData && initialData->pSysMem))
-            return E_INVALIDARG;
+        if (desc->Usage == D3D11_USAGE_DYNAMIC && !(desc->CPUAccessFlags & D3D11_CPU_ACCESS_WRITE)) return E_INVALIDARG;
+        if (desc->Usage == D3D11_USAGE_IMMUTABLE && !(initialData && initialData->pSysMem)) return E_INVALIDARG;
         if ((desc->BindFlags & D3D11_BIND_CONSTANT_BUFFER) && desc->ByteWidth % 16 != 0) return E_INVALIDARG;
         if (!core_->Use()) return DXGI_ERROR_INVALID_CALL;
         auto* object = new GlBuffer(core_, *desc);
@@ -188,13 +197,14 @@ class GlDevice final : public Object<ID3D11Device> {
     }
 
     HRESULT CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
-                            ID3D11Texture2D** texture) override {
+                            ID3D11Texture2D** texture) override
+    {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::CreateTexture2D, &fault)) return fault;
         GLenum internalFormat, format, type;
         UINT bytes = 0;
-        if (!desc || !texture || desc->Width == 0 || desc->Height == 0 || desc->ArraySize != 1 ||
-            desc->MipLevels > 1 || desc->SampleDesc.Count != 1 ||
+        if (!desc || !texture || desc->Width == 0 || desc->Height == 0 || desc->ArraySize != 1 || desc->MipLevels > 1 ||
+            desc->SampleDesc.Count != 1 ||
             (desc->Usage != D3D11_USAGE_DEFAULT && desc->Usage != D3D11_USAGE_IMMUTABLE) ||
             !TextureFormat(desc->Format, &internalFormat, &format, &type, &bytes))
             return E_INVALIDARG;
@@ -204,22 +214,20 @@ class GlDevice final : public Object<ID3D11Device> {
                   : (desc->BindFlags & D3D11_BIND_DEPTH_STENCIL) != 0)
             return E_INVALIDARG;
         if (desc->Usage == D3D11_USAGE_IMMUTABLE && !initialData) return E_INVALIDARG;
-        const UINT pitch =
-            initialData && initialData->SysMemPitch ? initialData->SysMemPitch : desc->Width * bytes;
+        const UINT pitch = initialData && initialData->SysMemPitch ? initialData->SysMemPitch : desc->Width * bytes;
         if (initialData && pitch < desc->Width * bytes) return E_INVALIDARG;
         if (!core_->Use()) return DXGI_ERROR_INVALID_CALL;
         GLint maxSize = 0;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-        if (desc->Width > static_cast<UINT>(maxSize) || desc->Height > static_cast<UINT>(maxSize))
-            return E_INVALIDARG;
+        if (desc->Width > static_cast<UINT>(maxSize) || desc->Height > static_cast<UINT>(maxSize)) return E_INVALIDARG;
         auto* object = new GlTexture(core_, *desc);
         glActiveTexture(kUploadUnit);
         glBindTexture(GL_TEXTURE_2D, object->name());
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), static_cast<GLsizei>(desc->Width),
                      static_cast<GLsizei>(desc->Height), 0, format, type, nullptr);
         if (initialData)
-            UploadRows(0, 0, static_cast<GLsizei>(desc->Width), static_cast<GLsizei>(desc->Height), format,
-                       type, bytes, initialData->pSysMem, pitch);
+            UploadRows(0, 0, static_cast<GLsizei>(desc->Width), static_cast<GLsizei>(desc->Height), format, type, bytes,
+                       initialData->pSysMem, pitch);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glBindTexture(GL_TEXTURE_2D, 0);
         if (CheckGlOutOfMemory()) {
@@ -231,7 +239,8 @@ class GlDevice final : public Object<ID3D11Device> {
     }
 
     HRESULT CreateShaderResourceView(ID3D11Resource* resource, const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
-                                     ID3D11ShaderResourceView** view) override {
+                                     ID3D11ShaderResourceView** view) override
+    {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::CreateShaderResourceView, &fault)) return fault;
         auto* texture = dynamic_cast<GlTexture*>(resource);
@@ -239,16 +248,16 @@ class GlDevice final : public Object<ID3D11Device> {
         if (!texture || !view || !(texture->desc().BindFlags & D3D11_BIND_SHADER_RESOURCE) ||
             (texture->desc().BindFlags & D3D11_BIND_RENDER_TARGET))
             return E_INVALIDARG;
-        if (desc &&
-            ((desc->Format != DXGI_FORMAT_UNKNOWN && desc->Format != texture->desc().Format) ||
-             desc->ViewDimension != D3D11_SRV_DIMENSION_TEXTURE2D || desc->Texture2D.MostDetailedMip != 0 ||
-             (desc->Texture2D.MipLevels != 1 && desc->Texture2D.MipLevels != 0xFFFFFFFFu)))
+        if (desc && ((desc->Format != DXGI_FORMAT_UNKNOWN && desc->Format != texture->desc().Format) ||
+                     desc->ViewDimension != D3D11_SRV_DIMENSION_TEXTURE2D || desc->Texture2D.MostDetailedMip != 0 ||
+                     (desc->Texture2D.MipLevels != 1 && desc->Texture2D.MipLevels != 0xFFFFFFFFu)))
             return E_INVALIDARG;
         *view = new GlShaderResourceView(core_, texture);
         return S_OK;
     }
 
-    HRESULT CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** state) override {
+    HRESULT CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** state) override
+    {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::CreateSamplerState, &fault)) return fault;
         auto validAddress = [](D3D11_TEXTURE_ADDRESS_MODE mode) {
@@ -265,12 +274,12 @@ class GlDevice final : public Object<ID3D11Device> {
         return S_OK;
     }
 
-    HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc,
-                                    ID3D11DepthStencilState** state) override {
+    HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc, ID3D11DepthStencilState** state) override
+    {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::CreateDepthStencilState, &fault)) return fault;
-        if (!desc || !state || desc->DepthFunc < D3D11_COMPARISON_NEVER ||
-            desc->DepthFunc > D3D11_COMPARISON_ALWAYS || desc->DepthWriteMask > D3D11_DEPTH_WRITE_MASK_ALL)
+        if (!desc || !state || desc->DepthFunc < D3D11_COMPARISON_NEVER || desc->DepthFunc > D3D11_COMPARISON_ALWAYS ||
+            desc->DepthWriteMask > D3D11_DEPTH_WRITE_MASK_ALL)
             return E_INVALIDARG;
         if (desc->StencilEnable) return E_NOTIMPL; // no stencil buffer is offered
         *state = new GlDepthStencilState(core_, *desc);
@@ -278,15 +287,16 @@ class GlDevice final : public Object<ID3D11Device> {
     }
 
     HRESULT CreateDepthStencilView(ID3D11Resource* resource, const D3D11_DEPTH_STENCIL_VIEW_DESC* desc,
-                                   ID3D11DepthStencilView** view) override {
+                                   ID3D11DepthStencilView** view) override
+    {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::CreateDepthStencilView, &fault)) return fault;
         auto* texture = dynamic_cast<GlTexture*>(resource);
         if (!texture || !view || texture->desc().Format != DXGI_FORMAT_D32_FLOAT ||
             !(texture->desc().BindFlags & D3D11_BIND_DEPTH_STENCIL))
             return E_INVALIDARG;
-        if (desc && (desc->Format != DXGI_FORMAT_D32_FLOAT ||
-                     desc->ViewDimension != D3D11_DSV_DIMENSION_TEXTURE2D || desc->Texture2D.MipSlice != 0))
+        if (desc && (desc->Format != DXGI_FORMAT_D32_FLOAT || desc->ViewDimension != D3D11_DSV_DIMENSION_TEXTURE2D ||
+                     desc->Texture2D.MipSlice != 0))
             return E_INVALIDARG;
         if (!core_->Use()) return DXGI_ERROR_INVALID_CALL;
         auto* object = new GlDepthStencilView(core_, texture, GL_DEPTH_ATTACHMENT);
@@ -298,8 +308,8 @@ class GlDevice final : public Object<ID3D11Device> {
         return S_OK;
     }
 
-    HRESULT CreateRenderTargetView(ID3D11Resource* resource, const void* desc,
-                                   ID3D11RenderTargetView** view) override {
+    HRESULT CreateRenderTargetView(ID3D11Resource* resource, const void* desc, ID3D11RenderTargetView** view) override
+    {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::CreateRenderTargetView, &fault)) return fault;
         auto* texture = dynamic_cast<GlTexture*>(resource);
@@ -316,18 +326,19 @@ class GlDevice final : public Object<ID3D11Device> {
         return S_OK;
     }
 
-    HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc, ID3D11RasterizerState** state) override {
+    HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc, ID3D11RasterizerState** state) override
+    {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::CreateRasterizerState, &fault)) return fault;
-        if (!desc || !state ||
-            (desc->FillMode != D3D11_FILL_SOLID && desc->FillMode != D3D11_FILL_WIREFRAME) ||
+        if (!desc || !state || (desc->FillMode != D3D11_FILL_SOLID && desc->FillMode != D3D11_FILL_WIREFRAME) ||
             desc->CullMode < D3D11_CULL_NONE || desc->CullMode > D3D11_CULL_BACK)
             return E_INVALIDARG;
         *state = new GlRasterizerState(core_, *desc);
         return S_OK;
     }
 
-    HRESULT CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state) override {
+    HRESULT CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state) override
+    {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::CreateBlendState, &fault)) return fault;
         if (!desc || !state) return E_INVALIDARG;
@@ -341,7 +352,8 @@ class GlDevice final : public Object<ID3D11Device> {
     }
 
     HRESULT CreateVertexShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
-                               ID3D11VertexShader** shader) override {
+                               ID3D11VertexShader** shader) override
+    {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::CreateVertexShader, &fault)) return fault;
         if (!shader || linkage) return E_INVALIDARG;
@@ -349,15 +361,17 @@ class GlDevice final : public Object<ID3D11Device> {
     }
 
     HRESULT CreatePixelShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
-                              ID3D11PixelShader** shader) override {
+                              ID3D11PixelShader** shader) override
+    {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::CreatePixelShader, &fault)) return fault;
         if (!shader || linkage) return E_INVALIDARG;
         return CreateShader<GlPixelShader>(bytecode, length, kPixelStage, GL_FRAGMENT_SHADER, shader);
     }
 
-    HRESULT CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT count, const void* bytecode,
-                              SIZE_T length, ID3D11InputLayout** layout) override {
+    HRESULT CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT count, const void* bytecode, SIZE_T length,
+                              ID3D11InputLayout** layout) override
+    {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::CreateInputLayout, &fault)) return fault;
         if (!elements || count == 0 || !layout) return E_INVALIDARG;
@@ -382,8 +396,7 @@ class GlDevice final : public Object<ID3D11Device> {
             if (!e.SemanticName || e.InputSlot != 0 || e.InputSlotClass != D3D11_INPUT_PER_VERTEX_DATA ||
                 !VertexFormat(e.Format, &components, &type, &normalized, &size))
                 return E_INVALIDARG;
-            const UINT offset =
-                e.AlignedByteOffset == D3D11_APPEND_ALIGNED_ELEMENT ? next : e.AlignedByteOffset;
+            const UINT offset = e.AlignedByteOffset == D3D11_APPEND_ALIGNED_ELEMENT ? next : e.AlignedByteOffset;
             next = offset + size;
             std::string semantic = NormalizeSemantic(e.SemanticName);
             if (e.SemanticIndex != 0)
@@ -397,8 +410,7 @@ class GlDevice final : public Object<ID3D11Device> {
             for (const Element& e : described)
                 if (e.semantic == input.semantic) match = &e;
             if (!match) return E_INVALIDARG;
-            attributes.push_back(
-                {input.location, match->components, match->type, match->normalized, match->offset});
+            attributes.push_back({input.location, match->components, match->type, match->normalized, match->offset});
         }
         *layout = new GlInputLayout(core_, std::move(attributes));
         return S_OK;
@@ -408,11 +420,10 @@ class GlDevice final : public Object<ID3D11Device> {
     ID3D11DeviceContext* immediate_ = nullptr;
 
     template <class Shader, class Interface>
-    HRESULT CreateShader(const void* bytecode, SIZE_T length, ShaderStage stage, GLenum type,
-                         Interface** out) {
+    HRESULT CreateShader(const void* bytecode, SIZE_T length, ShaderStage stage, GLenum type, Interface** out)
+    {
         ShaderTranslation translation;
-        if (HRESULT hr = TranslateShader(bytecode, length, stage, !core_->clipControl, &translation);
-            FAILED(hr))
+        if (HRESULT hr = TranslateShader(bytecode, length, stage, !core_->clipControl, &translation); FAILED(hr))
             return hr;
         if (!core_->Use()) return DXGI_ERROR_INVALID_CALL;
         const GLuint shader = CompileGlShader(type, translation.glsl);
@@ -424,11 +435,13 @@ class GlDevice final : public Object<ID3D11Device> {
 
 } // namespace
 
-ID3D11Device* NewDevice(Core core) {
+ID3D11Device* NewDevice(Core core)
+{
     return new GlDevice(std::move(core));
 }
 
-void AdoptImmediateContext(ID3D11Device* device, ID3D11DeviceContext* context) {
+void AdoptImmediateContext(ID3D11Device* device, ID3D11DeviceContext* context)
+{
     static_cast<GlDevice*>(device)->Adopt(context);
 }
 

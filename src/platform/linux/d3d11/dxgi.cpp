@@ -20,7 +20,8 @@ namespace {
 template <class Interface> class Counted : public Interface {
   public:
     ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
+    ULONG Release() override
+    {
         const ULONG left = --refs_;
         if (left == 0) delete this;
         return left;
@@ -34,10 +35,11 @@ class Output final : public Counted<IDXGIOutput> {
   public:
     explicit Output(int display) : display_(display) {}
 
-    HRESULT GetDisplayModeList(DXGI_FORMAT format, UINT, UINT* count, DXGI_MODE_DESC* modes) override {
+    HRESULT GetDisplayModeList(DXGI_FORMAT format, UINT, UINT* count, DXGI_MODE_DESC* modes) override
+    {
         HRESULT fault;
-        if (TakeGraphicsFault(
-                modes ? GraphicsCall::GetDisplayModeListFill : GraphicsCall::GetDisplayModeListCount, &fault))
+        if (TakeGraphicsFault(modes ? GraphicsCall::GetDisplayModeListFill : GraphicsCall::GetDisplayModeListCount,
+                              &fault))
             return fault;
         if (!count) return DXGI_ERROR_INVALID_CALL;
         std::vector<DXGI_MODE_DESC> list;
@@ -71,7 +73,8 @@ class Adapter final : public Counted<IDXGIAdapter> {
   public:
     explicit Adapter(const DXGI_ADAPTER_DESC& desc) : desc_(desc) {}
 
-    HRESULT EnumOutputs(UINT index, IDXGIOutput** output) override {
+    HRESULT EnumOutputs(UINT index, IDXGIOutput** output) override
+    {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::EnumOutputs, &fault)) return fault;
         if (!output) return DXGI_ERROR_INVALID_CALL;
@@ -80,7 +83,8 @@ class Adapter final : public Counted<IDXGIAdapter> {
         return S_OK;
     }
 
-    HRESULT GetDesc(DXGI_ADAPTER_DESC* desc) override {
+    HRESULT GetDesc(DXGI_ADAPTER_DESC* desc) override
+    {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::AdapterGetDesc, &fault)) return fault;
         if (!desc) return E_INVALIDARG;
@@ -93,7 +97,8 @@ class Adapter final : public Counted<IDXGIAdapter> {
 };
 
 // Dedicated video memory in bytes as the driver tells it, else 0.
-SIZE_T VideoMemory() {
+SIZE_T VideoMemory()
+{
     GLint kilobytes = 0;
     if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info")) {
         glGetIntegerv(GL_GPU_MEMORY_INFO_DEDICATED_VIDMEM_NVX, &kilobytes);
@@ -118,7 +123,8 @@ SIZE_T VideoMemory() {
 
 // Asks a GL context for the renderer's name and memory: the current one, else a short-lived one
 // on a hidden window. False when no OpenGL 3.3 core context can be had.
-bool DescribeRenderer(DXGI_ADAPTER_DESC* desc) {
+bool DescribeRenderer(DXGI_ADAPTER_DESC* desc)
+{
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     if (!SDL_GL_GetCurrentContext()) {
@@ -139,8 +145,7 @@ bool DescribeRenderer(DXGI_ADAPTER_DESC* desc) {
     std::string name = renderer ? renderer : "";
     // Description holds 127 units and the terminator; the renderer string is ASCII in practice.
     std::size_t i = 0;
-    for (; i < name.size() && i < 127; ++i)
-        desc->Description[i] = static_cast<unsigned char>(name[i]);
+    for (; i < name.size() && i < 127; ++i) desc->Description[i] = static_cast<unsigned char>(name[i]);
     desc->Description[i] = 0;
     desc->DedicatedVideoMemory = VideoMemory();
     if (context) {
@@ -153,7 +158,8 @@ bool DescribeRenderer(DXGI_ADAPTER_DESC* desc) {
 
 class Factory final : public Counted<IDXGIFactory> {
   public:
-    HRESULT EnumAdapters(UINT index, IDXGIAdapter** adapter) override {
+    HRESULT EnumAdapters(UINT index, IDXGIAdapter** adapter) override
+    {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::EnumAdapters, &fault)) return fault;
         if (!adapter) return DXGI_ERROR_INVALID_CALL;
@@ -166,7 +172,8 @@ class Factory final : public Counted<IDXGIFactory> {
 
 } // namespace
 
-HRESULT CreateDXGIFactory(REFIID riid, void** factory) {
+HRESULT CreateDXGIFactory(REFIID riid, void** factory)
+{
     HRESULT fault;
     if (TakeGraphicsFault(GraphicsCall::CreateDXGIFactory, &fault)) return fault;
     if (!factory) return E_POINTER;
@@ -176,7 +183,8 @@ HRESULT CreateDXGIFactory(REFIID riid, void** factory) {
     return S_OK;
 }
 
-BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status) {
+BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status)
+{
     HRESULT fault;
     if (TakeGraphicsFault(GraphicsCall::GlobalMemoryStatusEx, &fault)) {
         SetLastError(static_cast<DWORD>(fault) & 0xFFFFu);
@@ -199,8 +207,7 @@ BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status) {
     status->ullTotalVirtual = UINT64{1} << 47; // the user half of the x86-64 address space
     status->ullAvailVirtual = status->ullTotalVirtual;
     status->ullAvailExtendedVirtual = 0;
-    status->dwMemoryLoad = status->ullTotalPhys
-                               ? static_cast<DWORD>(100 - status->ullAvailPhys * 100 / status->ullTotalPhys)
-                               : 0;
+    status->dwMemoryLoad =
+        status->ullTotalPhys ? static_cast<DWORD>(100 - status->ullAvailPhys * 100 / status->ullTotalPhys) : 0;
     return TRUE;
 }

@@ -45,7 +45,8 @@ constexpr const char* kCallNames[] = {"CreateDXGIFactory",
                                       "D3DCompile"};
 static_assert(std::size(kCallNames) == static_cast<std::size_t>(GraphicsCall::Count));
 
-void ReadFaultFromEnvironment() {
+void ReadFaultFromEnvironment()
+{
     static std::once_flag once;
     std::call_once(once, [] {
         const char* text = std::getenv("KORVEL_GRAPHICS_FAULT");
@@ -72,22 +73,26 @@ void ReadFaultFromEnvironment() {
 
 } // namespace
 
-void FailGraphicsCall(GraphicsCall call, HRESULT code, unsigned skip, UINT filter) {
+void FailGraphicsCall(GraphicsCall call, HRESULT code, unsigned skip, UINT filter)
+{
     ReadFaultFromEnvironment();
     faults[static_cast<std::size_t>(call)] = {true, skip, code, filter};
 }
 
-void ClearGraphicsFaults() {
+void ClearGraphicsFaults()
+{
     ReadFaultFromEnvironment();
     faults.fill({});
 }
 
-const char* GraphicsCallName(GraphicsCall call) {
+const char* GraphicsCallName(GraphicsCall call)
+{
     const auto index = static_cast<std::size_t>(call);
     return index < std::size(kCallNames) ? kCallNames[index] : "";
 }
 
-bool GraphicsCallFromName(const std::string& name, GraphicsCall* call) {
+bool GraphicsCallFromName(const std::string& name, GraphicsCall* call)
+{
     for (std::size_t i = 0; i < std::size(kCallNames); ++i) {
         if (name == kCallNames[i]) {
             *call = static_cast<GraphicsCall>(i);
@@ -97,7 +102,8 @@ bool GraphicsCallFromName(const std::string& name, GraphicsCall* call) {
     return false;
 }
 
-bool TakeGraphicsFault(GraphicsCall call, HRESULT* code, UINT kind) {
+bool TakeGraphicsFault(GraphicsCall call, HRESULT* code, UINT kind)
+{
     ReadFaultFromEnvironment();
     Fault& fault = faults[static_cast<std::size_t>(call)];
     if (!fault.armed || (fault.filter != 0 && fault.filter != kind)) return false;
@@ -110,6 +116,7 @@ bool TakeGraphicsFault(GraphicsCall call, HRESULT* code, UINT kind) {
     return true;
 }
 
-std::string NarrowText(const wchar_t* text) {
+std::string NarrowText(const wchar_t* text)
+{
     return WideToUtf8(text ? text : L"");
 }

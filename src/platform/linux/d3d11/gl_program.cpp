@@ -8,7 +8,8 @@ namespace {
 // The shader or program when its status holds; otherwise the driver's log goes to stderr and the
 // object is deleted, 0. The shader and program calls share these signatures.
 GLuint Checked(GLuint object, GLenum status, PFNGLGETSHADERIVPROC getStatus, PFNGLGETSHADERINFOLOGPROC getLog,
-               PFNGLDELETESHADERPROC destroy, const char* who, const char* failure) {
+               PFNGLDELETESHADERPROC destroy, const char* who, const char* failure)
+{
     GLint ok = GL_FALSE;
     getStatus(object, status, &ok);
     if (ok) return object;
@@ -19,7 +20,8 @@ GLuint Checked(GLuint object, GLenum status, PFNGLGETSHADERIVPROC getStatus, PFN
     return 0;
 }
 
-GLuint CompileStage(GLenum stage, const char* source, const char* who) {
+GLuint CompileStage(GLenum stage, const char* source, const char* who)
+{
     const GLuint shader = glCreateShader(stage);
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
@@ -29,7 +31,8 @@ GLuint CompileStage(GLenum stage, const char* source, const char* who) {
 
 } // namespace
 
-GLuint BuildGlProgram(const char* vertexSource, const char* fragmentSource, const char* who) {
+GLuint BuildGlProgram(const char* vertexSource, const char* fragmentSource, const char* who)
+{
     const GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexSource, who);
     const GLuint fs = vs ? CompileStage(GL_FRAGMENT_SHADER, fragmentSource, who) : 0;
     if (!fs) {

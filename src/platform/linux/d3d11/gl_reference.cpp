@@ -33,7 +33,8 @@ struct Reference {
     SDL_GLContext owner = nullptr;
 };
 
-bool Build(Reference& r) {
+bool Build(Reference& r)
+{
     if (r.owner == SDL_GL_GetCurrentContext() && r.program) return true;
     r = Reference{};
     r.owner = SDL_GL_GetCurrentContext();
@@ -60,7 +61,8 @@ bool Build(Reference& r) {
 
 } // namespace
 
-double TimeRawGlDraws(ID3D11DeviceContext* context, const RawDrawData& data, int count) {
+double TimeRawGlDraws(ID3D11DeviceContext* context, const RawDrawData& data, int count)
+{
     static Reference reference;
     if (!SDL_GL_GetCurrentContext() || !Build(reference)) return -1.0;
     glUseProgram(reference.program);
@@ -81,6 +83,7 @@ double TimeRawGlDraws(ID3D11DeviceContext* context, const RawDrawData& data, int
     return seconds;
 }
 
-void FinishGpuWork(ID3D11DeviceContext*) {
+void FinishGpuWork(ID3D11DeviceContext*)
+{
     if (SDL_GL_GetCurrentContext()) glFinish();
 }

@@ -14,21 +14,23 @@ namespace {
 class GlSwapChain final : public Object<IDXGISwapChain> {
   public:
     GlSwapChain(Core core, const DXGI_SWAP_CHAIN_DESC& desc, HWND window, GlTexture* backBuffer)
-        : Object(std::move(core)), desc_(desc), window_(window), backBuffer_(backBuffer) {
+        : Object(std::move(core)), desc_(desc), window_(window), backBuffer_(backBuffer)
+    {
         core_->AddOwner();
         glGenFramebuffers(1, &readFramebuffer_);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backBuffer_->name(),
-                               0);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backBuffer_->name(), 0);
         glReadBuffer(GL_COLOR_ATTACHMENT0);
     }
-    ~GlSwapChain() override {
+    ~GlSwapChain() override
+    {
         if (core_->Use()) glDeleteFramebuffers(1, &readFramebuffer_);
         backBuffer_->Release();
         core_->DropOwner();
     }
 
-    HRESULT GetBuffer(UINT index, REFIID riid, void** buffer) override {
+    HRESULT GetBuffer(UINT index, REFIID riid, void** buffer) override
+    {
         HRESULT fault;
         if (TakeGraphicsFault(GraphicsCall::GetBuffer, &fault)) return fault;
         if (index != 0 || !buffer) return DXGI_ERROR_INVALID_CALL;
@@ -38,7 +40,8 @@ class GlSwapChain final : public Object<IDXGISwapChain> {
         return S_OK;
     }
 
-    HRESULT Present(UINT syncInterval, UINT) override {
+    HRESULT Present(UINT syncInterval, UINT) override
+    {
         if (!core_->Use()) return DXGI_ERROR_INVALID_CALL;
         if (static_cast<int>(syncInterval) != swapInterval_) {
             swapInterval_ = static_cast<int>(syncInterval);
@@ -46,8 +49,7 @@ class GlSwapChain final : public Object<IDXGISwapChain> {
         }
         int width = 0, height = 0;
         SDL_GL_GetDrawableSize(core_->window, &width, &height);
-        const auto w = static_cast<GLint>(desc_.BufferDesc.Width),
-                   h = static_cast<GLint>(desc_.BufferDesc.Height);
+        const auto w = static_cast<GLint>(desc_.BufferDesc.Width), h = static_cast<GLint>(desc_.BufferDesc.Height);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         // The blit obeys the colour write mask; the context knows whether its own mask needs lifting.
@@ -66,7 +68,8 @@ class GlSwapChain final : public Object<IDXGISwapChain> {
         return S_OK;
     }
 
-    HRESULT SetFullscreenState(BOOL fullscreen, IDXGIOutput*) override {
+    HRESULT SetFullscreenState(BOOL fullscreen, IDXGIOutput*) override
+    {
         if (!core_->Alive()) return DXGI_ERROR_INVALID_CALL;
         if (static_cast<bool>(fullscreen) == fullscreen_) return S_OK;
         if (!SetWindowFullscreen(window_, fullscreen != FALSE)) return DXGI_ERROR_NOT_CURRENTLY_AVAILABLE;
@@ -74,32 +77,31 @@ class GlSwapChain final : public Object<IDXGISwapChain> {
         return S_OK;
     }
 
-    bool Read(std::vector<std::uint8_t>* rgba, UINT* width, UINT* height) {
+    bool Read(std::vector<std::uint8_t>* rgba, UINT* width, UINT* height)
+    {
         if (!core_->Use()) return false;
         const UINT w = desc_.BufferDesc.Width, h = desc_.BufferDesc.Height;
         std::vector<std::uint8_t> rows(static_cast<std::size_t>(w) * h * 4);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, GL_UNSIGNED_BYTE,
-                     rows.data());
+        glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
         rgba->resize(rows.size());
         const std::size_t pitch = static_cast<std::size_t>(w) * 4;
-        for (UINT y = 0; y < h; ++y)
-            std::memcpy(rgba->data() + y * pitch, rows.data() + (h - 1 - y) * pitch, pitch);
+        for (UINT y = 0; y < h; ++y) std::memcpy(rgba->data() + y * pitch, rows.data() + (h - 1 - y) * pitch, pitch);
         *width = w;
         *height = h;
         return true;
     }
 
     // The rows as GL keeps them (bottom first), straight into the caller's memory: no second copy.
-    bool ReadBottomUp(std::vector<std::uint8_t>* rgba, UINT* width, UINT* height) {
+    bool ReadBottomUp(std::vector<std::uint8_t>* rgba, UINT* width, UINT* height)
+    {
         if (!core_->Use()) return false;
         const UINT w = desc_.BufferDesc.Width, h = desc_.BufferDesc.Height;
         rgba->resize(static_cast<std::size_t>(w) * h * 4);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, GL_UNSIGNED_BYTE,
-                     rgba->data());
+        glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
         *width = w;
         *height = h;
         return true;
@@ -120,20 +122,20 @@ class GlSwapChain final : public Object<IDXGISwapChain> {
 
 using namespace d3d11_gl;
 
-HRESULT D3D11CreateDeviceAndSwapChain(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMODULE software,
-                                      UINT, const D3D_FEATURE_LEVEL* featureLevels, UINT featureLevelCount,
-                                      UINT sdkVersion, const DXGI_SWAP_CHAIN_DESC* desc,
-                                      IDXGISwapChain** swapChain, ID3D11Device** device,
-                                      D3D_FEATURE_LEVEL* featureLevel, ID3D11DeviceContext** context) {
+HRESULT D3D11CreateDeviceAndSwapChain(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMODULE software, UINT,
+                                      const D3D_FEATURE_LEVEL* featureLevels, UINT featureLevelCount, UINT sdkVersion,
+                                      const DXGI_SWAP_CHAIN_DESC* desc, IDXGISwapChain** swapChain,
+                                      ID3D11Device** device, D3D_FEATURE_LEVEL* featureLevel,
+                                      ID3D11DeviceContext** context)
+{
     HRESULT fault;
     if (TakeGraphicsFault(GraphicsCall::D3D11CreateDeviceAndSwapChain, &fault)) return fault;
-    if (adapter || software || driverType != D3D_DRIVER_TYPE_HARDWARE || sdkVersion != D3D11_SDK_VERSION ||
-        !desc || !swapChain || !device || !context || desc->SampleDesc.Count != 1)
+    if (adapter || software || driverType != D3D_DRIVER_TYPE_HARDWARE || sdkVersion != D3D11_SDK_VERSION || !desc ||
+        !swapChain || !device || !context || desc->SampleDesc.Count != 1)
         return E_INVALIDARG;
     if (featureLevels) {
         bool offered = false;
-        for (UINT i = 0; i < featureLevelCount; ++i)
-            offered |= featureLevels[i] == D3D_FEATURE_LEVEL_11_0;
+        for (UINT i = 0; i < featureLevelCount; ++i) offered |= featureLevels[i] == D3D_FEATURE_LEVEL_11_0;
         if (!offered) return E_INVALIDARG;
     }
     if (desc->BufferDesc.Format != DXGI_FORMAT_R8G8B8A8_UNORM) return E_INVALIDARG;
@@ -208,13 +210,14 @@ HRESULT D3D11CreateDeviceAndSwapChain(IDXGIAdapter* adapter, D3D_DRIVER_TYPE dri
     return S_OK;
 }
 
-bool ReadBackBuffer(IDXGISwapChain* swapChain, std::vector<std::uint8_t>* rgba, UINT* width, UINT* height) {
+bool ReadBackBuffer(IDXGISwapChain* swapChain, std::vector<std::uint8_t>* rgba, UINT* width, UINT* height)
+{
     auto* chain = dynamic_cast<GlSwapChain*>(swapChain);
     return chain && rgba && width && height && chain->Read(rgba, width, height);
 }
 
-bool CopyBackBufferBottomUp(IDXGISwapChain* swapChain, std::vector<std::uint8_t>* rgba, UINT* width,
-                            UINT* height) {
+bool CopyBackBufferBottomUp(IDXGISwapChain* swapChain, std::vector<std::uint8_t>* rgba, UINT* width, UINT* height)
+{
     auto* chain = dynamic_cast<GlSwapChain*>(swapChain);
     return chain && rgba && width && height && chain->ReadBottomUp(rgba, width, height);
 }

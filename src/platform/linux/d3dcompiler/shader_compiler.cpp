@@ -20,7 +20,8 @@ class Blob final : public ID3DBlob {
   public:
     explicit Blob(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
     ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
+    ULONG Release() override
+    {
         const ULONG left = --refs_;
         if (left == 0) delete this;
         return left;
@@ -33,7 +34,8 @@ class Blob final : public ID3DBlob {
     ULONG refs_ = 1;
 };
 
-ID3DBlob* MakeTextBlob(const std::string& text) {
+ID3DBlob* MakeTextBlob(const std::string& text)
+{
     std::vector<std::uint8_t> bytes(text.begin(), text.end());
     bytes.push_back(0);
     return new Blob(std::move(bytes));
@@ -44,7 +46,8 @@ constexpr off_t kMaxSourceSize = 1 << 20;
 
 // Reads a shader source file. Only a regular file is read: a folder, a FIFO (whose open would wait
 // for a writer) or a device such as /dev/zero (endless) counts as no file. Never blocks.
-HRESULT ReadSourceFile(const std::string& path, std::string* source) {
+HRESULT ReadSourceFile(const std::string& path, std::string* source)
+{
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         if (errno == EACCES || errno == EPERM) return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
@@ -79,24 +82,28 @@ HRESULT ReadSourceFile(const std::string& path, std::string* source) {
     return hr;
 }
 
-shaderc_compiler_t Compiler() {
+shaderc_compiler_t Compiler()
+{
     // One compiler for the process: initialising glslang is the expensive part.
     static shaderc_compiler_t compiler = shaderc_compiler_initialize();
     return compiler;
 }
 
-bool KnownTarget(const char* target) {
+bool KnownTarget(const char* target)
+{
     return std::strncmp(target, "vs_", 3) == 0 || std::strncmp(target, "ps_", 3) == 0;
 }
 
-HRESULT UnknownTarget(const char* target, ID3DBlob** errors) {
+HRESULT UnknownTarget(const char* target, ID3DBlob** errors)
+{
     if (errors) *errors = MakeTextBlob(std::string("unsupported target ") + target);
     return E_FAIL;
 }
 
 // Compiles HLSL source for the target's stage into a blob of this layer's kind.
-HRESULT Compile(const char* source, std::size_t size, const char* name, const char* entryPoint,
-                const char* target, ID3DBlob** code, ID3DBlob** errors) {
+HRESULT Compile(const char* source, std::size_t size, const char* name, const char* entryPoint, const char* target,
+                ID3DBlob** code, ID3DBlob** errors)
+{
     if (!KnownTarget(target)) return UnknownTarget(target, errors);
     const bool vertex = std::strncmp(target, "vs_", 3) == 0;
     const ShaderStage stage = vertex ? kVertexStage : kPixelStage;
@@ -132,17 +139,18 @@ HRESULT Compile(const char* source, std::size_t size, const char* name, const ch
 
 } // namespace
 
-std::string NormalizeSemantic(const std::string& semantic) {
+std::string NormalizeSemantic(const std::string& semantic)
+{
     std::string upper;
-    for (char c : semantic)
-        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char c : semantic) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (upper.empty() || !std::isdigit(static_cast<unsigned char>(upper.back()))) upper += '0';
     return upper;
 }
 
 HRESULT D3DCompileFromFile(const wchar_t* fileName, const D3D_SHADER_MACRO* defines, void* include,
                            const char* entryPoint, const char* target, UINT /*flags1*/, UINT /*flags2*/,
-                           ID3DBlob** code, ID3DBlob** errors) {
+                           ID3DBlob** code, ID3DBlob** errors)
+{
     if (errors) *errors = nullptr;
     HRESULT fault;
     if (TakeGraphicsFault(GraphicsCall::D3DCompileFromFile, &fault)) return fault;
@@ -158,20 +166,22 @@ HRESULT D3DCompileFromFile(const wchar_t* fileName, const D3D_SHADER_MACRO* defi
 }
 
 HRESULT D3DCompile(const void* source, SIZE_T size, const char* sourceName, const D3D_SHADER_MACRO* defines,
-                   void* include, const char* entryPoint, const char* target, UINT /*flags1*/,
-                   UINT /*flags2*/, ID3DBlob** code, ID3DBlob** errors) {
+                   void* include, const char* entryPoint, const char* target, UINT /*flags1*/, UINT /*flags2*/,
+                   ID3DBlob** code, ID3DBlob** errors)
+{
     if (errors) *errors = nullptr;
     HRESULT fault;
     if (TakeGraphicsFault(GraphicsCall::D3DCompile, &fault)) return fault;
     if (!source || size == 0 || !entryPoint || !target || !code) return E_INVALIDARG;
     if ((defines && defines->Name) || include) return E_NOTIMPL;
     *code = nullptr;
-    return Compile(static_cast<const char*>(source), size, sourceName ? sourceName : "source", entryPoint,
-                   target, code, errors);
+    return Compile(static_cast<const char*>(source), size, sourceName ? sourceName : "source", entryPoint, target, code,
+                   errors);
 }
 
 HRESULT TranslateShader(const void* bytecode, std::size_t length, ShaderStage stage, bool depthFixup,
-                        ShaderTranslation* out) {
+                        ShaderTranslation* out)
+{
     ShaderBlobHeader header{};
     if (!bytecode || length < sizeof header + 20 || (length - sizeof header) % 4 != 0) return E_INVALIDARG;
     std::memcpy(&header, bytecode, sizeof header);
@@ -186,8 +196,8 @@ HRESULT TranslateShader(const void* bytecode, std::size_t length, ShaderStage st
         spvc_parsed_ir ir = nullptr;
         spvc_compiler compiler = nullptr;
         if (spvc_context_parse_spirv(context, words.data(), words.size(), &ir) != SPVC_SUCCESS) break;
-        if (spvc_context_create_compiler(context, SPVC_BACKEND_GLSL, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP,
-                                         &compiler) != SPVC_SUCCESS)
+        if (spvc_context_create_compiler(context, SPVC_BACKEND_GLSL, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP, &compiler) !=
+            SPVC_SUCCESS)
             break;
         const SpvExecutionModel model = spvc_compiler_get_execution_model(compiler);
         if ((stage == kVertexStage) != (model == SpvExecutionModelVertex)) {
@@ -208,8 +218,7 @@ HRESULT TranslateShader(const void* bytecode, std::size_t length, ShaderStage st
         std::size_t combinedCount = 0;
         spvc_compiler_get_combined_image_samplers(compiler, &combined, &combinedCount);
         for (std::size_t i = 0; i < combinedCount; ++i) {
-            const unsigned texture =
-                spvc_compiler_get_decoration(compiler, combined[i].image_id, SpvDecorationBinding);
+            const unsigned texture = spvc_compiler_get_decoration(compiler, combined[i].image_id, SpvDecorationBinding);
             const unsigned sampler =
                 spvc_compiler_get_decoration(compiler, combined[i].sampler_id, SpvDecorationBinding);
             const std::string name = "korvel_t" + std::to_string(texture) + "_s" + std::to_string(sampler);
@@ -225,8 +234,7 @@ HRESULT TranslateShader(const void* bytecode, std::size_t length, ShaderStage st
         std::size_t count = 0;
 
         auto semanticOf = [&](SpvId id) {
-            const char* text =
-                spvc_compiler_get_decoration_string(compiler, id, SpvDecorationHlslSemanticGOOGLE);
+            const char* text = spvc_compiler_get_decoration_string(compiler, id, SpvDecorationHlslSemanticGOOGLE);
             return NormalizeSemantic(text ? text : "");
         };
         // Inputs of the vertex stage keep their locations: the input layout maps semantics to them.
@@ -243,8 +251,7 @@ HRESULT TranslateShader(const void* bytecode, std::size_t length, ShaderStage st
             }
         }
         if (stage == kVertexStage) {
-            spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, &list,
-                                                      &count);
+            spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, &list, &count);
             for (std::size_t i = 0; i < count; ++i) {
                 spvc_compiler_set_name(compiler, list[i].id, ("korvel_" + semanticOf(list[i].id)).c_str());
                 spvc_compiler_unset_decoration(compiler, list[i].id, SpvDecorationLocation);
@@ -252,8 +259,7 @@ HRESULT TranslateShader(const void* bytecode, std::size_t length, ShaderStage st
         }
         // Uniform blocks are bound by their register after linking (GLSL 330 has no binding
         // qualifier); the block is renamed after it so that a cbuffer name cannot clash.
-        spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, &list,
-                                                  &count);
+        spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, &list, &count);
         for (std::size_t i = 0; i < count; ++i) {
             const unsigned binding = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationBinding);
             const std::string name = "korvel_b" + std::to_string(binding);

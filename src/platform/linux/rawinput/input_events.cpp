@@ -22,7 +22,7 @@ constexpr WORD VK_RMENU = 0xA5;
 struct Modifiers {
     bool alt[2] = {false, false};
     bool ctrl[2] = {false, false};
-    bool keySinceAlt = false;  // another key went down while Alt was held
+    bool keySinceAlt = false; // another key went down while Alt was held
 };
 Modifiers modifiers;
 bool rightAltIsAltGr = false;
@@ -38,22 +38,25 @@ struct TypedText {
     WPARAM wParam;
     LPARAM lParam;
     DWORD time;
-    std::uint64_t serial;  // the key-down's place among all key-downs queued
+    std::uint64_t serial; // the key-down's place among all key-downs queued
     std::u16string units;
 };
-constexpr std::size_t kKeptTexts = 65536;  // as many as raw-input reports are kept
+constexpr std::size_t kKeptTexts = 65536; // as many as raw-input reports are kept
 std::deque<TypedText> typedTexts;
 std::uint64_t keyDownsQueued = 0;
 std::uint64_t keyDownsTaken = 0;
 
-bool IsKeyDown(UINT message) { return message == WM_KEYDOWN || message == WM_SYSKEYDOWN; }
+bool IsKeyDown(UINT message)
+{
+    return message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+}
 
 void QueueInputReport(const RAWINPUT& report)
 {
     MSG msg{};
     msg.hwnd = TheWindow();
     msg.message = WM_INPUT;
-    msg.wParam = 0;  // RIM_INPUT: the window was in the foreground
+    msg.wParam = 0; // RIM_INPUT: the window was in the foreground
     msg.lParam = reinterpret_cast<LPARAM>(StoreRawInputReport(report));
     QueueMessage(msg);
 }
@@ -77,7 +80,7 @@ std::u16string Utf16FromUtf8(const char* text)
             c = *p & 0x07;
             more = 3;
         } else {
-            ++p;  // stray continuation or invalid lead byte: skipped
+            ++p; // stray continuation or invalid lead byte: skipped
             continue;
         }
         ++p;
@@ -168,8 +171,7 @@ int DropComposition(void*, SDL_Event* event)
 std::u16string TakeFollowingText()
 {
     SDL_Event next;
-    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
-        next.type == SDL_TEXTINPUT) {
+    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_TEXTINPUT) {
         SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
         return Utf16FromUtf8(next.text.text);
     }
@@ -228,7 +230,7 @@ void TranslateKey(const SDL_KeyboardEvent& key)
     msg.hwnd = TheWindow();
     msg.message = message;
     msg.wParam = LegacyVirtualKey(vk.code);
-    std::uint32_t bits = 1;  // repeat count
+    std::uint32_t bits = 1; // repeat count
     if (vk.extended) {
         bits |= 1u << 24;
     }
@@ -236,7 +238,7 @@ void TranslateKey(const SDL_KeyboardEvent& key)
         bits |= 1u << 29;
     }
     if (!down || key.repeat != 0) {
-        bits |= 1u << 30;  // the key was down before
+        bits |= 1u << 30; // the key was down before
     }
     if (!down) {
         bits |= 1u << 31;
@@ -344,7 +346,7 @@ void QueueHidReport(Uint32 eventType)
     QueueInputReport(report);
 }
 
-}  // namespace
+} // namespace
 
 bool TranslateInputEvent(const SDL_Event& event)
 {

@@ -42,7 +42,7 @@ const RAWINPUT* FindReport(HRAWINPUT handle)
     return &reports[sequence - firstSequence];
 }
 
-}  // namespace
+} // namespace
 
 BOOL RegisterRawInputDevices(const RAWINPUTDEVICE* devices, UINT count, UINT size)
 {
@@ -67,8 +67,8 @@ BOOL RegisterRawInputDevices(const RAWINPUTDEVICE* devices, UINT count, UINT siz
         entry.registered = !remove;
         entry.flags = remove ? 0 : devices[i].dwFlags;
         entry.target = remove ? nullptr : devices[i].hwndTarget;
-        if (!remove && (devices[i].usUsage == HID_USAGE_GENERIC_GAMEPAD ||
-                        devices[i].usUsage == HID_USAGE_GENERIC_JOYSTICK)) {
+        if (!remove &&
+            (devices[i].usUsage == HID_USAGE_GENERIC_GAMEPAD || devices[i].usUsage == HID_USAGE_GENERIC_JOYSTICK)) {
             pads = true;
         }
     }
@@ -111,8 +111,7 @@ HRAWINPUT StoreRawInputReport(const RAWINPUT& report)
 UINT GetRawInputData(HRAWINPUT rawInput, UINT command, void* data, UINT* size, UINT headerSize)
 {
     constexpr UINT kFailed = static_cast<UINT>(-1);
-    if (size == nullptr || headerSize != sizeof(RAWINPUTHEADER) ||
-        (command != RID_INPUT && command != RID_HEADER)) {
+    if (size == nullptr || headerSize != sizeof(RAWINPUTHEADER) || (command != RID_INPUT && command != RID_HEADER)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return kFailed;
     }

@@ -72,7 +72,7 @@ struct RAWINPUTHEADER {
 struct RAWMOUSE {
     USHORT usFlags;
     USHORT usButtonFlags;
-    USHORT usButtonData;  // the wheel: a signed 16-bit multiple of WHEEL_DELTA
+    USHORT usButtonData; // the wheel: a signed 16-bit multiple of WHEEL_DELTA
     ULONG ulRawButtons;
     LONG lLastX;
     LONG lLastY;

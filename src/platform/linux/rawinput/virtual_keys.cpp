@@ -126,7 +126,7 @@ constexpr Table BuildTable()
 
 constexpr Table kTable = BuildTable();
 
-}  // namespace
+} // namespace
 
 VirtualKey VirtualKeyFromScancode(int scancode)
 {

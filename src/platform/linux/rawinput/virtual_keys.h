@@ -6,8 +6,8 @@
 #include "platform/win32.h"
 
 struct VirtualKey {
-    WORD code;      // 0: the key has no virtual-key code and is ignored
-    bool extended;  // the key is an E0-prefixed key on a PC keyboard (RI_KEY_E0, lParam bit 24)
+    WORD code;     // 0: the key has no virtual-key code and is ignored
+    bool extended; // the key is an E0-prefixed key on a PC keyboard (RI_KEY_E0, lParam bit 24)
 };
 
 VirtualKey VirtualKeyFromScancode(int scancode);

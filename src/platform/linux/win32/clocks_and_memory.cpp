@@ -22,9 +22,15 @@ FILETIME ToFileTime(std::uint64_t hundredNs)
 }
 } // namespace
 
-void SetCpuTimesOverride(const CpuTimesOverride& times) { cpuOverride = times; }
+void SetCpuTimesOverride(const CpuTimesOverride& times)
+{
+    cpuOverride = times;
+}
 
-void SetClockOverride(long milliseconds) { clockOverride = milliseconds; }
+void SetClockOverride(long milliseconds)
+{
+    clockOverride = milliseconds;
+}
 
 long ClockMilliseconds()
 {
@@ -43,7 +49,10 @@ std::uint64_t GetTickCount64()
     return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
-DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
+DWORD GetTickCount()
+{
+    return static_cast<DWORD>(GetTickCount64());
+}
 
 HANDLE GetCurrentProcess()
 {
@@ -65,8 +74,8 @@ BOOL GetSystemTimes(FILETIME* idle, FILETIME* kernel, FILETIME* user)
         return FALSE;
     }
     unsigned long long u = 0, nice = 0, sys = 0, idl = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
-    const int n = std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &u, &nice, &sys, &idl, &iowait,
-                              &irq, &softirq, &steal);
+    const int n = std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &u, &nice, &sys, &idl, &iowait, &irq,
+                              &softirq, &steal);
     std::fclose(f);
     if (n < 4) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -48,9 +48,15 @@ const std::unordered_map<std::uint32_t, const wchar_t*>& Texts()
 }
 } // namespace
 
-DWORD GetLastError() { return lastError; }
+DWORD GetLastError()
+{
+    return lastError;
+}
 
-void SetLastError(DWORD error) { lastError = error; }
+void SetLastError(DWORD error)
+{
+    lastError = error;
+}
 
 std::wstring SystemMessageText(HRESULT code)
 {

@@ -175,8 +175,8 @@ int DigitValue(wchar_t c)
 
 } // namespace
 
-DWORD GetPrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
-                               wchar_t* buffer, DWORD size, const wchar_t* fileName)
+DWORD GetPrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue, wchar_t* buffer,
+                               DWORD size, const wchar_t* fileName)
 {
     if (!buffer || size == 0) return 0;
     const std::wstring* found = Find(Load(fileName), section, key);
@@ -220,17 +220,19 @@ std::uint32_t SignedValue(const wchar_t*& p, bool negative, int base)
 UINT GetPrivateProfileIntW(const wchar_t* section, const wchar_t* key, int defaultValue, const wchar_t* fileName)
 {
     wchar_t buffer[30];
-    if (GetPrivateProfileStringW(section, key, L"", buffer, 30, fileName) == 0)
-        return static_cast<UINT>(defaultValue);
+    if (GetPrivateProfileStringW(section, key, L"", buffer, 30, fileName) == 0) return static_cast<UINT>(defaultValue);
     // Blanks, an optional sign, "0x"/"0o"/"0b" prefixes, then digits as far as they go.
     const wchar_t* p = buffer;
     while (*p && *p <= L' ') ++p;
     bool negative = false;
     if (*p == L'+' || *p == L'-') negative = (*p++ == L'-');
     int base = 10;
-    if (p[0] == L'0' && (p[1] == L'x' || p[1] == L'X')) base = 16, p += 2;
-    else if (p[0] == L'0' && (p[1] == L'o' || p[1] == L'O')) base = 8, p += 2;
-    else if (p[0] == L'0' && (p[1] == L'b' || p[1] == L'B')) base = 2, p += 2;
+    if (p[0] == L'0' && (p[1] == L'x' || p[1] == L'X'))
+        base = 16, p += 2;
+    else if (p[0] == L'0' && (p[1] == L'o' || p[1] == L'O'))
+        base = 8, p += 2;
+    else if (p[0] == L'0' && (p[1] == L'b' || p[1] == L'B'))
+        base = 2, p += 2;
     return SignedValue(p, negative, base);
 }
 

@@ -31,7 +31,7 @@ struct PlatformWindow {
     // The outer rectangle asked for (SDL's global coordinates) and the frame last fitted into it.
     SDL_Rect outer{};
     bool framed = false;
-    int frame[4] = {0, 0, 0, 0};  // top, left, bottom, right
+    int frame[4] = {0, 0, 0, 0}; // top, left, bottom, right
 };
 
 namespace {
@@ -109,7 +109,10 @@ MSG MakeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 // SIGTERM itself. Set by the handler, taken by the next pump.
 volatile std::sig_atomic_t endSignalPending = 0;
 
-void NoteEndSignal(int) { endSignalPending = 1; }
+void NoteEndSignal(int)
+{
+    endSignalPending = 1;
+}
 
 // Only where the signal still has its default action: a game started under nohup keeps running.
 void HandleEndSignals()
@@ -233,11 +236,10 @@ bool ShowDialogBox(const std::string& title, const std::string& body)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
-    const char* argv[] = {"xmessage", "-center", "-title", title.c_str(), "-buttons", "OK:0", "-default", "OK",
-                          "-file", "-", nullptr};
+    const char* argv[] = {"xmessage", "-center", "-title", title.c_str(), "-buttons", "OK:0",
+                          "-default", "OK",      "-file",  "-",           nullptr};
     pid_t child = 0;
-    const int spawned =
-        posix_spawnp(&child, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[0]);
     if (spawned != 0) {
@@ -265,11 +267,20 @@ bool EnsureSdlVideo()
     return true;
 }
 
-SDL_Window* SdlWindowOf(HWND hwnd) { return hwnd && !hwnd->desktop ? hwnd->sdl : nullptr; }
+SDL_Window* SdlWindowOf(HWND hwnd)
+{
+    return hwnd && !hwnd->desktop ? hwnd->sdl : nullptr;
+}
 
-HWND TheWindow() { return theWindow; }
+HWND TheWindow()
+{
+    return theWindow;
+}
 
-void QueueMessage(const MSG& msg) { messageQueue.push_back(msg); }
+void QueueMessage(const MSG& msg)
+{
+    messageQueue.push_back(msg);
+}
 
 BOOL PeekMessageW(MSG* msg, HWND, UINT, UINT, UINT removeMsg)
 {
@@ -335,8 +346,8 @@ ATOM RegisterClassExW(const WNDCLASSEXW* windowClass)
     return static_cast<ATOM>(windowClasses.size());
 }
 
-HWND CreateWindowExW(DWORD, const wchar_t* className, const wchar_t* windowName, DWORD style, int x, int y,
-                     int width, int height, HWND, void*, HINSTANCE, void*)
+HWND CreateWindowExW(DWORD, const wchar_t* className, const wchar_t* windowName, DWORD style, int x, int y, int width,
+                     int height, HWND, void*, HINSTANCE, void*)
 {
     auto found = className ? windowClasses.find(className) : windowClasses.end();
     if (found == windowClasses.end()) {
@@ -368,8 +379,8 @@ HWND CreateWindowExW(DWORD, const wchar_t* className, const wchar_t* windowName,
         return nullptr;
     }
     const bool framed = (style & WS_POPUP) == 0;
-    auto* window = new PlatformWindow{sdl, found->second.lpfnWndProc, false, false,
-                                      SDL_Rect{left, top, width, height}, framed, {0, 0, 0, 0}};
+    auto* window = new PlatformWindow{
+        sdl, found->second.lpfnWndProc, false, false, SDL_Rect{left, top, width, height}, framed, {0, 0, 0, 0}};
     theWindow = window;
     X11WatchWindow(sdl);
     if (framed) X11SetCaptionOnlyFrame(sdl);
@@ -501,7 +512,10 @@ HWND GetFocus()
     return SDL_GetKeyboardFocus() == theWindow->sdl ? theWindow : nullptr;
 }
 
-HWND GetDesktopWindow() { return &desktopWindow; }
+HWND GetDesktopWindow()
+{
+    return &desktopWindow;
+}
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect)
 {
@@ -539,8 +553,10 @@ int MessageBoxW(HWND owner, const wchar_t* text, const wchar_t* caption, UINT)
     if (mode && std::strcmp(mode, "stderr") == 0) {
         std::string line = "message box [" + title + "]: ";
         for (char c : body) {
-            if (c == '\n') line += "\\n";
-            else line += c;
+            if (c == '\n')
+                line += "\\n";
+            else
+                line += c;
         }
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stderr);

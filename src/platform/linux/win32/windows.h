@@ -52,8 +52,14 @@ constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_FILE_TOO_LARGE = 223;
 constexpr DWORD ERROR_DEVICE_NOT_CONNECTED = 1167;
 
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr bool SUCCEEDED(HRESULT hr)
+{
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr)
+{
+    return hr < 0;
+}
 // A positive Win32 error becomes 0x8007 followed by its low 16 bits; 0 and negative values pass.
 constexpr HRESULT HRESULT_FROM_WIN32(DWORD error)
 {
@@ -174,8 +180,8 @@ ATOM RegisterClassExW(const WNDCLASSEXW* windowClass);
 // WS_POPUP gives a borderless window. WS_VISIBLE shows it at once. The window is created for
 // OpenGL drawing. Returns null (and sets the last error) when the class is unknown or the window
 // system refuses.
-HWND CreateWindowExW(DWORD exStyle, const wchar_t* className, const wchar_t* windowName, DWORD style, int x,
-                     int y, int width, int height, HWND parent, void* menu, HINSTANCE instance, void* param);
+HWND CreateWindowExW(DWORD exStyle, const wchar_t* className, const wchar_t* windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, void* menu, HINSTANCE instance, void* param);
 BOOL ShowWindow(HWND hwnd, int cmdShow);
 // WM_CLOSE destroys the window (sending WM_DESTROY); everything else is ignored and returns 0.
 LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -220,15 +226,14 @@ int MessageBoxW(HWND owner, const wchar_t* text, const wchar_t* caption, UINT ty
 // first matching key in it count. Values lose surrounding blanks and one pair of enclosing quotes.
 // A missing file, section or key gives the default. The value text is cut to size - 1 characters;
 // returns the number of characters copied (without the terminator).
-DWORD GetPrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
-                               wchar_t* buffer, DWORD size, const wchar_t* fileName);
+DWORD GetPrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue, wchar_t* buffer,
+                               DWORD size, const wchar_t* fileName);
 // Only a regular file is read, never waiting for it (a FIFO or folder in its place reads as
 // missing); UTF-16 big-endian reads as empty.
 // The value read as a decimal integer (optional sign, digits as far as they go; none gives 0); the
 // default when the key is missing. A number beyond 32 bits saturates instead of wrapping: decimal
 // at -2147483648 or 2147483647, "0x", "0o" and "0b" numbers at 0xFFFFFFFF.
-UINT GetPrivateProfileIntW(const wchar_t* section, const wchar_t* key, int defaultValue,
-                           const wchar_t* fileName);
+UINT GetPrivateProfileIntW(const wchar_t* section, const wchar_t* key, int defaultValue, const wchar_t* fileName);
 // Only the form that flushes the cached copy of the file: section, key and value all null. The
 // next read reads the file again. Writing is not offered (FALSE).
 BOOL WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* value,

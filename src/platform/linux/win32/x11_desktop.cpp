@@ -56,7 +56,10 @@ int OnXIOError(Display*)
     return 0;
 }
 
-void OnXIOErrorExit(Display*, void*) { displayGone = true; }
+void OnXIOErrorExit(Display*, void*)
+{
+    displayGone = true;
+}
 #endif
 
 // Wayland: a compositor that quit leaves the connection's socket at its end. It must be seen before

@@ -66,7 +66,7 @@ constexpr ButtonBit kButtonBits[] = {
     {SDL_CONTROLLER_BUTTON_Y, XINPUT_GAMEPAD_Y},
 };
 
-}  // namespace
+} // namespace
 
 int XInputControllerAdded(int deviceIndex)
 {
@@ -89,7 +89,7 @@ int XInputControllerAdded(int deviceIndex)
             return i;
         }
     }
-    return -1;  // a fifth pad has no user index
+    return -1; // a fifth pad has no user index
 }
 
 int XInputControllerRemoved(std::int32_t instanceId)

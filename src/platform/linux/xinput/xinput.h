@@ -40,7 +40,7 @@ struct XINPUT_GAMEPAD {
 };
 
 struct XINPUT_STATE {
-    DWORD dwPacketNumber;  // changes whenever the reading changed since the previous call
+    DWORD dwPacketNumber; // changes whenever the reading changed since the previous call
     XINPUT_GAMEPAD Gamepad;
 };
 

@@ -19,7 +19,7 @@ std::filesystem::path Fixture(const std::string& name)
 }
 
 class FbxReaderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         manager = FbxManager::Create();
@@ -28,22 +28,21 @@ protected:
     }
     void TearDown() override { manager->Destroy(); }
 
-    bool Open(const std::filesystem::path& path) { return importer->Initialize(path.string().c_str()) && importer->Import(scene); }
+    bool Open(const std::filesystem::path& path)
+    {
+        return importer->Initialize(path.string().c_str()) && importer->Import(scene);
+    }
     bool OpenBytes(const std::vector<std::uint8_t>& bytes)
     {
         return importer->InitializeFromMemory(bytes.data(), bytes.size()) && importer->Import(scene);
     }
-    bool OpenText(const std::string& text)
-    {
-        return OpenBytes(std::vector<std::uint8_t>(text.begin(), text.end()));
-    }
+    bool OpenText(const std::string& text) { return OpenBytes(std::vector<std::uint8_t>(text.begin(), text.end())); }
     std::string Error() { return importer->GetStatus().GetErrorString(); }
     FbxMesh* FirstMesh()
     {
         FbxNode* root = scene->GetRootNode();
         for (int i = 0; i < root->GetChildCount(); ++i)
-            if (FbxMesh* mesh = root->GetChild(i)->GetMesh())
-                return mesh;
+            if (FbxMesh* mesh = root->GetChild(i)->GetMesh()) return mesh;
         return nullptr;
     }
 
@@ -55,11 +54,11 @@ protected:
 // What each exported fixture holds, counted by hand from the scripts that made them.
 struct FixtureCase {
     const char* file;
-    int version;  // as GetFileVersion reports it, major*100 + minor*10 + revision
+    int version; // as GetFileVersion reports it, major*100 + minor*10 + revision
     int controlPoints;
     int polygons;
     int polygonVertices;
-    FbxLayerElement::EMappingMode uvMapping;  // eNone: no UV element
+    FbxLayerElement::EMappingMode uvMapping; // eNone: no UV element
     FbxLayerElement::EReferenceMode uvReference;
 };
 
@@ -110,8 +109,7 @@ TEST_F(FbxReaderTest, CubeCornersAndNormalsComeFromTheBlenderExport)
                               {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
     for (int p = 0; p < 12; ++p) {
         ASSERT_EQ(mesh->GetPolygonSize(p), 3);
-        for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(mesh->GetPolygonVertex(p, k), faces[p][k]) << p << "," << k;
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(mesh->GetPolygonVertex(p, k), faces[p][k]) << p << "," << k;
     }
     EXPECT_EQ(mesh->GetControlPointAt(6)[0], 1.0);
     EXPECT_EQ(mesh->GetControlPointAt(6)[1], 1.0);
@@ -158,11 +156,11 @@ TEST_F(FbxReaderTest, QueriesOutsideTheMeshGiveMissingValues)
     FbxVector4 normal;
     normal[0] = 7;
     EXPECT_FALSE(mesh->GetPolygonVertexNormal(5, 0, normal));
-    EXPECT_EQ(normal[0], 7);  // untouched
+    EXPECT_EQ(normal[0], 7); // untouched
     // By control point: the normal of the corner's control point (cp 2 of polygon 1 is corner 1).
     ASSERT_TRUE(mesh->GetPolygonVertexNormal(1, 1, normal));
     EXPECT_EQ(normal[0], 1.0);
-    EXPECT_EQ(mesh->GetTextureUVIndex(0, 0), -1);  // UVs mapped by control point
+    EXPECT_EQ(mesh->GetTextureUVIndex(0, 0), -1); // UVs mapped by control point
     FbxGeometryElementUV* uv = mesh->GetElementUV(0);
     EXPECT_EQ(uv->GetIndexArray().GetAt(1), 2);
     EXPECT_EQ(uv->GetIndexArray().GetAt(4), -1);
@@ -325,8 +323,7 @@ std::size_t TopLevelEnd(const std::vector<std::uint8_t>& bytes, bool wide)
     for (;;) {
         std::uint64_t end = 0;
         std::memcpy(&end, bytes.data() + pos, wide ? 8 : 4);
-        if (end == 0)
-            return pos;
+        if (end == 0) return pos;
         pos = static_cast<std::size_t>(end);
     }
 }
@@ -376,7 +373,10 @@ std::vector<std::uint8_t> ArrayFile(char type, std::uint32_t length, std::uint32
     return bytes;
 }
 
-std::vector<std::uint8_t> Deflate(const std::vector<std::uint8_t>& data) { return FbxDeflate(data); }
+std::vector<std::uint8_t> Deflate(const std::vector<std::uint8_t>& data)
+{
+    return FbxDeflate(data);
+}
 
 TEST_F(FbxReaderTest, MalformedBinaryFilesFailWithAClearStatus)
 {
@@ -387,36 +387,77 @@ TEST_F(FbxReaderTest, MalformedBinaryFilesFailWithAClearStatus)
         const char* what;
         std::function<std::vector<std::uint8_t>()> make;
         const char* expected;
-        bool inArrayBytes = false;  // found when the array is decoded, not by reading the file
+        bool inArrayBytes = false; // found when the array is decoded, not by reading the file
     };
     const Case cases[] = {
         {"record end beyond the file",
-         [&] { auto b = good; Write32(b, 27, static_cast<std::uint32_t>(b.size() + 100)); return b; },
+         [&] {
+             auto b = good;
+             Write32(b, 27, static_cast<std::uint32_t>(b.size() + 100));
+             return b;
+         },
          "outside its parent"},
         {"record end before its own name",
-         [&] { auto b = good; Write32(b, 27, 30); return b; }, "outside its parent"},
+         [&] {
+             auto b = good;
+             Write32(b, 27, 30);
+             return b;
+         },
+         "outside its parent"},
         {"property count larger than the file",
-         [&] { auto b = good; Write32(b, 27 + 4, 0xFFFFFFFF); return b; }, "claims 4294967295 properties"},
+         [&] {
+             auto b = good;
+             Write32(b, 27 + 4, 0xFFFFFFFF);
+             return b;
+         },
+         "claims 4294967295 properties"},
         {"property list longer than its record",
-         [&] { auto b = good; Write32(b, 27 + 8, 0x7FFFFFFF); return b; }, "runs past the record's end"},
-        {"version 6.1", [&] { auto b = good; Write32(b, 23, 6100); return b; }, "Unsupported FBX version 6100"},
-        {"unknown property type", [&] { return ArrayFile('Z', 1, 0, {1, 2, 3, 4}); }, "unknown property type code 90"},
-        {"unknown array encoding", [&] { return ArrayFile('i', 1, 7, {1, 2, 3, 4}); }, "unknown encoding 7"},
-        {"raw array count larger than its bytes", [&] { return ArrayFile('d', 0x10000000, 0, {1, 2, 3, 4}); },
+         [&] {
+             auto b = good;
+             Write32(b, 27 + 8, 0x7FFFFFFF);
+             return b;
+         },
+         "runs past the record's end"},
+        {"version 6.1",
+         [&] {
+             auto b = good;
+             Write32(b, 23, 6100);
+             return b;
+         },
+         "Unsupported FBX version 6100"},
+        {"unknown property type",
+         [&] {
+             return ArrayFile('Z', 1, 0, {1, 2, 3, 4});
+         },
+         "unknown property type code 90"},
+        {"unknown array encoding",
+         [&] {
+             return ArrayFile('i', 1, 7, {1, 2, 3, 4});
+         },
+         "unknown encoding 7"},
+        {"raw array count larger than its bytes",
+         [&] {
+             return ArrayFile('d', 0x10000000, 0, {1, 2, 3, 4});
+         },
          "declares 268435456 values but stores 4 bytes"},
         {"zlib array expanding beyond its declared size", [&] { return ArrayFile('i', 4, 1, Deflate(zeros)); },
          "inflates beyond its declared 16 bytes", true},
         {"zlib array shorter than declared", [&] { return ArrayFile('i', 32, 1, Deflate(zeros)); },
          "inflates to 64 bytes instead of the declared 128", true},
-        {"zlib array claiming more than zlib can give",
-         [&] { return ArrayFile('d', 0xFFFFFFFF, 1, Deflate(zeros)); }, "more than zlib can expand"},
-        {"corrupt zlib stream", [&] { return ArrayFile('i', 16, 1, {0x78, 0x9c, 0xff, 0xff, 0xff, 0xff}); },
+        {"zlib array claiming more than zlib can give", [&] { return ArrayFile('d', 0xFFFFFFFF, 1, Deflate(zeros)); },
+         "more than zlib can expand"},
+        {"corrupt zlib stream",
+         [&] {
+             return ArrayFile('i', 16, 1, {0x78, 0x9c, 0xff, 0xff, 0xff, 0xff});
+         },
          "not a valid zlib stream", true},
-        {"array bytes beyond the record", [&] {
+        {"array bytes beyond the record",
+         [&] {
              auto b = ArrayFile('i', 1, 0, {1, 2, 3, 4});
              Write32(b, 27 + 13 + 1 + 9, 1000);
              return b;
-         }, "more than its record holds"},
+         },
+         "more than its record holds"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -447,15 +488,15 @@ TEST_F(FbxReaderTest, MalformedBinaryFilesFailWithAClearStatus)
 TEST_F(FbxReaderTest, DeepNestingIsRefusedNotRecursedInto)
 {
     FbxRecord record = FbxMakeRecord("N", {FbxInt(1)});
-    for (int i = 0; i < 200; ++i)
-        record = FbxMakeRecord("N", {FbxInt(1)}, {record});
+    for (int i = 0; i < 200; ++i) record = FbxMakeRecord("N", {FbxInt(1)}, {record});
     FbxDocument document;
     document.version = 7400;
     document.root.children.push_back(record);
     EXPECT_FALSE(OpenBytes(WriteFbxBinary(document, {7400, false})));
     EXPECT_NE(Error().find("nested deeper than 64"), std::string::npos) << Error();
-    document.root.children.insert(document.root.children.begin(),
-                                  FbxMakeRecord("FBXHeaderExtension", {}, {FbxMakeRecord("FBXVersion", {FbxInt(7400)})}));
+    document.root.children.insert(
+        document.root.children.begin(),
+        FbxMakeRecord("FBXHeaderExtension", {}, {FbxMakeRecord("FBXVersion", {FbxInt(7400)})}));
     EXPECT_FALSE(OpenText(WriteFbxAscii(document)));
     EXPECT_NE(Error().find("nested deeper than 64"), std::string::npos) << Error();
 }
@@ -472,9 +513,7 @@ TEST_F(FbxReaderTest, BrokenGraphsAndGeometryFail)
         return WriteFbxBinary(document, {7400, false});
     };
     auto objects = [](FbxDocument& d) -> FbxRecord& { return *const_cast<FbxRecord*>(d.root.Find("Objects")); };
-    auto connections = [](FbxDocument& d) -> FbxRecord& {
-        return *const_cast<FbxRecord*>(d.root.Find("Connections"));
-    };
+    auto connections = [](FbxDocument& d) -> FbxRecord& { return *const_cast<FbxRecord*>(d.root.Find("Connections")); };
     struct Case {
         const char* what;
         std::function<void(FbxDocument&)> change;
@@ -500,7 +539,9 @@ TEST_F(FbxReaderTest, BrokenGraphsAndGeometryFail)
          [&](FbxDocument& d) { objects(d).children[0].children[0].values[0].reals.push_back(1.0); },
          "not a multiple of 3"},
         {"real numbers as polygon indices",
-         [&](FbxDocument& d) { objects(d).children[0].children[1].values[0] = FbxReals({0, 1, -3}); },
+         [&](FbxDocument& d) {
+             objects(d).children[0].children[1].values[0] = FbxReals({0, 1, -3});
+         },
          "holds real numbers"},
     };
     for (const Case& c : cases) {
@@ -526,8 +567,7 @@ TEST_F(FbxReaderTest, CornersPastTheControlPointsAreKept)
     FbxDocument document = MakeFbxMeshScene({meshDesc}, 7400, "test");
     FbxRecord& geometry = const_cast<FbxRecord&>(*document.root.Find("Objects")->Find("Geometry"));
     for (FbxRecord& child : geometry.children)
-        if (child.name == "PolygonVertexIndex")
-            child.values[0] = FbxInts({0, 1, ~3LL, 2, 1, ~9000000000LL}, 'l');
+        if (child.name == "PolygonVertexIndex") child.values[0] = FbxInts({0, 1, ~3LL, 2, 1, ~9000000000LL}, 'l');
     for (bool compress : {false, true}) {
         SCOPED_TRACE(compress ? "zlib" : "raw");
         scene = FbxScene::Create(manager, "test");
@@ -547,7 +587,8 @@ TEST_F(FbxReaderTest, CornersPastTheControlPointsAreKept)
 // ---- Decode budget ----------------------------------------------------------------------------
 
 // A triangle mesh with extra records under its geometry, as a binary 7.4 file.
-std::vector<std::uint8_t> TriangleWith(std::vector<FbxRecord> extra, std::vector<double> vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0},
+std::vector<std::uint8_t> TriangleWith(std::vector<FbxRecord> extra,
+                                       std::vector<double> vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0},
                                        std::vector<std::int32_t> corners = {0, 1, ~2})
 {
     FbxMeshSpec meshDesc;
@@ -556,8 +597,7 @@ std::vector<std::uint8_t> TriangleWith(std::vector<FbxRecord> extra, std::vector
     meshDesc.polygonVertexIndex = std::move(corners);
     FbxDocument document = MakeFbxMeshScene({meshDesc}, 7400, "test");
     FbxRecord& geometry = const_cast<FbxRecord&>(*document.root.Find("Objects")->Find("Geometry"));
-    for (FbxRecord& record : extra)
-        geometry.children.push_back(std::move(record));
+    for (FbxRecord& record : extra) geometry.children.push_back(std::move(record));
     return WriteFbxBinary(document, {7400, false});
 }
 
@@ -571,13 +611,12 @@ std::vector<std::uint8_t> TriangleWithPacked(const char* name, FbxValue packed)
     FbxDocument document = MakeFbxMeshScene({meshDesc}, 7400, "test");
     FbxRecord& geometry = const_cast<FbxRecord&>(*document.root.Find("Objects")->Find("Geometry"));
     for (FbxRecord& child : geometry.children)
-        if (child.name == name)
-            child.values[0] = packed;
+        if (child.name == name) child.values[0] = packed;
     return WriteFbxBinary(document, {7400, false});
 }
 
 class FbxBudgetTest : public FbxReaderTest {
-protected:
+  protected:
     void SetUp() override
     {
         FbxReaderTest::SetUp();
@@ -606,8 +645,8 @@ TEST_F(FbxBudgetTest, MeshesDeclaringMoreThanTheLimitsAreNeverDecoded)
     const Case cases[] = {
         {"control points", TriangleWithPacked("Vertices", FbxPackedArray('d', (1u << 20) - 1, doubles)), 349525, 3,
          "349525 control points and 3 polygon vertices, more than the 512 and 512"},
-        {"polygon vertices", TriangleWithPacked("PolygonVertexIndex", FbxPackedArray('i', 1u << 20, ints)), 3,
-         1 << 20, "3 control points and 1048576 polygon vertices"},
+        {"polygon vertices", TriangleWithPacked("PolygonVertexIndex", FbxPackedArray('i', 1u << 20, ints)), 3, 1 << 20,
+         "3 control points and 1048576 polygon vertices"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -740,7 +779,7 @@ TEST_F(FbxReaderTest, ImporterIsReusableAndImportNeedsInitialize)
     // A failed Initialize after a good one leaves nothing to import.
     EXPECT_FALSE(importer->Initialize("no such file.fbx"));
     EXPECT_FALSE(importer->Import(scene));
-    EXPECT_EQ(FirstMesh()->GetControlPointsCount(), 3);  // the scene keeps what it had
+    EXPECT_EQ(FirstMesh()->GetControlPointsCount(), 3); // the scene keeps what it had
 }
 
 TEST_F(FbxReaderTest, DestroyReleasesTheImporter)
@@ -752,4 +791,4 @@ TEST_F(FbxReaderTest, DestroyReleasesTheImporter)
     EXPECT_EQ(manager->ObjectCount(), before);
 }
 
-}  // namespace
+} // namespace

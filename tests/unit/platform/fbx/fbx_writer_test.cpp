@@ -57,9 +57,9 @@ TEST(FbxWriterAxesTest, TheSceneDeclaresTheAxisSystemItIsGiven)
         FbxAxisSystem given;
         Axes written;
     } cases[] = {
-        {{}, {2, 1, 1, -1, 0, 1}},                   // the default: Z up, front -Y
-        {{0, 1, 1, -1, 2, -1}, {0, 1, 1, -1, 2, -1}},  // X up, front -Y
-        {{1, 1, 2, 1, 0, 1}, {1, 1, 2, 1, 0, 1}},      // Y up, front +Z
+        {{}, {2, 1, 1, -1, 0, 1}},                    // the default: Z up, front -Y
+        {{0, 1, 1, -1, 2, -1}, {0, 1, 1, -1, 2, -1}}, // X up, front -Y
+        {{1, 1, 2, 1, 0, 1}, {1, 1, 2, 1, 0, 1}},     // Y up, front +Z
     };
     for (const auto& c : cases) {
         for (std::uint32_t version : {7400u, 7500u}) {
@@ -83,4 +83,4 @@ TEST(FbxWriterAxesTest, CharaDeclaresXUpFacingMinusY)
     EXPECT_TRUE(RightHanded(axes));
 }
 
-}  // namespace
+} // namespace

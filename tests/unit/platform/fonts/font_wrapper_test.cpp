@@ -16,7 +16,8 @@ struct Fonts {
     std::shared_ptr<WriteFactory> write;
 };
 
-Fonts& SharedFonts() {
+Fonts& SharedFonts()
+{
     static Fonts fonts = [] {
         Fonts f;
         EXPECT_EQ(FW1CreateFactory(FW1_VERSION, &f.factory), S_OK);
@@ -28,23 +29,25 @@ Fonts& SharedFonts() {
     return fonts;
 }
 
-float Width(FontWrapper& wrapper, const std::wstring& text, const wchar_t* family, float size) {
+float Width(FontWrapper& wrapper, const std::wstring& text, const wchar_t* family, float size)
+{
     FW1_RECTF box = {0, 0, 1920, 1080};
     FW1_RECTF r = wrapper.MeasureString(text.c_str(), family, size, &box, FW1_NOWORDWRAP);
     return r.Right - r.Left;
 }
 
 std::unique_ptr<TextLayout> Layout(const std::wstring& text, const wchar_t* family, float size, bool centred,
-                                   float maxWidth = 0, UINT wrapping = DWRITE_WORD_WRAPPING_NO_WRAP) {
+                                   float maxWidth = 0, UINT wrapping = DWRITE_WORD_WRAPPING_NO_WRAP)
+{
     auto& f = SharedFonts();
     std::unique_ptr<TextFormat> format;
     EXPECT_EQ(f.write->CreateTextFormat(family, nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
                                         DWRITE_FONT_STRETCH_NORMAL, 16.0f, L"", &format),
               S_OK);
     std::unique_ptr<TextLayout> layout;
-    EXPECT_EQ(f.write->CreateTextLayout(text.c_str(), static_cast<UINT>(text.size()), format.get(), maxWidth,
-                                        0, &layout),
-              S_OK);
+    EXPECT_EQ(
+        f.write->CreateTextLayout(text.c_str(), static_cast<UINT>(text.size()), format.get(), maxWidth, 0, &layout),
+        S_OK);
     DWRITE_TEXT_RANGE all = {0, static_cast<UINT>(text.size())};
     layout->SetWordWrapping(wrapping);
     if (centred) {
@@ -59,7 +62,8 @@ struct Bounds {
     float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
 };
 
-Bounds InkBounds(const TextGeometry& geometry) {
+Bounds InkBounds(const TextGeometry& geometry)
+{
     Bounds b;
     for (const TextVertex& v : geometry.Vertices()) {
         b.left = std::min(b.left, v.x);
@@ -72,7 +76,8 @@ Bounds InkBounds(const TextGeometry& geometry) {
 
 } // namespace
 
-TEST(FontWrapper, FamiliesResolveToMetricCompatibleAndMonospacedFonts) {
+TEST(FontWrapper, FamiliesResolveToMetricCompatibleAndMonospacedFonts)
+{
     auto& f = SharedFonts();
     ASSERT_TRUE(f.arial && f.consolas);
     EXPECT_EQ(f.arial->FontFile().family, "Liberation Sans");
@@ -80,12 +85,12 @@ TEST(FontWrapper, FamiliesResolveToMetricCompatibleAndMonospacedFonts) {
     const std::string& mono = f.consolas->FontFile().family;
     EXPECT_TRUE(mono == "Liberation Mono" || mono == "DejaVu Sans Mono") << mono;
     // Monospaced: narrow and wide letters advance alike.
-    EXPECT_FLOAT_EQ(Width(*f.consolas, L"iiii", L"Consolas", 12),
-                    Width(*f.consolas, L"MMMM", L"Consolas", 12));
+    EXPECT_FLOAT_EQ(Width(*f.consolas, L"iiii", L"Consolas", 12), Width(*f.consolas, L"MMMM", L"Consolas", 12));
     EXPECT_GT(Width(*f.arial, L"MMMM", L"Arial", 12), 2 * Width(*f.arial, L"iiii", L"Arial", 12));
 }
 
-TEST(FontWrapper, FamiliesThatResolveToNothingFail) {
+TEST(FontWrapper, FamiliesThatResolveToNothingFail)
+{
     auto& f = SharedFonts();
     std::shared_ptr<FontWrapper> wrapper;
     EXPECT_EQ(f.factory->CreateFontWrapper(nullptr, L"No Such Family Qz", &wrapper), DWRITE_E_NOFONT);
@@ -96,7 +101,8 @@ TEST(FontWrapper, FamiliesThatResolveToNothingFail) {
     EXPECT_EQ(FW1CreateFactory(0x1000, &other), E_INVALIDARG);
 }
 
-TEST(FontWrapper, InjectedFailuresHitOnlyTheNextCall) {
+TEST(FontWrapper, InjectedFailuresHitOnlyTheNextCall)
+{
     auto& f = SharedFonts();
     std::shared_ptr<FontWrapper> wrapper;
     SetFontFailure(FontOperation::CreateFontWrapper, E_OUTOFMEMORY);
@@ -109,7 +115,8 @@ TEST(FontWrapper, InjectedFailuresHitOnlyTheNextCall) {
 }
 
 // Arial's (and Liberation Sans') "M" advances 1706/2048 em and its lines are 2355/2048 em apart.
-TEST(FontWrapper, SizesAreDirectWriteUnitsOfOnePixelAt96Dpi) {
+TEST(FontWrapper, SizesAreDirectWriteUnitsOfOnePixelAt96Dpi)
+{
     auto& f = SharedFonts();
     for (float size : {12.0f, 30.0f, 100.0f}) {
         EXPECT_NEAR(Width(*f.arial, L"M", L"Arial", size), size * 1706.0f / 2048.0f, 0.01f) << size;
@@ -119,7 +126,8 @@ TEST(FontWrapper, SizesAreDirectWriteUnitsOfOnePixelAt96Dpi) {
     }
 }
 
-TEST(FontWrapper, MeasuredSegmentsAddUpToTheWholeText) {
+TEST(FontWrapper, MeasuredSegmentsAddUpToTheWholeText)
+{
     auto& f = SharedFonts();
     struct Case {
         FontWrapper* wrapper;
@@ -138,7 +146,8 @@ TEST(FontWrapper, MeasuredSegmentsAddUpToTheWholeText) {
     EXPECT_EQ(Width(*f.arial, L"", L"Arial", 12), 0.0f);
 }
 
-TEST(FontWrapper, DrawnSegmentsJoinWithoutGapOrOverlap) {
+TEST(FontWrapper, DrawnSegmentsJoinWithoutGapOrOverlap)
+{
     // The second segment placed at the measured width draws exactly where the whole text draws it.
     auto& f = SharedFonts();
     std::wstring first = L"Loading shaders...", second = L" done!";
@@ -160,7 +169,8 @@ TEST(FontWrapper, DrawnSegmentsJoinWithoutGapOrOverlap) {
     }
 }
 
-TEST(FontWrapper, CentredTextInkIsCentredOnItsPoint) {
+TEST(FontWrapper, CentredTextInkIsCentredOnItsPoint)
+{
     auto& f = SharedFonts();
     for (float size : {12.0f, 30.0f, 64.0f}) {
         auto layout = Layout(L"HOLD", L"Arial", size, true);
@@ -172,7 +182,8 @@ TEST(FontWrapper, CentredTextInkIsCentredOnItsPoint) {
     }
 }
 
-TEST(FontWrapper, LeftTextStartsAtItsPointAndCarriesItsColour) {
+TEST(FontWrapper, LeftTextStartsAtItsPointAndCarriesItsColour)
+{
     auto& f = SharedFonts();
     auto layout = Layout(L"Hello", L"Arial", 20, false);
     TextGeometry geometry;
@@ -183,11 +194,11 @@ TEST(FontWrapper, LeftTextStartsAtItsPointAndCarriesItsColour) {
     EXPECT_GE(b.top, 50.0f);                                        // below the line's top
     EXPECT_NEAR(b.bottom, 50.0f + 20.0f * 1854.0f / 2048.0f, 1.0f); // on the baseline
     EXPECT_EQ(geometry.Vertices().size(), TextGeometry::kVerticesPerGlyph * 5);
-    for (const TextVertex& v : geometry.Vertices())
-        EXPECT_EQ(v.color, 0x8044CCFFu);
+    for (const TextVertex& v : geometry.Vertices()) EXPECT_EQ(v.color, 0x8044CCFFu);
 }
 
-TEST(FontWrapper, UnusualTextsLayOutWithoutFailing) {
+TEST(FontWrapper, UnusualTextsLayOutWithoutFailing)
+{
     auto& f = SharedFonts();
     constexpr std::size_t kQuad = TextGeometry::kVerticesPerGlyph;
     struct Case {
@@ -198,7 +209,7 @@ TEST(FontWrapper, UnusualTextsLayOutWithoutFailing) {
         {L"   ", 0, 0},
         {std::wstring(10000, L'W'), kQuad * 10000, kQuad * 10000},
         {std::wstring(70000, L'x'), kQuad * 70000, kQuad * 70000}, // more glyphs than 16 bits count
-        {L"\uE000\U0010FFFD\U0001F600", kQuad, 3 * kQuad}, // the font lacks these: its missing-glyph box
+        {L"\uE000\U0010FFFD\U0001F600", kQuad, 3 * kQuad},         // the font lacks these: its missing-glyph box
         {std::wstring(L"a\0b", 3), kQuad, 2 * kQuad},
         {L"line one\nline two\r\n", kQuad * 14, kQuad * 14},
     };
@@ -216,7 +227,8 @@ TEST(FontWrapper, UnusualTextsLayOutWithoutFailing) {
     EXPECT_NEAR(m.height, 2 * 16.0f * 2355.0f / 2048.0f, 0.01f);
 }
 
-TEST(FontWrapper, WrappingBreaksAtBlanksOnlyWhenAsked) {
+TEST(FontWrapper, WrappingBreaksAtBlanksOnlyWhenAsked)
+{
     DWRITE_TEXT_METRICS m = {};
     auto wrapped = Layout(L"one two three", L"Arial", 16, false, 40.0f, DWRITE_WORD_WRAPPING_WRAP);
     wrapped->GetMetrics(&m);
@@ -227,7 +239,8 @@ TEST(FontWrapper, WrappingBreaksAtBlanksOnlyWhenAsked) {
     EXPECT_GT(m.width, 40.0f);
 }
 
-TEST(FontWrapper, SettersRejectBadValues) {
+TEST(FontWrapper, SettersRejectBadValues)
+{
     auto layout = Layout(L"abc", L"Arial", 16, false);
     EXPECT_EQ(layout->SetFontSize(0.0f, {0, 3}), E_INVALIDARG);
     EXPECT_EQ(layout->SetFontSize(NAN, {0, 3}), E_INVALIDARG);
@@ -237,7 +250,8 @@ TEST(FontWrapper, SettersRejectBadValues) {
     EXPECT_EQ(layout->FontSize(), 16.0f);
 }
 
-TEST(FontWrapper, GlyphsAreRasterisedOncePerGlyphSizeModeAndPhase) {
+TEST(FontWrapper, GlyphsAreRasterisedOncePerGlyphSizeModeAndPhase)
+{
     std::shared_ptr<FontFactory> factory;
     std::shared_ptr<FontWrapper> wrapper;
     ASSERT_EQ(FW1CreateFactory(FW1_VERSION, &factory), S_OK);
@@ -269,7 +283,8 @@ TEST(FontWrapper, GlyphsAreRasterisedOncePerGlyphSizeModeAndPhase) {
     EXPECT_GT(inked, 10);
 }
 
-TEST(GlyphAtlas, PacksWithoutOverlapAndGrowsWhenFull) {
+TEST(GlyphAtlas, PacksWithoutOverlapAndGrowsWhenFull)
+{
     GlyphAtlas atlas;
     struct Cell {
         int x, y, w, h;
@@ -286,8 +301,7 @@ TEST(GlyphAtlas, PacksWithoutOverlapAndGrowsWhenFull) {
     for (std::size_t i = 0; i < cells.size(); ++i)
         for (std::size_t j = i + 1; j < cells.size(); ++j) {
             const Cell &a = cells[i], &b = cells[j];
-            bool apart =
-                a.x + a.w < b.x + 1 || b.x + b.w < a.x + 1 || a.y + a.h < b.y + 1 || b.y + b.h < a.y + 1;
+            bool apart = a.x + a.w < b.x + 1 || b.x + b.w < a.x + 1 || a.y + a.h < b.y + 1 || b.y + b.h < a.y + 1;
             ASSERT_TRUE(apart) << i << " " << j;
         }
     EXPECT_GT(atlas.Height(), GlyphAtlas::kInitialHeight);
@@ -302,7 +316,8 @@ TEST(GlyphAtlas, PacksWithoutOverlapAndGrowsWhenFull) {
     EXPECT_EQ(atlas.Height(), GlyphAtlas::kMaxHeight);
 }
 
-TEST(GlyphAtlas, RemembersChangedRowsUntilUploaded) {
+TEST(GlyphAtlas, RemembersChangedRowsUntilUploaded)
+{
     GlyphAtlas atlas;
     EXPECT_TRUE(atlas.Resized());
     atlas.MarkUploaded();
@@ -323,7 +338,8 @@ TEST(GlyphAtlas, RemembersChangedRowsUntilUploaded) {
 
 // A layout built into one that was held keeps its storage but none of its settings: it lays out
 // exactly as a fresh one, whatever the held one had been set to.
-TEST(FontWrapper, LayoutBuiltIntoAHeldOneLaysOutAsAFreshOne) {
+TEST(FontWrapper, LayoutBuiltIntoAHeldOneLaysOutAsAFreshOne)
+{
     auto& f = SharedFonts();
     std::unique_ptr<TextFormat> format;
     ASSERT_EQ(f.write->CreateTextFormat(L"Arial", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
@@ -363,7 +379,8 @@ TEST(FontWrapper, LayoutBuiltIntoAHeldOneLaysOutAsAFreshOne) {
 
 // A layout takes `length` characters of a buffer with no terminator (one digit on the stack, a slice
 // of a longer text) and never reads past them; a NUL inside them still ends the text.
-TEST(FontWrapper, LayoutsReadOnlyTheCharactersTheyAreGiven) {
+TEST(FontWrapper, LayoutsReadOnlyTheCharactersTheyAreGiven)
+{
     auto& f = SharedFonts();
     std::unique_ptr<TextFormat> format;
     ASSERT_EQ(f.write->CreateTextFormat(L"Arial", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,

@@ -12,16 +12,17 @@
 namespace {
 
 // A 3 x 2 image with every pixel different, bottom row first as the back buffer hands it over.
-std::vector<std::uint8_t> BottomUpImage() {
+std::vector<std::uint8_t> BottomUpImage()
+{
     std::vector<std::uint8_t> rgba;
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
-            rgba.insert(rgba.end(),
-                        {std::uint8_t(10 * x), std::uint8_t(100 + y), std::uint8_t(200 + x + y), 0});
+            rgba.insert(rgba.end(), {std::uint8_t(10 * x), std::uint8_t(100 + y), std::uint8_t(200 + x + y), 0});
     return rgba;
 }
 
-TEST(PngFile, NewFilesNeverReplaceOneAndGetNumberedNames) {
+TEST(PngFile, NewFilesNeverReplaceOneAndGetNumberedNames)
+{
     ScopedWorkDir dir;
     std::set<std::string> paths;
     for (int i = 0; i < 3; ++i) {
@@ -32,9 +33,8 @@ TEST(PngFile, NewFilesNeverReplaceOneAndGetNumberedNames) {
         ::close(fd);
         paths.insert(path);
     }
-    EXPECT_EQ(paths,
-              (std::set<std::string>{"Shots/2026-01-02_03-04-05.png", "Shots/2026-01-02_03-04-05-2.png",
-                                     "Shots/2026-01-02_03-04-05-3.png"}));
+    EXPECT_EQ(paths, (std::set<std::string>{"Shots/2026-01-02_03-04-05.png", "Shots/2026-01-02_03-04-05-2.png",
+                                            "Shots/2026-01-02_03-04-05-3.png"}));
     // A name taken by something else (here a folder) is skipped too, and nothing is emptied.
     std::filesystem::create_directory("Shots/2026-01-02_03-04-05-4.png");
     std::string path, error;
@@ -45,7 +45,8 @@ TEST(PngFile, NewFilesNeverReplaceOneAndGetNumberedNames) {
     EXPECT_EQ(std::filesystem::file_size("Shots/2026-01-02_03-04-05.png"), 1u);
 }
 
-TEST(PngFile, AFolderThatCannotBeMadeIsAnErrorNamingIt) {
+TEST(PngFile, AFolderThatCannotBeMadeIsAnErrorNamingIt)
+{
     ScopedWorkDir dir;
     WriteFile("Shots", "a file where the folder should be");
     std::string path, error;
@@ -57,7 +58,8 @@ TEST(PngFile, AFolderThatCannotBeMadeIsAnErrorNamingIt) {
     EXPECT_EQ(error, "cannot create folder 'missing/deeper': No such file or directory");
 }
 
-TEST(PngFile, WrittenImageReadsBackTopRowFirstWithoutAlpha) {
+TEST(PngFile, WrittenImageReadsBackTopRowFirstWithoutAlpha)
+{
     ScopedWorkDir dir;
     const auto image = BottomUpImage();
     std::string path, error;
@@ -70,14 +72,13 @@ TEST(PngFile, WrittenImageReadsBackTopRowFirstWithoutAlpha) {
     ASSERT_EQ(width, 3u);
     ASSERT_EQ(height, 2u);
     // Top-left pixel: the source's bottom row (y = 1), x = 0; alpha becomes opaque.
-    EXPECT_EQ(std::vector<std::uint8_t>(rgba.begin(), rgba.begin() + 4),
-              (std::vector<std::uint8_t>{0, 101, 201, 255}));
+    EXPECT_EQ(std::vector<std::uint8_t>(rgba.begin(), rgba.begin() + 4), (std::vector<std::uint8_t>{0, 101, 201, 255}));
     // Bottom-right: source row 0, x = 2.
-    EXPECT_EQ(std::vector<std::uint8_t>(rgba.end() - 4, rgba.end()),
-              (std::vector<std::uint8_t>{20, 100, 202, 255}));
+    EXPECT_EQ(std::vector<std::uint8_t>(rgba.end() - 4, rgba.end()), (std::vector<std::uint8_t>{20, 100, 202, 255}));
 }
 
-TEST(PngFile, AFullDiskIsAnErrorNotACrash) {
+TEST(PngFile, AFullDiskIsAnErrorNotACrash)
+{
     const int fd = ::open("/dev/full", O_WRONLY);
     ASSERT_GE(fd, 0);
     const auto image = BottomUpImage();
@@ -86,7 +87,8 @@ TEST(PngFile, AFullDiskIsAnErrorNotACrash) {
     EXPECT_EQ(error, "No space left on device");
 }
 
-TEST(PngFile, ReadingSomethingElseIsAnError) {
+TEST(PngFile, ReadingSomethingElseIsAnError)
+{
     ScopedWorkDir dir;
     WriteFile("not.png", "GIF89a and some more bytes");
     std::uint32_t width = 0, height = 0;

@@ -18,7 +18,10 @@
 
 namespace {
 
-std::string Bytes(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string Bytes(const std::vector<std::uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
 
 // A start-up section with one setting, then frames of one clock reading each.
 std::string SmallJournal(int frames, bool withEnd = true, std::uint64_t hash = 0x1234)
@@ -93,7 +96,12 @@ TEST(JournalTest, ReplayGivesTheRecordedAnswersNotTheLiveOnes)
     XINPUT_STATE pad{};
     const DWORD padResult = JournalXInputGetState(1, &pad);
     std::uint64_t idle = 0, kernel = 0, user = 0;
-    EXPECT_TRUE(JournalSystemTimes([&] { idle = 11, kernel = 22, user = 33; return TRUE; }, idle, kernel, user));
+    EXPECT_TRUE(JournalSystemTimes(
+        [&] {
+            idle = 11, kernel = 22, user = 33;
+            return TRUE;
+        },
+        idle, kernel, user));
     EXPECT_EQ(JournalGetTickCount(), 500u);
     JournalEndFrame();
     EXPECT_EQ(FinishJournal(0xABCDEF), "journal: 1 frames, world 0000000000abcdef");
@@ -118,7 +126,12 @@ TEST(JournalTest, ReplayGivesTheRecordedAnswersNotTheLiveOnes)
     EXPECT_EQ(JournalXInputGetState(1, &replayedPad), padResult);
     idle = kernel = user = 0;
     bool asked = false;
-    EXPECT_TRUE(JournalSystemTimes([&] { asked = true; return FALSE; }, idle, kernel, user));
+    EXPECT_TRUE(JournalSystemTimes(
+        [&] {
+            asked = true;
+            return FALSE;
+        },
+        idle, kernel, user));
     EXPECT_FALSE(asked) << "a replay does not ask the machine";
     EXPECT_EQ(idle + kernel * 10 + user * 100, 11u + 220u + 3300u);
     EXPECT_EQ(JournalGetTickCount(), 500u);
@@ -147,7 +160,7 @@ TEST(JournalTest, RawInputReportsComeBackThroughTheJournalsHandles)
     ASSERT_TRUE(JournalPeekMessage(&msg));
     JournalEndFrame();
     FinishJournal(1);
-    ResetRawInput();  // the live reports are gone
+    ResetRawInput(); // the live reports are gone
 
     ASSERT_TRUE(OpenJournal(JournalMode::Replay, "keys.journal", true, &error)) << error;
     ASSERT_TRUE(JournalBeginFrame());
@@ -237,7 +250,7 @@ TEST(JournalTest, ACutJournalReplaysItsWholeFramesAndSaysItEndedEarly)
 
 struct HostileCase {
     const char* name;
-    std::string contents;  // written as the file unless the case makes something else
+    std::string contents; // written as the file unless the case makes something else
     const char* says;
 };
 
@@ -247,7 +260,7 @@ TEST(JournalTest, HostileJournalsAreRefusedWithTheFileAndTheFault)
     std::string versionTwo = good;
     versionTwo[8] = 2;
     std::string flipped = good;
-    flipped[flipped.size() - 17] ^= 0x40;  // the last frame's clock reading
+    flipped[flipped.size() - 17] ^= 0x40; // the last frame's clock reading
     const std::string header = Bytes(EncodeJournalHeader());
     const std::string startUp = SmallJournal(0, false).substr(header.size());
     const std::vector<HostileCase> cases = {
@@ -312,7 +325,7 @@ TEST(JournalTest, TheCommandLine)
         std::vector<std::string> words;
         JournalMode mode;
         bool fast, help;
-        const char* error;  // a part of the error, or "" for none
+        const char* error; // a part of the error, or "" for none
     };
     const std::vector<Case> cases = {
         {{}, JournalMode::Off, false, false, ""},

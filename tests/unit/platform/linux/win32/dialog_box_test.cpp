@@ -12,7 +12,7 @@
 namespace {
 
 class DialogBoxTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         // A display SDL can always open; the dialog programs are only tried where one answers.
@@ -28,8 +28,8 @@ protected:
     void StandIn(const std::string& name, const std::string& ending)
     {
         const std::filesystem::path file = dir.path() / "bin" / name;
-        WriteFile(file, "#!/bin/sh\necho " + name + " >> '" + (dir.path() / "runs.txt").string() + "'\n" + ending +
-                            "\n");
+        WriteFile(file,
+                  "#!/bin/sh\necho " + name + " >> '" + (dir.path() / "runs.txt").string() + "'\n" + ending + "\n");
         ::chmod(file.c_str(), 0755);
     }
     std::string Runs() { return ReadFile(dir.path() / "runs.txt"); }
@@ -46,11 +46,11 @@ TEST_F(DialogBoxTest, ABoxTheUserClosedWasShownAndIsNotShownAgain)
         const char* runs;
     };
     const Case cases[] = {
-        {"exit 0", true, "zenity\n"},                       // OK pressed
-        {"exit 1", true, "zenity\n"},                       // Esc or the close button
-        {nullptr, true, "kdialog\n"},                       // not installed: the next one
-        {"kill -SEGV $$", true, "zenity\nkdialog\n"},       // crashed before showing anything
-        {"exit 255", true, "zenity\nkdialog\n"},            // its own error
+        {"exit 0", true, "zenity\n"},                 // OK pressed
+        {"exit 1", true, "zenity\n"},                 // Esc or the close button
+        {nullptr, true, "kdialog\n"},                 // not installed: the next one
+        {"kill -SEGV $$", true, "zenity\nkdialog\n"}, // crashed before showing anything
+        {"exit 255", true, "zenity\nkdialog\n"},      // its own error
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(dir.path() / "bin");

@@ -11,7 +11,7 @@
 namespace {
 
 class IniTest : public ::testing::Test {
-protected:
+  protected:
     ScopedWorkDir dir;
     const wchar_t* file = L"./test.ini";
 
@@ -65,8 +65,8 @@ TEST_F(IniTest, IntegerTexts)
         const char* text;
         int expected;
     };
-    const Case cases[] = {{"80", 80}, {"-5", -5}, {"+12", 12}, {"12abc", 12}, {"abc", 0},
-                          {"0x50", 0x50}, {"300", 300}, {"  42", 42}};
+    const Case cases[] = {{"80", 80}, {"-5", -5},     {"+12", 12},  {"12abc", 12},
+                          {"abc", 0}, {"0x50", 0x50}, {"300", 300}, {"  42", 42}};
     for (const Case& c : cases) {
         WriteFile("test.ini", std::string("[s]\nk=") + c.text + "\n");
         EXPECT_EQ(Int(L"s", L"k"), c.expected) << c.text;
@@ -147,7 +147,7 @@ TEST(StrToIntExTest, HexAndDecimal)
         int value;
     };
     const Case cases[] = {{L"0x57", TRUE, 0x57}, {L"0XA0", TRUE, 0xA0}, {L"80", TRUE, 80}, {L" -3", TRUE, -3},
-                          {L"0x", FALSE, 0},     {L"zz", FALSE, 0},     {L"", FALSE, 0},    {L"12z", TRUE, 12}};
+                          {L"0x", FALSE, 0},     {L"zz", FALSE, 0},     {L"", FALSE, 0},   {L"12z", TRUE, 12}};
     for (const Case& c : cases) {
         int value = 1234;
         EXPECT_EQ(StrToIntExW(c.text, STIF_SUPPORT_HEX, &value), c.ok) << c.text;
