@@ -22,6 +22,9 @@ if command -v ccache >/dev/null; then
 fi
 
 status=0
+echo "=== format"
+scripts/check-format.sh || status=1
+
 run_suite() {
     local preset=$1
     echo "=== $preset build"

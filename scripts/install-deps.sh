@@ -11,7 +11,7 @@ run_pkgs=(libgl1-mesa-dri libdecor-0-plugin-1-cairo xvfb x11-utils imagemagick)
 # dpkg-dev (apt-get source) for the libraries scripts/windows-deps.sh builds.
 windows_pkgs=(mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev googletest dpkg-dev libbullet-dev
     cmake xvfb xdotool x11-utils imagemagick unzip)
-test_pkgs=(xvfb xdotool x11-utils x11-xkb-utils x11-xserver-utils imagemagick assimp-utils clang libclang-rt-14-dev openbox weston ccache)
+test_pkgs=(clang-format clang-tidy xvfb xdotool x11-utils x11-xkb-utils x11-xserver-utils imagemagick assimp-utils clang libclang-rt-14-dev openbox weston ccache)
 
 wanted=()
 for group in "${@:-build run}"; do
