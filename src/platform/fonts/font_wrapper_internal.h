@@ -11,6 +11,7 @@
 
 #include "platform/fonts/font_wrapper.h"
 #include "platform/fonts/glyph_source.h"
+#include "platform/test_hooks.h"
 
 // The platform's glyph source with its font lookups remembered.
 class FontCollection {
