@@ -146,28 +146,28 @@ void PumpEvents()
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
     if (endSignalPending && theWindow && !theWindow->destroyed) {
         endSignalPending = 0;
-        QueueMessage(MakeMessage(theWindow, WM_CLOSE, 0, 0));
+        messageQueue.push_back(MakeMessage(theWindow, WM_CLOSE, 0, 0));
     }
     if (WindowTakenAway()) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (TranslateInputEvent(event)) continue;
+        if (TranslateInputEvent(event, theWindow, messageQueue)) continue;
         switch (event.type) {
         case SDL_KEYMAPCHANGED:
             UpdateKeyboardLayout();
             break;
         case SDL_QUIT:
             // SIGINT, SIGTERM or the last window closing: as the close box does.
-            if (theWindow && !theWindow->destroyed) QueueMessage(MakeMessage(theWindow, WM_CLOSE, 0, 0));
+            if (theWindow && !theWindow->destroyed) messageQueue.push_back(MakeMessage(theWindow, WM_CLOSE, 0, 0));
             break;
         case SDL_WINDOWEVENT:
             if (!theWindow || theWindow->destroyed) break;
             if (event.window.event == SDL_WINDOWEVENT_CLOSE)
-                QueueMessage(MakeMessage(theWindow, WM_CLOSE, 0, 0));
+                messageQueue.push_back(MakeMessage(theWindow, WM_CLOSE, 0, 0));
             else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
-                QueueMessage(MakeMessage(theWindow, WM_SETFOCUS, 0, 0));
+                messageQueue.push_back(MakeMessage(theWindow, WM_SETFOCUS, 0, 0));
             else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-                QueueMessage(MakeMessage(theWindow, WM_KILLFOCUS, 0, 0));
+                messageQueue.push_back(MakeMessage(theWindow, WM_KILLFOCUS, 0, 0));
             break;
         default:
             break;
@@ -277,9 +277,9 @@ HWND TheWindow()
     return theWindow;
 }
 
-void QueueMessage(const MSG& msg)
+bool QueueInputEvent(const SDL_Event& event)
 {
-    messageQueue.push_back(msg);
+    return TranslateInputEvent(event, theWindow, messageQueue);
 }
 
 BOOL PeekMessageW(MSG* msg, HWND, UINT, UINT, UINT removeMsg)
@@ -309,7 +309,7 @@ BOOL PeekMessageW(MSG* msg, HWND, UINT, UINT, UINT removeMsg)
 BOOL TranslateMessage(const MSG* msg)
 {
     if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return FALSE;
-    TranslateKeyMessage(*msg);
+    for (const MSG& character : TypedCharacters(*msg)) postedQueue.push_back(character);
     return TRUE;
 }
 
