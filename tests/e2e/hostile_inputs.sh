@@ -43,6 +43,10 @@ rows=(
     "WindowX -2147483648, WindowWidth -1|none|WindowX=-2147483648 WindowWidth=-1||$(cfg "WindowWidth=-1 $device")|$swapchain|$direct3d"
     "WindowX and WindowY 2147483647|none|WindowX=2147483647 WindowY=2147483647||$(cfg "")|off screen|"
     "WindowX and WindowY -2147483648|none|WindowX=-2147483648 WindowY=-2147483648||$(cfg "")|off screen|"
+    # Partly off the screen: the cursor is held to what of the window the screen shows.
+    "WindowX -1|none|WindowX=-1||$(cfg "")|drawn|"
+    "WindowY -1, borderless|none|WindowY=-1 Borderless=1||$(cfg "")|drawn|"
+    "WindowX and WindowY -100|none|WindowX=-100 WindowY=-100||$(cfg "")|drawn|"
 )
 
 # config.ini that is there but no text the game can read: named on the configuration's line, every
@@ -122,6 +126,7 @@ for row in "${rows[@]}"; do
         ;;
     esac
     grep -q -F "$logged" "$WORK/log.txt" || fail "$name: log.txt lacks '$logged'"
+    tail -n 1 "$WORK/log.txt" | grep -q "END OF DEBUG CONSOLE" || fail "$name: log.txt lacks its closing lines"
     echo "ok: $name"
 done
 
