@@ -2,7 +2,9 @@
 // so, and hostile journal files are refused with a clear message and exit code 2.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
 
 #include <csignal>
@@ -279,6 +281,7 @@ TEST(JournalTest, AFrameClaimingMoreThanTheFileHoldsEndsTheReplayAsCut)
     OpenJournal(JournalMode::Off, "", false, &error);
 }
 
+#if !defined(_WIN32) // the full disk comes from a POSIX file size limit
 // A full disk (here a file size limit) during a recording: the frames written are said, the line at
 // the end says the journal is incomplete, and the status is not 0.
 TEST(JournalTest, ARecordingThatLostFramesSaysSoAndFails)
@@ -336,8 +339,10 @@ TEST(JournalTest, ARecordingThatLostFramesSaysSoAndFails)
     EXPECT_EQ(frames, kept);
     OpenJournal(JournalMode::Off, "", false, &error);
 }
+#endif
 
 // A WM_INPUT whose report is empty: asked for, it gives no bytes (and copies none from nowhere).
+
 TEST(JournalTest, AnEmptyReportGivesNoBytes)
 {
     ScopedWorkDir dir;
