@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "diagnostics/perf_monitor.h"
+#include "platform/test_hooks.h"
 #include "platform/win32.h"
 
 namespace {
