@@ -38,6 +38,22 @@ refused claims.journal "is corrupted: frame 1 claims 1000000000000 events in 2 b
 refused missing.journal "does not exist"
 { printf 'KORVJRNL\001\000\000\000\000\000\001\000'; printf 'S\000\000\045\043\042\204'; } > reserved.journal
 refused reserved.journal "is corrupted: its header's reserved word is not zero"
+# A recording onto one of the game's files is refused before anything is written, by file identity.
+echo "the last run's log" >log.txt
+cp config.ini config.before
+ln -s log.txt log-link.journal
+for target in log.txt ./log.txt log-link.journal config.ini Shaders/main.hlsl; do
+    code=0
+    timeout -s KILL 60 "$KORVEL_BIN" --record "$target" >out.txt 2>err.txt || code=$?
+    [ "$code" = 2 ] || fail "--record $target: exit code $code"
+    grep -q "^korvel: journal '$target' is the same file as .* a journal needs a file of its own$" err.txt ||
+        fail "--record $target: stderr '$(cat err.txt)'"
+    echo "--record $target: $(cat err.txt)"
+done
+[ "$(cat log.txt)" = "the last run's log" ] || fail "--record onto the log: log.txt is now '$(head -c 100 log.txt)'"
+cmp -s config.ini config.before || fail "--record onto the settings: config.ini changed"
+cmp -s Shaders/main.hlsl "$KORVEL_SRC/Shaders/main.hlsl" || fail "--record onto a shader: Shaders/main.hlsl changed"
+rm -f log.txt log-link.journal config.before
 code=0
 "$KORVEL_BIN" --replay >out.txt 2>err.txt || code=$?
 [ "$code" = 2 ] && grep -q "usage: korvel" err.txt || fail "--replay without a file: exit $code, $(cat err.txt)"
