@@ -20,6 +20,7 @@
 #include "platform/text/text_convert.h"
 #include "platform/win32.h"
 #include "platform/linux/win32/x11_desktop.h"
+#include "platform/linux/xinput/test_pad.h"
 #include "platform/system.h"
 
 extern char** environ;
@@ -148,28 +149,29 @@ void PumpEvents()
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
     if (endSignalPending && theWindow && !theWindow->destroyed) {
         endSignalPending = 0;
-        QueueMessage(MakeMessage(theWindow, WM_CLOSE, 0, 0));
+        messageQueue.push_back(MakeMessage(theWindow, WM_CLOSE, 0, 0));
     }
     if (WindowTakenAway()) return;
+    DriveTestPad();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (TranslateInputEvent(event)) continue;
+        if (TranslateInputEvent(event, theWindow, messageQueue)) continue;
         switch (event.type) {
         case SDL_KEYMAPCHANGED:
             UpdateKeyboardLayout();
             break;
         case SDL_QUIT:
             // The last window closing: as the close box does.
-            if (theWindow && !theWindow->destroyed) QueueMessage(MakeMessage(theWindow, WM_CLOSE, 0, 0));
+            if (theWindow && !theWindow->destroyed) messageQueue.push_back(MakeMessage(theWindow, WM_CLOSE, 0, 0));
             break;
         case SDL_WINDOWEVENT:
             if (!theWindow || theWindow->destroyed) break;
             if (event.window.event == SDL_WINDOWEVENT_CLOSE)
-                QueueMessage(MakeMessage(theWindow, WM_CLOSE, 0, 0));
+                messageQueue.push_back(MakeMessage(theWindow, WM_CLOSE, 0, 0));
             else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
-                QueueMessage(MakeMessage(theWindow, WM_SETFOCUS, 0, 0));
+                messageQueue.push_back(MakeMessage(theWindow, WM_SETFOCUS, 0, 0));
             else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-                QueueMessage(MakeMessage(theWindow, WM_KILLFOCUS, 0, 0));
+                messageQueue.push_back(MakeMessage(theWindow, WM_KILLFOCUS, 0, 0));
             break;
         default:
             break;
@@ -280,9 +282,9 @@ HWND TheWindow()
     return theWindow;
 }
 
-void QueueMessage(const MSG& msg)
+bool QueueInputEvent(const SDL_Event& event)
 {
-    messageQueue.push_back(msg);
+    return TranslateInputEvent(event, theWindow, messageQueue);
 }
 
 BOOL PeekMessageW(MSG* msg, HWND, UINT, UINT, UINT removeMsg)
@@ -331,7 +333,7 @@ BOOL IsIconic(HWND hwnd)
 BOOL TranslateMessage(const MSG* msg)
 {
     if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return FALSE;
-    TranslateKeyMessage(*msg);
+    for (const MSG& character : TypedCharacters(*msg)) postedQueue.push_back(character);
     return TRUE;
 }
 

@@ -16,6 +16,7 @@
 #include "app/command_line.h"
 #include "platform/journal/journal.h"
 #include "platform/journal/journal_format.h"
+#include "platform/test_hooks.h"
 #include "platform/win32.h"
 #include "test_support.h"
 
@@ -469,15 +470,17 @@ TEST(JournalTest, JournalsThatAreNoFilesAreRefusedWithoutWaiting)
 {
     ScopedWorkDir dir;
     std::filesystem::create_directory("folder.journal");
-    ASSERT_EQ(::mkfifo("fifo.journal", 0600), 0);
-    const std::vector<std::pair<std::vector<std::string>, const char*>> cases = {
+    std::vector<std::pair<std::vector<std::string>, const char*>> cases = {
         {{"--replay", "folder.journal"}, "journal 'folder.journal' is a directory"},
-        {{"--replay", "fifo.journal"}, "journal 'fifo.journal' is not a regular file"},
         {{"--replay", "missing.journal"}, "journal 'missing.journal' does not exist"},
         {{"--record", "folder.journal"}, "journal 'folder.journal' is a directory"},
-        {{"--record", "fifo.journal"}, "journal 'fifo.journal' is not a regular file"},
         {{"--record", "no/such/folder/x.journal"}, "journal 'no/such/folder/x.journal' cannot be written"},
     };
+#if !defined(_WIN32) // FIFOs are POSIX
+    ASSERT_EQ(::mkfifo("fifo.journal", 0600), 0);
+    cases.push_back({{"--replay", "fifo.journal"}, "journal 'fifo.journal' is not a regular file"});
+    cases.push_back({{"--record", "fifo.journal"}, "journal 'fifo.journal' is not a regular file"});
+#endif
     for (const auto& [words, says] : cases) {
         SCOPED_TRACE(words[1]);
         std::string err;
