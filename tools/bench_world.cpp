@@ -390,12 +390,15 @@ void MeasureModels(int frames)
 {
     const std::string dense = "bench-dense-figure.fbx";
     const std::string dense80 = "bench-dense-figure-80k.fbx";
-    // 20 x 80 x 50 = 80,000 triangles, each with its own three corners.
+    const std::string dense1m = "bench-dense-figure-1m.fbx";
+    // 20 x 80 x 50 = 80,000 triangles, each with its own three corners; and the first 333,333 of
+    // 20 x 100 x 167 triangles so, 999,999 positions: the largest model the game draws.
     if (!dense_figure::WriteDenseFigure(ModelPath(dense)) ||
-        !dense_figure::WriteDenseFigure(ModelPath(dense80), 80, 49, true))
+        !dense_figure::WriteDenseFigure(ModelPath(dense80), 80, 49, true) ||
+        !dense_figure::WriteDenseFigure(ModelPath(dense1m), 100, 166, true, 333333))
         return;
-    std::printf("%-44s %9s %9s | %9s %9s %9s %7s %9s | %8s\n", "model (medians)", "positions", "indices", "load ms",
-                "frame ms", "empty ms", "x empty", "draws", "RSS MB");
+    std::printf("%-44s %9s %9s | %9s %9s %9s %7s %9s %9s | %8s\n", "model (medians)", "positions", "indices", "load ms",
+                "frame ms", "empty ms", "x empty", "draws", "first ms", "RSS MB");
     struct Row {
         const char* name;
         std::string file;
@@ -404,7 +407,9 @@ void MeasureModels(int frames)
     const Row rows[] = {{"chara.fbx", "chara.fbx", false},
                         {"20,000 triangles", dense, false},
                         {"80,000 triangles, unwelded", dense80, false},
-                        {"80,000 triangles with the physics view on", dense80, true}};
+                        {"80,000 triangles with the physics view on", dense80, true},
+                        {"999,999 positions", dense1m, false},
+                        {"999,999 positions with the physics view on", dense1m, true}};
     Mesh loaded;
     std::string loadedFile;
     double loadMs = 0;
@@ -419,18 +424,23 @@ void MeasureModels(int frames)
             std::swap(Player.model, loaded);
         }
         DebugToggles.showPhysics = row.markers;
-        // The first draw uploads the model (and with the markers, lays out their numbers).
-        for (int i = 0; i < (row.markers ? 5 : 30); ++i) GameFrame();
+        // The first draw uploads the model (and with the markers, lays out their numbers): how long
+        // the game takes to answer the switch.
+        const auto f0 = Clock::now();
+        GameFrame();
+        const double first = Milliseconds(f0, Clock::now());
+        for (int i = 1; i < (row.markers ? 5 : 30); ++i) GameFrame();
         const FramesBesideEmpty m = MeasureBesideEmpty(row.markers ? std::min(frames, 60) : frames);
-        std::printf("%-44s %9zu %9zu | %9.3f %9.3f %9.3f %7.2f %9.1f | %8.1f\n", row.name,
+        std::printf("%-44s %9zu %9zu | %9.3f %9.3f %9.3f %7.2f %9.1f %9.1f | %8.1f\n", row.name,
                     Player.model.positions.size(), Player.model.indices.size(), loadMs, m.frame, m.empty,
-                    m.frame / m.empty, m.draws, ResidentMegabytes());
+                    m.frame / m.empty, m.draws, first, ResidentMegabytes());
         std::fflush(stdout);
     }
     DebugToggles.showPhysics = false;
     std::swap(Player.model, loaded);
     std::filesystem::remove(ModelPath(dense));
     std::filesystem::remove(ModelPath(dense80));
+    std::filesystem::remove(ModelPath(dense1m));
 
     Samples copy;
     std::vector<std::uint8_t> pixels;

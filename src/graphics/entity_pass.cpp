@@ -18,6 +18,7 @@
 #include "graphics/primitives.h"
 #include "graphics/shaders.h"
 #include "graphics/text.h"
+#include "graphics/vertex_numbers.h"
 #include "world/entity.h"
 #include "world/player.h"
 
@@ -287,29 +288,38 @@ void DrawModel(Mesh& mesh, bool markers)
     const std::size_t n = mesh.positions.size();
     const float halfWidth = static_cast<float>(Settings.ResolutionX / 2);
     const float halfHeight = static_cast<float>(Settings.ResolutionY / 2);
+    const NumberMetrics metrics{DigitAdvance(consolasFont, 12), 15, 12};
     const auto number = [&](std::size_t i, Float3 s) {
-        const auto red = static_cast<std::uint32_t>((i * 255) / n);
-        wchar_t digits[24];
-        const int length = std::swprintf(digits, std::size(digits), L"%zu", i);
-        QueueText(consolasFont, std::wstring_view(digits, static_cast<std::size_t>(std::max(length, 0))),
-                  halfWidth + s.x + 1, halfHeight + s.y + 1, 12, 0xFF000000u + red, 0);
+        QueueNumber(consolasFont, i, halfWidth + s.x + 1, halfHeight + s.y + 1, 12,
+                    0xFF000000u + static_cast<std::uint32_t>((i * 255) / n));
     };
+    static NumberPlaces places;
     if (entityPassShortcuts.batchMarkers) {
         FindDistinctPositions(mesh);
         ProjectMarkers(viewProjection, width, height);
         if (DrawMarkerSquares(context)) {
-            for (std::size_t i = 0; i < n; ++i) {
-                const Float3 s = vertexMarkers.screen[vertexMarkers.slot[i]];
-                QueueNumber(consolasFont, i, halfWidth + s.x + 1, halfHeight + s.y + 1, 12,
-                            0xFF000000u + static_cast<std::uint32_t>((i * 255) / n));
-            }
+            const auto screenOf = [&](std::size_t i) { return vertexMarkers.screen[vertexMarkers.slot[i]]; };
+            PlaceVertexNumbers(n, Settings.ResolutionX, Settings.ResolutionY, metrics, places, &vertexMarkers.distinct,
+                               screenOf, [&](std::size_t i) { number(i, screenOf(i)); });
             return;
         }
     }
+    std::vector<Float3> screen(n);
     for (std::size_t i = 0; i < n; ++i) {
         const Float4 p = TransformPoint(objectWorld, mesh.positions[i]);
-        const Float3 s = ProjectToScreen(viewProjection, {p.x, p.y, p.z}, width, height);
-        DrawRect(context, currentProgram, indexBuffer, constantBuffer, s.x - 1, s.y + 1, 2, 2, kMarkerRed, kWhite);
-        number(i, s);
+        screen[i] = ProjectToScreen(viewProjection, {p.x, p.y, p.z}, width, height);
+        DrawRect(context, currentProgram, indexBuffer, constantBuffer, screen[i].x - 1, screen[i].y + 1, 2, 2,
+                 kMarkerRed, kWhite);
     }
+    PlaceVertexNumbers(
+        n, Settings.ResolutionX, Settings.ResolutionY, metrics, places, nullptr,
+        [&](std::size_t i) { return screen[i]; },
+        [&](std::size_t i) {
+            // Without the shortcuts each number is a text of its own.
+            wchar_t digits[24];
+            const int length = std::swprintf(digits, std::size(digits), L"%zu", i);
+            QueueText(consolasFont, std::wstring_view(digits, static_cast<std::size_t>(std::max(length, 0))),
+                      halfWidth + screen[i].x + 1, halfHeight + screen[i].y + 1, 12,
+                      0xFF000000u + static_cast<std::uint32_t>((i * 255) / n), 0);
+        });
 }
