@@ -13,7 +13,8 @@
 //
 // Run from a folder holding config.ini, Shaders/ and Models/ (the project folder), with a display:
 //   bench_world [frames per case] [only the 5,000-cube cases: 1; only the settled one: 2; only the awake one: 3;
-//                                  only the model rows: 4; only the starting scene: 5] [plain]
+//                                  only the model rows: 4; only the starting scene: 5;
+//                                  only the dense models with the physics view on, for a profile: 6] [plain]
 // "plain" switches the entity pass's shortcuts off (every box and marker drawn on its own), for a
 // figure of the frame without them.
 // For the awake cases deactivation is switched off for every cube so that it stays awake: the worst case,
@@ -386,7 +387,7 @@ FramesBesideEmpty MeasureBesideEmpty(int frames)
     return {frame.Median(), empty.Median(), static_cast<double>(draws) / frames};
 }
 
-void MeasureModels(int frames)
+void MeasureModels(int frames, bool onlyPhysicsView)
 {
     const std::string dense = "bench-dense-figure.fbx";
     const std::string dense80 = "bench-dense-figure-80k.fbx";
@@ -414,6 +415,7 @@ void MeasureModels(int frames)
     std::string loadedFile;
     double loadMs = 0;
     for (const Row& row : rows) {
+        if (onlyPhysicsView && !row.markers) continue;
         if (row.file != loadedFile) {
             std::swap(Player.model, loaded);
             loaded = Mesh{};
@@ -476,8 +478,8 @@ int main(int argc, char** argv)
     }
     CountDraws();
     BuildStartingScene();
-    if (only == 0 || only == 4) MeasureModels(frames); // the model rows and the snapshot copy
-    if (only == 4) {
+    if (only == 0 || only == 4 || only == 6) MeasureModels(frames, only == 6); // the model rows and the snapshot copy
+    if (only == 4 || only == 6) {
         ShutdownApplication();
         return 0;
     }

@@ -162,9 +162,36 @@ bool DrawMarkerSquares(ID3D11DeviceContext* context)
     if (vertexMarkers.device != GraphicsContext.device) vertexMarkers.uploaded = false;
     if (!vertexMarkers.uploaded) {
         vertexMarkers.squares.clear();
-        for (std::size_t k = 0; k < vertexMarkers.screen.size(); ++k)
-            if (std::isfinite(vertexMarkers.screen[k].x) && std::isfinite(vertexMarkers.screen[k].y))
-                vertexMarkers.squares.push_back(static_cast<std::uint32_t>(k));
+        const float width = static_cast<float>(Settings.ResolutionX), height = static_cast<float>(Settings.ResolutionY);
+        // A 2 x 2 square lights the two columns and rows whose pixel centres it holds: where its edges
+        // are clear of every centre, those after left - 0.5 and top - 0.5. A square whose four pixels
+        // squares listed before it light already changes none of them (one colour, one depth), so it
+        // is left out: on a dense model most are. Squares with an edge near a centre are always drawn
+        // and light nothing here, so rounding decides nothing.
+        constexpr float kClear = 1.0f / 64;
+        // Pixels -3 .. size + 2 are tracked: squares there may still light a pixel of the buffer.
+        const int columns = std::max(Settings.ResolutionX, 0) + 6, rows = std::max(Settings.ResolutionY, 0) + 6;
+        std::vector<std::uint64_t> lit((static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows) + 63) / 64);
+        const auto at = [&](int c, int r) {
+            return static_cast<std::size_t>(r + 3) * static_cast<std::size_t>(columns) +
+                   static_cast<std::size_t>(c + 3);
+        };
+        const auto isLit = [&](std::size_t bit) { return (lit[bit / 64] >> (bit % 64)) & 1u; };
+        for (std::size_t k = 0; k < vertexMarkers.screen.size(); ++k) {
+            const Float3 s = vertexMarkers.screen[k];
+            if (!std::isfinite(s.x) || !std::isfinite(s.y)) continue;
+            const float left = width * 0.5f + s.x - 1, top = height * 0.5f + s.y - 1;
+            if (left < -3 || top < -3 || left > width + 1 || top > height + 1) continue; // no pixel of the buffer
+            const float column = std::ceil(left - 0.5f), row = std::ceil(top - 0.5f);
+            const float fx = left - 0.5f - (column - 1), fy = top - 0.5f - (row - 1);
+            if (fx > kClear && fx < 1 - kClear && fy > kClear && fy < 1 - kClear) {
+                const int c = static_cast<int>(column), r = static_cast<int>(row);
+                const std::size_t bits[4] = {at(c, r), at(c + 1, r), at(c, r + 1), at(c + 1, r + 1)};
+                if (isLit(bits[0]) && isLit(bits[1]) && isLit(bits[2]) && isLit(bits[3])) continue;
+                for (const std::size_t bit : bits) lit[bit / 64] |= std::uint64_t{1} << (bit % 64);
+            }
+            vertexMarkers.squares.push_back(static_cast<std::uint32_t>(k));
+        }
         if (!ReserveMarkerBuffers(vertexMarkers.squares.size())) return false;
         std::vector<Vertex> vertices;
         vertices.reserve(vertexMarkers.squares.size() * 4);

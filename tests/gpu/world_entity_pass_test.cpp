@@ -292,6 +292,11 @@ TEST_F(EntityPassOnScreen, DenseModelNumbersPlacedApartAlikeBothWays)
             mesh.positions.push_back(p);
         }
     }
+    // And a row across the whole view and beyond both edges.
+    for (int k = 0; k < 2000; ++k) {
+        mesh.indices.push_back(static_cast<std::uint32_t>(mesh.positions.size()));
+        mesh.positions.push_back({1000, 0, -6000.0f + static_cast<float>(k) * 6.0f});
+    }
     entities.push_back(Player.entity);
     SetEntityTransform(Player.entity, TranslationMatrix(0, 0.3f, 0));
     DebugToggles.showPhysics = true;
