@@ -469,6 +469,7 @@ int main(int argc, char** argv)
         entityPassShortcuts.cullBoxes = false;
         entityPassShortcuts.batchBoxes = false;
         entityPassShortcuts.batchMarkers = false;
+        entityPassShortcuts.batchLines = false;
         std::printf("the entity pass's shortcuts are off\n");
     }
     SetClockOverride(0);

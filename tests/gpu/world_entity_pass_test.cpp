@@ -261,6 +261,7 @@ TEST_F(EntityPassOnScreen, ShortcutsLeaveEveryPixelAsDrawingOneByOne)
         entityPassShortcuts.cullBoxes = false;
         entityPassShortcuts.batchBoxes = false;
         entityPassShortcuts.batchMarkers = false;
+        entityPassShortcuts.batchLines = false;
         const auto plain = Draw(&width);
         entityPassShortcuts = EntityPassShortcuts{};
         ASSERT_EQ(quick.size(), plain.size());
@@ -305,6 +306,7 @@ TEST_F(EntityPassOnScreen, DenseModelNumbersPlacedApartAlikeBothWays)
     entityPassShortcuts.cullBoxes = false;
     entityPassShortcuts.batchBoxes = false;
     entityPassShortcuts.batchMarkers = false;
+    entityPassShortcuts.batchLines = false;
     const auto plain = Draw(&width);
     entityPassShortcuts = EntityPassShortcuts{};
     ASSERT_EQ(quick.size(), plain.size());
