@@ -101,7 +101,7 @@ std::size_t PendingSnapshotBytes()
     return bytes;
 }
 
-bool StartSnapshot(std::size_t frameBytes, const SnapshotCopy& copy, SnapshotSave save)
+bool StartSnapshot(std::size_t frameBytes, const SnapshotCopy& copy, const std::function<SnapshotSave()>& makeSave)
 {
     CollectSnapshots(false);
     const std::size_t pending = PendingSnapshotBytes();
@@ -124,6 +124,7 @@ bool StartSnapshot(std::size_t frameBytes, const SnapshotCopy& copy, SnapshotSav
     }
     const std::size_t bytes = pixels.size();
     try {
+        SnapshotSave save = makeSave();
         pendingSnapshots.push_back(
             {std::async(std::launch::async,
                         [pixels = std::move(pixels), width, height, save = std::move(save)]() mutable {
@@ -150,8 +151,11 @@ bool TakeSnapshot()
             height = h;
             return read;
         },
-        [stem = SnapshotStem()](std::vector<std::uint8_t> pixels, std::uint32_t width, std::uint32_t height) {
-            return SaveSnapshot(kSnapshotFolder, stem, pixels, width, height);
+        [] {
+            return
+                [stem = SnapshotStem()](std::vector<std::uint8_t> pixels, std::uint32_t width, std::uint32_t height) {
+                    return SaveSnapshot(kSnapshotFolder, stem, pixels, width, height);
+                };
         });
 }
 

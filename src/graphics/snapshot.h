@@ -27,13 +27,14 @@ bool TakeSnapshot();
 std::size_t SnapshotBudget(std::size_t frameBytes);
 // What the pending saves hold now.
 std::size_t PendingSnapshotBytes();
-// The steps of TakeSnapshot: copy fills the pixels (false: nothing could be read), save runs on the
-// worker. The budget is checked against frameBytes before anything is copied.
+// The steps of TakeSnapshot: copy fills the pixels (false: nothing could be read); makeSave, called
+// on this thread once the copy is made (it names the file), gives what runs on the worker. The
+// budget is checked against frameBytes before anything is copied or named.
 using SnapshotCopy =
     std::function<bool(std::vector<std::uint8_t>& pixels, std::uint32_t& width, std::uint32_t& height)>;
 using SnapshotSave =
     std::function<SnapshotResult(std::vector<std::uint8_t> pixels, std::uint32_t width, std::uint32_t height)>;
-bool StartSnapshot(std::size_t frameBytes, const SnapshotCopy& copy, SnapshotSave save);
+bool StartSnapshot(std::size_t frameBytes, const SnapshotCopy& copy, const std::function<SnapshotSave()>& makeSave);
 // Logs the saves that finished; with waitAll, waits for every one first (shutdown).
 void CollectSnapshots(bool waitAll);
 

@@ -96,11 +96,17 @@ TEST(Snapshot, APressOverTheBudgetIsRefusedWithALineBeforeAnythingIsCopied)
         ++saves;
         return SnapshotResult{true, L"Snapshot saved to test (" + std::to_wstring(pixels.size()) + L" bytes)\n"};
     };
-    EXPECT_TRUE(StartSnapshot(kFrame, copy, save));
-    EXPECT_TRUE(StartSnapshot(kFrame, copy, save));
+    int named = 0; // a refused press takes no name (no reading of the clock, no line about it)
+    const auto name = [&] {
+        ++named;
+        return save;
+    };
+    EXPECT_TRUE(StartSnapshot(kFrame, copy, name));
+    EXPECT_TRUE(StartSnapshot(kFrame, copy, name));
     EXPECT_EQ(PendingSnapshotBytes(), 2 * kFrame);
-    for (int press = 0; press < 8; ++press) EXPECT_FALSE(StartSnapshot(kFrame, copy, save));
+    for (int press = 0; press < 8; ++press) EXPECT_FALSE(StartSnapshot(kFrame, copy, name));
     EXPECT_EQ(copies, 2);
+    EXPECT_EQ(named, 2);
     EXPECT_EQ(PendingSnapshotBytes(), 2 * kFrame);
 
     // Once written, the saves are logged and room is made again.
@@ -108,7 +114,7 @@ TEST(Snapshot, APressOverTheBudgetIsRefusedWithALineBeforeAnythingIsCopied)
     CollectSnapshots(true);
     EXPECT_EQ(saves, 2);
     EXPECT_EQ(PendingSnapshotBytes(), 0u);
-    EXPECT_TRUE(StartSnapshot(kFrame, copy, save));
+    EXPECT_TRUE(StartSnapshot(kFrame, copy, name));
     CollectSnapshots(true);
     CloseLogFile();
 
@@ -133,8 +139,8 @@ TEST(Snapshot, AFrameThatCannotBeCopiedIsSaidAndHoldsNothing)
         throw std::bad_alloc();
     };
     const SnapshotSave save = [](std::vector<std::uint8_t>, std::uint32_t, std::uint32_t) { return SnapshotResult{}; };
-    EXPECT_FALSE(StartSnapshot(4, fails, save));
-    EXPECT_FALSE(StartSnapshot(4, tooLarge, save));
+    EXPECT_FALSE(StartSnapshot(4, fails, [&] { return save; }));
+    EXPECT_FALSE(StartSnapshot(4, tooLarge, [&] { return save; }));
     EXPECT_EQ(PendingSnapshotBytes(), 0u);
     CloseLogFile();
     const std::string log = ReadFile("log.txt");
