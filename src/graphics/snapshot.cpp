@@ -1,5 +1,6 @@
 #include "graphics/snapshot.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <future>
 #include <utility>
 
+#include "app/settings.h"
 #include "diagnostics/log.h"
 #include "graphics/device.h"
 #include "input/devices.h"
@@ -18,9 +20,11 @@ namespace {
 
 constexpr const char* kSnapshotFolder = "Screenshots";
 // Each pending save holds a whole frame: a slow disk must not pile them up without bound.
-constexpr std::size_t kMaxPendingSnapshots = 4;
-
-std::vector<std::future<SnapshotResult>> pendingSnapshots;
+struct PendingSnapshot {
+    std::future<SnapshotResult> result;
+    std::size_t bytes = 0;
+};
+std::vector<PendingSnapshot> pendingSnapshots;
 
 // Paths are ASCII here (folder and time stamp); each byte becomes one wide character.
 std::wstring Widen(const std::string& text)
@@ -84,10 +88,24 @@ SnapshotResult SaveSnapshot(const std::string& folder, const std::string& stem, 
     return result;
 }
 
-bool TakeSnapshot()
+std::size_t SnapshotBudget(std::size_t frameBytes)
+{
+    constexpr std::size_t kFloor = std::size_t{32} << 20;
+    return frameBytes > kFloor / 2 ? 2 * frameBytes : kFloor;
+}
+
+std::size_t PendingSnapshotBytes()
+{
+    std::size_t bytes = 0;
+    for (const PendingSnapshot& pending : pendingSnapshots) bytes += pending.bytes;
+    return bytes;
+}
+
+bool StartSnapshot(std::size_t frameBytes, const SnapshotCopy& copy, const std::function<SnapshotSave()>& makeSave)
 {
     CollectSnapshots(false);
-    if (pendingSnapshots.size() >= kMaxPendingSnapshots) {
+    const std::size_t pending = PendingSnapshotBytes();
+    if (pending + frameBytes > SnapshotBudget(frameBytes)) {
         WriteLog(L"Could not save snapshot: " + std::to_wstring(pendingSnapshots.size()) +
                      L" snapshots are still being written\n",
                  3, true);
@@ -95,20 +113,50 @@ bool TakeSnapshot()
     }
     std::vector<std::uint8_t> pixels;
     std::uint32_t width = 0, height = 0;
-    if (!CopyBackBufferBottomUp(GraphicsContext.swapChain, &pixels, &width, &height)) {
-        WriteLog(L"Could not save snapshot: the back buffer cannot be read\n", 3, true);
+    try {
+        if (!copy(pixels, width, height)) {
+            WriteLog(L"Could not save snapshot: the back buffer cannot be read\n", 3, true);
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        WriteLog(L"Could not save snapshot: out of memory\n", 3, true);
         return false;
     }
+    const std::size_t bytes = pixels.size();
     try {
+        SnapshotSave save = makeSave();
         pendingSnapshots.push_back(
-            std::async(std::launch::async, [pixels = std::move(pixels), width, height, stem = SnapshotStem()] {
-                return SaveSnapshot(kSnapshotFolder, stem, pixels, width, height);
-            }));
+            {std::async(std::launch::async,
+                        [pixels = std::move(pixels), width, height, save = std::move(save)]() mutable {
+                            return save(std::move(pixels), width, height);
+                        }),
+             bytes});
     } catch (const std::exception&) {
         WriteLog(L"Could not save snapshot: no thread to write it\n", 3, true);
         return false;
     }
     return true;
+}
+
+bool TakeSnapshot()
+{
+    const std::size_t frameBytes = static_cast<std::size_t>(std::max(Settings.ResolutionX, 0)) *
+                                   static_cast<std::size_t>(std::max(Settings.ResolutionY, 0)) * 4;
+    return StartSnapshot(
+        frameBytes,
+        [](std::vector<std::uint8_t>& pixels, std::uint32_t& width, std::uint32_t& height) {
+            UINT w = 0, h = 0;
+            const bool read = CopyBackBufferBottomUp(GraphicsContext.swapChain, &pixels, &w, &h);
+            width = w;
+            height = h;
+            return read;
+        },
+        [] {
+            return
+                [stem = SnapshotStem()](std::vector<std::uint8_t> pixels, std::uint32_t width, std::uint32_t height) {
+                    return SaveSnapshot(kSnapshotFolder, stem, pixels, width, height);
+                };
+        });
 }
 
 void TakeSnapshotIfPressed()
@@ -124,8 +172,8 @@ void CollectSnapshots(bool waitAll)
     for (auto it = pendingSnapshots.begin(); it != pendingSnapshots.end();) {
         // When a save is done depends on the machine: a replay takes it up where the recording did.
         if (waitAll ||
-            JournalFlag([&] { return it->wait_for(std::chrono::seconds(0)) == std::future_status::ready; })) {
-            LogResult(it->get());
+            JournalFlag([&] { return it->result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; })) {
+            LogResult(it->result.get());
             it = pendingSnapshots.erase(it);
         } else {
             ++it;
