@@ -238,6 +238,12 @@ UINT GetPrivateProfileIntW(const wchar_t* section, const wchar_t* key, int defau
 // next read reads the file again. Writing is not offered (FALSE).
 BOOL WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* value,
                                 const wchar_t* fileName);
+// Whether the profile reader above applies a UTF-16 big-endian file's values: it does not (every
+// key takes its default).
+inline bool ProfileReadsUtf16BigEndian()
+{
+    return false;
+}
 constexpr DWORD STIF_DEFAULT = 0;
 constexpr DWORD STIF_SUPPORT_HEX = 1;
 // Leading blanks skipped; "0x"/"0X" and hexadecimal digits with STIF_SUPPORT_HEX, else an optional
