@@ -152,9 +152,43 @@ BOOL KorvelWriteConsoleW(HANDLE output, const void* text, DWORD length, DWORD* w
     return TRUE;
 }
 
+namespace {
+
+DWORD mainThread = 0;
+
+BOOL CALLBACK CloseTopWindow(HWND window, LPARAM closed)
+{
+    if (IsWindowVisible(window) && !GetWindow(window, GW_OWNER)) {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        *reinterpret_cast<bool*>(closed) = true;
+    }
+    return TRUE;
+}
+
+// The console window's close box (or Alt+F4), Ctrl+C and Ctrl+Break in it, and for a program without
+// windows the user logging off or Windows shutting down: the game ends as closing its main window
+// does, the main loop writing the closing lines. Runs on a thread of its own.
+BOOL WINAPI EndGameFromConsole(DWORD event)
+{
+    bool closed = false;
+    EnumThreadWindows(mainThread, CloseTopWindow, reinterpret_cast<LPARAM>(&closed));
+    if (!closed) PostThreadMessageW(mainThread, WM_QUIT, 0, 0);
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+    // The process ends once this returns: the main thread ends it first, with exit code 0 (Windows
+    // waits about five seconds for that).
+    Sleep(10000);
+    return TRUE;
+}
+
+} // namespace
+
 BOOL KorvelAllocConsole()
 {
     consoleRequested = true;
+    mainThread = GetCurrentThreadId();
+    // Also where no console could be made: one the program was started from (a command prompt) is
+    // the one whose Ctrl+C ends it.
+    SetConsoleCtrlHandler(EndGameFromConsole, TRUE);
     return AllocConsole();
 }
 
