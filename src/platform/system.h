@@ -31,5 +31,11 @@ void CloseFile(FileHandle file);
 
 std::uint32_t CurrentProcessId();
 
+// The user's own folder for what the game writes when its working folder refuses it (log.txt,
+// Screenshots/), UTF-8, made when missing: %LOCALAPPDATA%\Korvel on Windows, $XDG_STATE_HOME/korvel
+// on Linux (~/.local/state/korvel when that is unset or not absolute). Empty when there is none
+// or it cannot be made; the reason then says why.
+std::string UserStateFolder(std::string* reason);
+
 // The local time of the moment (localtime_r / localtime_s). False when the time cannot be shown.
 bool LocalTime(std::time_t moment, std::tm* local);
