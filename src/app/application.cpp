@@ -167,6 +167,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int cmdShow)
         DrawOverlayPass();
         EndFrame();
         JournalEndFrame();
+        JournalWaitWhileMinimised(mainWindow);
     }
     FinishRun();
     return exitCode;

@@ -13,6 +13,7 @@
 
 #include "diagnostics/log.h"
 #include "platform/journal/journal.h"
+#include "platform/system.h"
 
 SettingsRecord Settings;
 const wchar_t* configurationPath = L"./config.ini";

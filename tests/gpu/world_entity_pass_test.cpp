@@ -25,6 +25,7 @@
 #include "world/model_import.h"
 #include "world/player.h"
 #include "platform/d3d11.h"
+#include "platform/test_hooks.h"
 #include "test_support.h"
 #include "../../tools/dense_figure.h"
 

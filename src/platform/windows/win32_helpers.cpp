@@ -1,12 +1,12 @@
 // The helpers of our layer on real Win32 calls: message boxes that can go to standard error,
-// console text for a console or a redirected handle, error texts, clocks and the working set.
+// console text for a console or a redirected handle, error texts and the working set.
 #define KORVEL_WIN32_LAYER
+#include "platform/system.h"
 #include "platform/win32.h"
 
 #include <psapi.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -16,8 +16,6 @@
 #include "platform/text/text_convert.h"
 
 namespace {
-
-const auto processStart = std::chrono::steady_clock::now();
 
 std::atomic<bool> consoleRequested{false};
 // The position (make code, E0 in bit 8) of the key that types nothing; 0: none.
@@ -63,16 +61,15 @@ void SetKeyWithoutText(WORD virtualKey)
     }
 }
 
-UINT KorvelGetRawInputData(HRAWINPUT rawInput, UINT command, void* data, UINT* size, UINT headerSize)
+void NameKeyByPosition(UINT command, void* data, UINT result)
 {
-    const UINT result = GetRawInputData(rawInput, command, data, size, headerSize);
     if (command != RID_INPUT || !data || result == static_cast<UINT>(-1) ||
         result < sizeof(RAWINPUTHEADER) + sizeof(RAWKEYBOARD)) {
-        return result;
+        return;
     }
     RAWINPUTHEADER header;
     std::memcpy(&header, data, sizeof header);
-    if (header.dwType != RIM_TYPEKEYBOARD) return result;
+    if (header.dwType != RIM_TYPEKEYBOARD) return;
     auto* bytes = static_cast<BYTE*>(data) + sizeof header;
     RAWKEYBOARD report;
     std::memcpy(&report, bytes, sizeof report);
@@ -80,7 +77,20 @@ UINT KorvelGetRawInputData(HRAWINPUT rawInput, UINT command, void* data, UINT* s
         report.VKey = VirtualKeyByPosition(report.MakeCode, (report.Flags & RI_KEY_E0) != 0, report.VKey);
         std::memcpy(bytes, &report, sizeof report);
     }
-    return result;
+}
+
+ATOM KorvelRegisterClassExW(const WNDCLASSEXW* windowClass)
+{
+    if (!windowClass) return RegisterClassExW(windowClass);
+    WNDCLASSEXW withIcon = *windowClass;
+    const HINSTANCE program = GetModuleHandleW(nullptr);
+    if (!withIcon.hIcon) withIcon.hIcon = LoadIconW(program, MAKEINTRESOURCEW(1));
+    if (!withIcon.hIconSm) {
+        withIcon.hIconSm =
+            static_cast<HICON>(LoadImageW(program, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                          GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR | LR_SHARED));
+    }
+    return RegisterClassExW(&withIcon);
 }
 
 BOOL KorvelPeekMessageW(MSG* msg, HWND window, UINT first, UINT last, UINT removal)
@@ -217,12 +227,6 @@ std::wstring SystemMessageText(HRESULT code)
     return text;
 }
 
-long ClockMilliseconds()
-{
-    return static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - processStart).count());
-}
-
 BOOL GetProcessWorkingSet(std::size_t* bytes)
 {
     PROCESS_MEMORY_COUNTERS counters{};
@@ -230,4 +234,14 @@ BOOL GetProcessWorkingSet(std::size_t* bytes)
     if (!bytes || !GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return FALSE;
     *bytes = counters.WorkingSetSize;
     return TRUE;
+}
+
+std::wstring DisplayLostReason()
+{
+    return {};
+}
+
+bool ProfileReadsUtf16BigEndian()
+{
+    return true;
 }

@@ -6,6 +6,7 @@
 
 #include "app/settings.h"
 #include "diagnostics/log.h"
+#include "platform/system.h"
 #include "platform/win32.h"
 #include "test_support.h"
 

@@ -37,5 +37,5 @@ start_and_wait_window 600
 wait_drawn
 wait_log "Loaded FBX scene from file 'chara.fbx'" 60
 closes_cleanly "$WINDOW" 120
-tail -n 1 "$WORK/log.txt" | grep -q -- "----> END OF DEBUG CONSOLE <----" || fail "log.txt has no closing line"
+closing_lines_ok
 echo "windows_package: ok ($(du -k "$zip" | cut -f1) kB zip, started from the unzipped folder)"
