@@ -79,6 +79,18 @@ void NameKeyByPosition(UINT command, void* data, UINT result)
     }
 }
 
+BOOL KorvelClipCursor(const RECT* rect)
+{
+    static bool told = false;
+    const BOOL clipped = ClipCursor(rect);
+    POINT at{};
+    if (rect && clipped && !told && GetCursorPos(&at)) {
+        told = true;
+        SetCursorPos(at.x, at.y);
+    }
+    return clipped;
+}
+
 ATOM KorvelRegisterClassExW(const WNDCLASSEXW* windowClass)
 {
     if (!windowClass) return RegisterClassExW(windowClass);

@@ -40,7 +40,12 @@ BOOL KorvelTranslateMessage(const MSG* msg);
 // The window class gets the program's icon (resource 1) where it names none: the caption and the
 // taskbar show it, as Explorer does.
 ATOM KorvelRegisterClassExW(const WNDCLASSEXW* windowClass);
+// ClipCursor; the first confinement also tells the system where the pointer is (SetCursorPos to
+// its own place, no motion on Windows): Wine's idea of the pointer starts at (0, 0), and its first
+// report of a real motion otherwise carries the whole jump to the pointer (a camera turned at start).
+BOOL KorvelClipCursor(const RECT* rect);
 #if !defined(KORVEL_WIN32_LAYER)
+#define ClipCursor KorvelClipCursor
 #define PeekMessageW KorvelPeekMessageW
 #define TranslateMessage KorvelTranslateMessage
 #define RegisterClassExW KorvelRegisterClassExW

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Keys under Wine as players press them. Left Shift (raw input reports the generic Shift) lights the
+# Keys under Wine as players press them, and the mouse. The first motion of the mouse does not turn
+# the camera more than it moved. Left Shift (raw input reports the generic Shift) lights the
 # input view's Left Shift and the player sprints: walking right with D, Left Shift held draws a
 # velocity line about twice as long in the physics view (F8). With German and French layouts the
 # key left of 1 (a dead key on both) opens the console, types nothing, "spawn cube 3" typed after it
@@ -51,14 +52,14 @@ console_by_position() {
     local tlde
     tlde=$(keycode_at TLDE)
     [ -n "$tlde" ] || fail "$1: no key left of 1"
-    hold_key_until "$tlde" 60 _ws_shot_and console_open || fail "$1: the key left of 1 did not open the console"
+    SHOT=shot hold_key_until "$tlde" 60 screen_shows "$WORK/now.png" console_open || fail "$1: the key left of 1 did not open the console"
     wait_screen 60 console_down || fail "$1: the console did not slide fully down"
     [ "$(field 6 "$(typed_text "$WORK/now.png")")" = 0 ] || fail "$1: the console key typed: $(typed_text "$WORK/now.png")"
     type_line "spawn cube 3"
     spawned() { reads_as "$(newest_line "$WORK/now.png")" 2 50; }
     submit spawned || fail "$1: 'spawn cube 3' after the console key was not answered in green"
     keep_screenshot "$WORK/now.png" "windows_console_$1.png"
-    hold_key_until "$tlde" 60 _ws_shot_and console_closed || fail "$1: the key left of 1 did not close the console"
+    SHOT=shot hold_key_until "$tlde" 60 screen_shows "$WORK/now.png" console_closed || fail "$1: the key left of 1 did not close the console"
     gone() { ! kill -0 "$GAME_PID" 2>/dev/null; }
     hold_key_until Escape 60 gone || fail "$1: Esc after the console key was lost (the game still runs)"
     wait_exit 120
@@ -70,9 +71,28 @@ console_by_position() {
     echo "$1: the key left of 1 opened the console, 'spawn cube 3' ran, Esc after it quit"
 }
 
-# --- Sprint on the US layout.
+# --- The first mouse motion on the US layout: the pointer starts outside the window, which confines
+# it; a motion of one pixel then turns the camera by one pixel's worth, not by the whole way from
+# Wine's first idea of the pointer (0, 0) to where it is (a first report of 1279 pixels).
 setxkbmap us
+xdotool mousemove 1700 900
 start_keys_game
+frames_drawn "$WINDOW" 10 || fail "no frames"
+shot "$WORK/before.png"
+xdotool mousemove_relative 1 0
+frames_drawn "$WINDOW" 10 || fail "no frames after the motion"
+shot "$WORK/after.png"
+# The ground band (grid lines, the wall's foot, the figure's legs), below the moving platforms.
+ground() { convert "$1" -crop 1280x260+0+460 +repage "$2"; }
+ground "$WORK/before.png" "$WORK/ground-before.png"
+ground "$WORK/after.png" "$WORK/ground-after.png"
+changed=$(compare -metric AE -fuzz 10% "$WORK/ground-before.png" "$WORK/ground-after.png" null: 2>&1 || true)
+changed=${changed%%.*}
+keep_screenshot "$WORK/after.png" windows_first_motion.png
+[ "$changed" -lt 3000 ] || fail "a one-pixel first motion changed $changed pixels of the ground: the camera turned"
+echo "a one-pixel first motion changed $changed pixels of the ground"
+
+# --- Sprint on the US layout.
 show_views
 hold_key_until Shift_L 60 screen_shows "$WORK/shift.png" rect_is "$WORK/shift.png" "${SHIFT_RECT[@]}" 0 0 255 ||
     fail "Left Shift held did not light the view's Left Shift: $(count_colour "$WORK/shift.png" "${SHIFT_RECT[@]}" 5 6 0 0 255) blue pixels"
