@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 #include <future>
 #include <utility>
 
@@ -15,6 +17,7 @@
 #include "platform/images/png_file.h"
 #include "platform/journal/journal.h"
 #include "platform/system.h"
+#include "platform/text/text_convert.h"
 
 namespace {
 
@@ -26,10 +29,37 @@ struct PendingSnapshot {
 };
 std::vector<PendingSnapshot> pendingSnapshots;
 
-// Paths are ASCII here (folder and time stamp); each byte becomes one wide character.
+// Paths and reasons are UTF-8 (a user's folder may hold any character).
 std::wstring Widen(const std::string& text)
 {
-    return std::wstring(text.begin(), text.end());
+    return Utf8ToWide(text);
+}
+
+// In Screenshots/ of the working folder; where that folder refuses the file (a read-only place,
+// while nothing but a folder or nothing stands in its name) in Screenshots/ of the user's own
+// folder, and the line says where and why.
+SnapshotResult SaveSnapshotSomewhere(const std::string& stem, const std::vector<std::uint8_t>& rgba,
+                                     std::uint32_t width, std::uint32_t height)
+{
+    SnapshotResult result = SaveSnapshot(kSnapshotFolder, stem, rgba, width, height);
+    if (result.saved) return result;
+    std::error_code error;
+    const auto type = std::filesystem::status(kSnapshotFolder, error).type();
+    if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::directory) return result;
+    std::string why;
+    const std::string user = UserStateFolder(&why);
+    if (user.empty()) return result;
+    std::filesystem::path folder = Utf8Path(user) / kSnapshotFolder;
+    folder.make_preferred();
+    SnapshotResult other = SaveSnapshot(PathUtf8(folder), stem, rgba, width, height);
+    if (!other.saved) return result;
+    std::wstring reason = result.logLine;
+    const std::wstring prefix = L"Could not save snapshot: ";
+    if (reason.rfind(prefix, 0) == 0) reason.erase(0, prefix.size());
+    if (!reason.empty() && reason.back() == L'\n') reason.pop_back();
+    other.logLine.pop_back();
+    other.logLine += L" (the working folder refused it: " + reason + L")\n";
+    return other;
 }
 
 void LogResult(const SnapshotResult& result)
@@ -80,7 +110,10 @@ SnapshotResult SaveSnapshot(const std::string& folder, const std::string& stem, 
             return result;
         }
         // Half a file is worse than none: the failed one is removed.
-        if (fd >= 0) std::remove(path.c_str());
+        if (fd >= 0) {
+            std::error_code error;
+            std::filesystem::remove(Utf8Path(path), error);
+        }
         result.logLine = L"Could not save snapshot: " + Widen(error) + L"\n";
     } catch (const std::exception&) {
         result.logLine = L"Could not save snapshot: out of memory\n";
@@ -154,7 +187,7 @@ bool TakeSnapshot()
         [] {
             return
                 [stem = SnapshotStem()](std::vector<std::uint8_t> pixels, std::uint32_t width, std::uint32_t height) {
-                    return SaveSnapshot(kSnapshotFolder, stem, pixels, width, height);
+                    return SaveSnapshotSomewhere(stem, pixels, width, height);
                 };
         });
 }

@@ -12,6 +12,8 @@
 #include <zlib.h>
 
 #if defined(_WIN32)
+#include "platform/text/text_convert.h"
+
 #include <direct.h>
 #include <fcntl.h>
 #include <io.h>
@@ -26,11 +28,12 @@ namespace {
 #if defined(_WIN32)
 int MakeFolder(const std::string& path)
 {
-    return _mkdir(path.c_str());
+    return _wmkdir(Utf8ToWide(path).c_str());
 }
 int OpenNewFile(const std::string& path)
 {
-    return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    return _wopen(Utf8ToWide(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                  _S_IREAD | _S_IWRITE);
 }
 long WriteSome(int fd, const std::uint8_t* data, std::size_t size)
 {
@@ -206,9 +209,12 @@ int CreateNewFile(const std::string& folder, const std::string& stem, const std:
         *error = "cannot create folder '" + folder + "': " + SystemError(errno);
         return -1;
     }
+    // A folder named in Windows' separators (a user's folder there) keeps them.
+    const std::string separator = folder.find('\\') != std::string::npos ? "\\" : "/";
     // Bounded, so a folder full of one stamp's names ends in an error rather than a long loop.
     for (int attempt = 1; attempt <= 1000; ++attempt) {
-        const std::string name = folder + "/" + stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + extension;
+        const std::string name =
+            folder + separator + stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + extension;
         const int fd = OpenNewFile(name);
         if (fd >= 0) {
             *path = name;
@@ -220,7 +226,7 @@ int CreateNewFile(const std::string& folder, const std::string& stem, const std:
             return -1;
         }
     }
-    *error = "every name for '" + folder + "/" + stem + extension + "' up to -1000 is taken";
+    *error = "every name for '" + folder + separator + stem + extension + "' up to -1000 is taken";
     return -1;
 }
 
