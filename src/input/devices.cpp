@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "app/game_state.h"
 #include "app/window.h"
 #include "console/console_buffer.h"
 #include "console/console_input.h"
@@ -32,9 +33,10 @@ void BuildKey(InputButton& button, std::vector<InputButton*>& list, std::uint16_
     Build(button, list, Keyboard, code == 0 ? std::string() : KeyName(code), code);
 }
 
+// The frame clock as last read through the journal: a replay stamps its presses as the recording did.
 std::int32_t Now()
 {
-    return static_cast<std::int32_t>(ClockMilliseconds());
+    return static_cast<std::int32_t>(FrameClock.ticks);
 }
 
 void Press(InputButton& button)
