@@ -35,6 +35,8 @@ run_suite() {
 }
 
 run_suite release
+echo "=== clang-tidy"
+scripts/check-tidy.sh build/release || status=1
 # Mesa's own allocations are not ours to chase: leak checking stays on for the unit tests only.
 ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" run_suite asan
 

@@ -243,9 +243,8 @@ void OnRawKeyboard(RAWKEYBOARD report)
         }
         if (report.Message == WM_KEYDOWN) {
             Press(*button);
-        } else if (report.Message == WM_KEYUP) {
-            Release(*button);
-        } else if (report.Message == WM_SYSKEYUP && (button->state == Pressed || button->state == Held)) {
+        } else if (report.Message == WM_KEYUP ||
+                   (report.Message == WM_SYSKEYUP && (button->state == Pressed || button->state == Held))) {
             // A key let go while Alt is held is up all the same. Only a key that is down is released:
             // one that went down with Alt was never pressed, and its release must not act as one.
             Release(*button);
