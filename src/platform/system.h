@@ -76,5 +76,11 @@ void CloseFile(FileHandle file);
 
 std::uint32_t CurrentProcessId();
 
+// The signal that asked the game to end (its name: "SIGTERM", "SIGINT", "SIGHUP", "SIGQUIT"), or null
+// when none did. Windows has no such signals: always null there.
+const char* EndSignalName();
+// Called by the layer's signal handler (async-signal-safe).
+void NoteEndSignal(int signal);
+
 // The local time of the moment (localtime_r / localtime_s). False when the time cannot be shown.
 bool LocalTime(std::time_t moment, std::tm* local);

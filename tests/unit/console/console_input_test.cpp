@@ -220,22 +220,26 @@ TEST_F(ConsoleInput, OnlyPrintableCharactersAreTyped)
     }
 }
 
-// Where wchar_t has 16 bits a character above U+FFFF comes as two WM_CHAR, high half first: the line
-// takes both, and the cursor, Backspace and Delete step over the pair as over one character.
+// A character above U+FFFF comes as two WM_CHAR, high half first: the line takes it whole (the pair
+// where wchar_t has 16 bits, one character where it has 32), and the cursor, Backspace and Delete step
+// over it as over one character.
 TEST_F(ConsoleInput, SurrogatePairsAreTypedWhole)
 {
-    const std::wstring smile{static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00)};
+    const std::wstring smile = sizeof(wchar_t) >= 4
+                                   ? std::wstring(1, static_cast<wchar_t>(0x1F600))
+                                   : std::wstring{static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00)};
+    const auto units = static_cast<std::int32_t>(smile.size());
     PostMessageW(nullptr, WM_CHAR, 0xD83D, 1);
     PostMessageW(nullptr, WM_CHAR, 0xDE00, 1);
     Press(kTypingKey);
     EXPECT_EQ(DevConsole.input, smile);
-    EXPECT_EQ(DevConsole.cursor, 2);
+    EXPECT_EQ(DevConsole.cursor, units);
     Type(L'x');
     Press(kLeft);
     Press(kLeft);
     EXPECT_EQ(DevConsole.cursor, 0);
     Press(kRight);
-    EXPECT_EQ(DevConsole.cursor, 2);
+    EXPECT_EQ(DevConsole.cursor, units);
     Press(kRight);
     Press(kBack);
     EXPECT_EQ(DevConsole.input, smile);

@@ -20,6 +20,7 @@
 #include "platform/text/text_convert.h"
 #include "platform/win32.h"
 #include "platform/linux/win32/x11_desktop.h"
+#include "platform/system.h"
 
 extern char** environ;
 
@@ -105,23 +106,24 @@ MSG MakeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return msg;
 }
 
-// SIGHUP (the terminal closed) and SIGQUIT end the game as SIGTERM does; SDL handles SIGINT and
-// SIGTERM itself. Set by the handler, taken by the next pump.
+// SIGTERM, SIGINT, SIGHUP (the terminal closed) and SIGQUIT end the game as the close box does. Ours,
+// not SDL's, so that a replay can say which signal ended it. Set by the handler, taken by the next pump.
 volatile std::sig_atomic_t endSignalPending = 0;
 
-void NoteEndSignal(int)
+void OnEndSignal(int signal)
 {
+    NoteEndSignal(signal);
     endSignalPending = 1;
 }
 
 // Only where the signal still has its default action: a game started under nohup keeps running.
 void HandleEndSignals()
 {
-    for (int signal : {SIGHUP, SIGQUIT}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         struct sigaction current {};
         if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
         struct sigaction action {};
-        action.sa_handler = NoteEndSignal;
+        action.sa_handler = OnEndSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         ::sigaction(signal, &action, nullptr);
@@ -157,7 +159,7 @@ void PumpEvents()
             UpdateKeyboardLayout();
             break;
         case SDL_QUIT:
-            // SIGINT, SIGTERM or the last window closing: as the close box does.
+            // The last window closing: as the close box does.
             if (theWindow && !theWindow->destroyed) messageQueue.push_back(MakeMessage(theWindow, WM_CLOSE, 0, 0));
             break;
         case SDL_WINDOWEVENT:
@@ -262,7 +264,8 @@ bool ShowDialogBox(const std::string& title, const std::string& body)
 bool EnsureSdlVideo()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-    // Closing the window or a signal arrives as SDL_QUIT; keep SDL's signal handlers for that.
+    // Closing the window arrives as SDL_QUIT; the signals that end the game are handled here.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
     HandleEndSignals();
     return true;
@@ -305,6 +308,25 @@ BOOL PeekMessageW(MSG* msg, HWND, UINT, UINT, UINT removeMsg)
         return TRUE;
     }
     return FALSE;
+}
+
+BOOL WaitMessage()
+{
+    // Until a message is queued or the window system has news (a restored window sends none of its
+    // own); a signal that asks the game to end is taken on the next look.
+    for (;;) {
+        if (!postedQueue.empty() || !messageQueue.empty() || quitPosted) return TRUE;
+        if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || !theWindow || theWindow->destroyed) return TRUE;
+        const bool arrived = SDL_WaitEventTimeout(nullptr, 100) == 1;
+        PumpEvents();
+        if (arrived) return TRUE;
+    }
+}
+
+BOOL IsIconic(HWND hwnd)
+{
+    SDL_Window* sdl = SdlWindowOf(hwnd);
+    return sdl && !hwnd->destroyed && (SDL_GetWindowFlags(sdl) & SDL_WINDOW_MINIMIZED) ? TRUE : FALSE;
 }
 
 BOOL TranslateMessage(const MSG* msg)
@@ -499,6 +521,26 @@ BOOL ClipCursor(const RECT* rect)
     if (right > left && bottom > top)
         wanted = SDL_Rect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
                           static_cast<int>(bottom - top)};
+    // X refuses pointer barriers off the screen (a fatal BadValue): only what of the window the screen
+    // shows can hold the cursor. A window wholly off the screen holds nothing.
+    SDL_Rect screen{};
+    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(i, &bounds) == 0) SDL_UnionRect(&screen, &bounds, &screen);
+    }
+    if (!SDL_RectEmpty(&screen)) {
+        const SDL_Rect onScreen{screen.x - (wx + origin.x), screen.y - (wy + origin.y), screen.w, screen.h};
+        SDL_Rect shown{};
+        if (!SDL_IntersectRect(&wanted, &onScreen, &shown)) {
+            if (clipped) {
+                SDL_SetWindowMouseRect(sdl, nullptr);
+                SDL_SetWindowMouseGrab(sdl, SDL_FALSE);
+                clipped = false;
+            }
+            return TRUE;
+        }
+        wanted = shown;
+    }
     if (clipped && SDL_RectEquals(&wanted, &lastArea)) return TRUE;
     SDL_SetWindowMouseRect(sdl, &wanted);
     SDL_SetWindowMouseGrab(sdl, SDL_TRUE);

@@ -121,6 +121,10 @@ using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 // becomes WM_INPUT, WM_KEYDOWN/WM_KEYUP and WM_SYSKEYDOWN/WM_SYSKEYUP). hwnd and the filter range
 // are ignored: there is one window. Only PM_REMOVE is supported.
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg);
+// Blocks until a message is queued or the window system reports something.
+BOOL WaitMessage();
+// Whether the window is minimised.
+BOOL IsIconic(HWND hwnd);
 // A key-down's character, if it types one, is queued as WM_CHAR for the next PeekMessageW.
 BOOL TranslateMessage(const MSG* msg);
 // Calls the window procedure of the message's window (nothing for thread messages).
