@@ -156,7 +156,7 @@ window=$(wait_window) || fail "stdout closed: no window"
 closes_cleanly "$window" 30 "stdout closed"
 grep -E "^$stamp.*\[[0-9]{2}:[0-9]{2}:[0-9]{2}\]" "$WORK/log.txt" && fail "stdout closed: a line with two stamps"
 [ "$(grep -c "Loading shaders" "$WORK/log.txt")" = 1 ] || fail "stdout closed: lines written twice"
-tail -n 1 "$WORK/log.txt" | grep -q "END OF DEBUG CONSOLE" || fail "stdout closed: no end banner"
+closing_lines_ok "stdout closed"
 echo "ok: standard output closed"
 
 # Two games in one folder: the second finds log.txt in use, says so and logs beside it; the

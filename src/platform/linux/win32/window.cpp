@@ -20,6 +20,7 @@
 #include "platform/text/text_convert.h"
 #include "platform/win32.h"
 #include "platform/linux/win32/x11_desktop.h"
+#include "platform/linux/xinput/test_pad.h"
 #include "platform/system.h"
 
 extern char** environ;
@@ -151,6 +152,7 @@ void PumpEvents()
         messageQueue.push_back(MakeMessage(theWindow, WM_CLOSE, 0, 0));
     }
     if (WindowTakenAway()) return;
+    DriveTestPad();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (TranslateInputEvent(event, theWindow, messageQueue)) continue;

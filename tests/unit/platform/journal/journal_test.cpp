@@ -4,6 +4,7 @@
 
 #if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
 #endif
 
@@ -281,7 +282,7 @@ TEST(JournalTest, AFrameClaimingMoreThanTheFileHoldsEndsTheReplayAsCut)
     OpenJournal(JournalMode::Off, "", false, &error);
 }
 
-#if !defined(_WIN32) // a file size limit (RLIMIT_FSIZE) is POSIX
+#if !defined(_WIN32) // the full disk comes from a POSIX file size limit
 // A full disk (here a file size limit) during a recording: the frames written are said, the line at
 // the end says the journal is incomplete, and the status is not 0.
 TEST(JournalTest, ARecordingThatLostFramesSaysSoAndFails)
@@ -342,6 +343,7 @@ TEST(JournalTest, ARecordingThatLostFramesSaysSoAndFails)
 #endif
 
 // A WM_INPUT whose report is empty: asked for, it gives no bytes (and copies none from nowhere).
+
 TEST(JournalTest, AnEmptyReportGivesNoBytes)
 {
     ScopedWorkDir dir;
