@@ -6,7 +6,6 @@
 #include <sys/resource.h>
 #endif
 #include <sys/stat.h>
-#endif
 
 #include <csignal>
 
