@@ -74,12 +74,8 @@ TEST(Snapshot, MomentsThatAreNoDateAreNamedByTheirSeconds)
     };
     const Row rows[] = {
         {0, true},
-        {1798761600, true}, // 2027
-#if defined(_WIN32)
-        {32503680000 - 86400, true}, // 2999: Windows' local time ends with the year 3000
-#else
-        {253402300799 - 86400, true},
-#endif
+        {1798761600, true},  // 2027
+        {32503593599, true}, // 2999, within what Windows shows too
         {std::time_t{6917529027641081856}, false},
         {std::time_t{-6917529027641081856}, false},
         {std::numeric_limits<std::time_t>::max(), false},

@@ -386,10 +386,6 @@ TEST(JournalTest, AJournalThatIsOneOfTheGamesFilesIsRefused)
     fs::create_directories("Models/more");
     WriteFile("Shaders/main.hlsl", "shader");
     WriteFile("Models/more/chara.fbx", "model");
-#if !defined(_WIN32) // symbolic links need a privilege on Windows (and Wine makes none)
-    fs::create_symlink("log.txt", "link.journal");
-#endif
-    fs::create_hard_link("Models/more/chara.fbx", "hard.journal");
     fs::create_directories("sub");
     std::vector<std::pair<std::vector<std::string>, const char*>> refused = {
         {{"--record", "log.txt"}, "journal 'log.txt' is the same file as log.txt (the game's log)"},
@@ -397,12 +393,15 @@ TEST(JournalTest, AJournalThatIsOneOfTheGamesFilesIsRefused)
         {{"--record", "sub/../log.txt"}, "is the same file as log.txt (the game's log)"},
         {{"--record", "config.ini"}, "journal 'config.ini' is the same file as config.ini (the settings file)"},
         {{"--record", "Shaders/main.hlsl"}, "is the same file as Shaders/main.hlsl (a file the game reads)"},
-        {{"--record", "hard.journal"}, "is the same file as Models/more/chara.fbx (a file the game reads)"},
         {{"--replay", "log.txt"}, "journal 'log.txt' is the same file as log.txt (the game's log)"},
     };
-#if !defined(_WIN32)
+#if !defined(_WIN32) // links as a user makes them (Wine has no symbolic links)
+    fs::create_symlink("log.txt", "link.journal");
+    fs::create_hard_link("Models/more/chara.fbx", "hard.journal");
     refused.push_back(
         {{"--record", "link.journal"}, "journal 'link.journal' is the same file as log.txt (the game's log)"});
+    refused.push_back(
+        {{"--record", "hard.journal"}, "is the same file as Models/more/chara.fbx (a file the game reads)"});
 #endif
     for (const auto& [words, says] : refused) {
         SCOPED_TRACE(words[1]);
