@@ -213,8 +213,11 @@ int CreateNewFile(const std::string& folder, const std::string& stem, const std:
     const std::string separator = folder.find('\\') != std::string::npos ? "\\" : "/";
     // Bounded, so a folder full of one stamp's names ends in an error rather than a long loop.
     for (int attempt = 1; attempt <= 1000; ++attempt) {
-        const std::string name =
-            folder + separator + stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + extension;
+        std::string name = folder;
+        name += separator;
+        name += stem;
+        if (attempt != 1) name += "-" + std::to_string(attempt);
+        name += extension;
         const int fd = OpenNewFile(name);
         if (fd >= 0) {
             *path = name;
