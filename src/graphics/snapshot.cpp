@@ -185,10 +185,10 @@ bool TakeSnapshot()
             return read;
         },
         [] {
-            return
-                [stem = SnapshotStem()](std::vector<std::uint8_t> pixels, std::uint32_t width, std::uint32_t height) {
-                    return SaveSnapshotSomewhere(stem, pixels, width, height);
-                };
+            return [stem = SnapshotStem()](const std::vector<std::uint8_t>& pixels, std::uint32_t width,
+                                           std::uint32_t height) {
+                return SaveSnapshotSomewhere(stem, pixels, width, height);
+            };
         });
 }
 

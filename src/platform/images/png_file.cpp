@@ -265,7 +265,7 @@ bool WritePng(int fd, const std::uint8_t* rgba, std::uint32_t width, std::uint32
     for (std::uint32_t y = 0; ok && y < height; ++y) {
         // RGB from the top; the input's alpha byte is dropped.
         const std::uint8_t* source = rgba + static_cast<std::size_t>(topDown ? y : height - 1 - y) * width * 4;
-        for (std::uint32_t x = 0; x < width; ++x) std::memcpy(row.data() + x * 3, source + x * 4, 3);
+        for (std::size_t x = 0; x < width; ++x) std::memcpy(row.data() + x * 3, source + x * 4, 3);
         FilterRow(row.data(), up.data(), pitch, &candidate, &filtered);
         row.swap(up);
         stream.next_in = filtered.data();
