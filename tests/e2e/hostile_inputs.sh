@@ -200,6 +200,9 @@ said() { grep -q "this one" "$WORK/second.txt"; }
 wait_until 60 said || fail "second game without a log: nothing said: $(cat "$WORK/second.txt")"
 grep -q -E "^log.txt is in use by another game in this folder: this one has no log file \(log\.[0-9]+\.txt: Is a directory\)$" \
     "$WORK/second.txt" || fail "second game without a log: $(cat "$WORK/second.txt")"
+# SIGTERM ends a game as its close box does once it has a window (before, it ends the process).
+two_windows() { [ "$(xdotool search --onlyvisible --name '^Korvel$' 2>/dev/null | wc -l)" -ge 2 ]; }
+wait_until 60 two_windows || fail "second game without a log: no window of its own"
 kill -TERM "$second"
 wait "$second" || fail "second game without a log: it ended with status $?"
 GAME_PID=$first
