@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include "app/settings.h"
 #include "console/console_buffer.h"
@@ -32,20 +34,33 @@ void WriteToLog(const std::string& bytes)
 }
 } // namespace
 
-void OpenLogFile()
+namespace {
+
+// log.txt in the folder ("": the working folder); log.<pid>.txt when another game holds log.txt
+// there. Sets loggerPath. refused: log.txt itself could not be opened, while nothing but a file
+// (or nothing) stands in its place, so the folder or the file refuses writing.
+FileHandle OpenLogIn(const std::string& folder, std::string* reason, bool* refused)
 {
-    CloseLogFile();
-    FillClosedStandardStreams();
-    logProblemReported = false;
+    const auto in = [&folder](const std::string& name) {
+        if (folder.empty()) return name;
+        std::filesystem::path path = Utf8Path(folder) / name;
+        path.make_preferred();
+        return PathUtf8(path);
+    };
+    *refused = false;
     // Another game running in this folder holds log.txt: its log stays whole and this one writes
     // log.<pid>.txt beside it. The file is emptied only under the lock.
-    loggerPath = "log.txt";
-    std::string reason;
-    FileHandle file = OpenFileForLog(loggerPath.c_str(), &reason);
+    loggerPath = in("log.txt");
+    FileHandle file = OpenFileForLog(loggerPath.c_str(), reason);
+    if (file == kNoFile) {
+        std::error_code error;
+        const auto type = std::filesystem::status(Utf8Path(loggerPath), error).type();
+        *refused = type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::regular;
+    }
     if (file != kNoFile && !LockFileForLog(file)) {
         CloseFile(file);
-        loggerPath = "log." + std::to_string(CurrentProcessId()) + ".txt";
-        file = OpenFileForLog(loggerPath.c_str(), &reason);
+        loggerPath = in("log." + std::to_string(CurrentProcessId()) + ".txt");
+        file = OpenFileForLog(loggerPath.c_str(), reason);
         if (file != kNoFile) {
             LockFileForLog(file);
             std::fprintf(stderr, "log.txt is in use by another game in this folder: this one logs to %s\n",
@@ -53,13 +68,45 @@ void OpenLogFile()
         } else {
             std::fprintf(stderr,
                          "log.txt is in use by another game in this folder: this one has no log file (%s: %s)\n",
-                         loggerPath.c_str(), reason.c_str());
+                         loggerPath.c_str(), reason->c_str());
             logProblemReported = true;
         }
     }
-    if (file != kNoFile && !EmptyFile(file, &reason)) {
+    if (file != kNoFile && !EmptyFile(file, reason)) {
         CloseFile(file);
         file = kNoFile;
+        *refused = true;
+    }
+    return file;
+}
+
+} // namespace
+
+void OpenLogFile()
+{
+    CloseLogFile();
+    FillClosedStandardStreams();
+    logProblemReported = false;
+    std::string reason;
+    bool refused = false;
+    FileHandle file = OpenLogIn("", &reason, &refused);
+    if (file == kNoFile && refused) {
+        // A folder the game cannot write (Program Files, a read-only share): the log goes to the
+        // user's own folder, and its first line says so.
+        std::string why, otherReason;
+        const std::string folder = UserStateFolder(&why);
+        bool otherRefused = false;
+        const FileHandle other = folder.empty() ? kNoFile : OpenLogIn(folder, &otherReason, &otherRefused);
+        if (other != kNoFile) {
+            Logger = other;
+            std::fprintf(stderr, "log.txt cannot be written in the working folder (%s): the log is %s\n",
+                         reason.c_str(), loggerPath.c_str());
+            WriteLog(L"log.txt cannot be written in the working folder (" + Utf8ToWide(reason) + L"): this log is " +
+                         Utf8ToWide(loggerPath) + L"\n",
+                     3, true);
+            return;
+        }
+        loggerPath = "log.txt";
     }
     if (file == kNoFile) ReportLogProblem(loggerPath, reason);
     Logger = file;

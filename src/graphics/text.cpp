@@ -199,6 +199,15 @@ void QueueNumber(TextFont& font, std::uint64_t value, float x, float y, float si
     }
 }
 
+float DigitAdvance(TextFont& font, float size)
+{
+    if (!Usable(font)) return 0.6f * size;
+    const DigitLayouts& digits = DigitsAt(font, size);
+    float widest = 0.0f;
+    for (const float advance : digits.advance) widest = std::max(widest, advance);
+    return widest > 0.0f ? widest : 0.6f * size;
+}
+
 void FlushText(TextFont& font)
 {
     if (!Usable(font)) return;

@@ -12,6 +12,7 @@
 #include "diagnostics/log.h"
 #include "input/bindings.h"
 #include "input/key_names.h"
+#include "platform/keyboard/key_positions.h"
 #include "platform/journal/journal.h"
 
 namespace {
@@ -236,7 +237,8 @@ std::int32_t HandleInputMessage(MSG msg)
 void OnRawKeyboard(RAWKEYBOARD report)
 {
     for (InputButton* button : keyboard.buttons) {
-        if (button->code != report.VKey) {
+        // A binding to the generic Shift, Ctrl or Alt code is pressed by either side.
+        if (!BindingMatchesKey(button->code, report.VKey)) {
             continue;
         }
         if (report.Message == WM_KEYDOWN) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "diagnostics/failure.h"
 #include "diagnostics/log.h"
 #include "graphics/primitives.h"
 
@@ -85,6 +86,7 @@ bool ImportScene(FbxManager* manager, FbxImporter* importer, FbxScene* scene, st
         return false;
     }
     if (!importer->Initialize(path.c_str(), -1, manager->GetIOSettings())) {
+        LogUnopenedFile(path, true);
         WriteLog(L"Call to FbxImporter::Initialize() failed! error: " + Widen(importer->GetStatus().GetErrorString()) +
                      L"\n",
                  3, true);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/system.h"
 #include "platform/text/text_convert.h"
 #include "platform/win32.h"
 
@@ -271,4 +272,9 @@ double _wtof(const wchar_t* text)
 {
     if (!text) return 0.0;
     return std::wcstod(text, nullptr);
+}
+
+bool ProfileReadsUtf16BigEndian()
+{
+    return false;
 }

@@ -79,6 +79,9 @@ constexpr UINT WM_SETFOCUS = 0x0007;
 constexpr UINT WM_KILLFOCUS = 0x0008;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
+// The session ends (logoff, shutdown). Never sent here: a Linux session's end reaches the game as
+// SIGTERM or SIGHUP.
+constexpr UINT WM_ENDSESSION = 0x0016;
 constexpr UINT WM_INPUT_DEVICE_CHANGE = 0x00FE;
 constexpr UINT WM_INPUT = 0x00FF;
 constexpr UINT WM_KEYDOWN = 0x0100;
