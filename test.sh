@@ -77,6 +77,7 @@ build_suite release
 # its own (it compares with the Linux build, so after it).
 side_suite windows tests/windows/run.sh build/release
 side_suite fuzzing tests/fuzz/run.sh
+side_suite clang-tidy scripts/check-tidy.sh build/release
 # (More side suites go here, one line each.)
 test_suite release
 # Mesa's own allocations are not ours to chase: leak checking stays on for the unit tests only.

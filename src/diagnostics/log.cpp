@@ -128,7 +128,7 @@ std::string FormatTimeStamp()
     return std::string(buffer, n);
 }
 
-std::int32_t WriteLog(std::wstring text, LogLevel level, bool timeStamped)
+std::int32_t WriteLog(const std::wstring& text, LogLevel level, bool timeStamped)
 {
     const std::string stamp = FormatTimeStamp();
     PrintStandardOutput(stamp.c_str());
@@ -136,10 +136,10 @@ std::int32_t WriteLog(std::wstring text, LogLevel level, bool timeStamped)
     if (timeStamped) WriteToLog(stamp);
     WriteToLog(WideToUtf8(text));
     AddConsoleText(level, text);
-    return WriteDebugConsole(std::move(text));
+    return WriteDebugConsole(text);
 }
 
-std::int32_t WriteDebugConsole(std::wstring text)
+std::int32_t WriteDebugConsole(const std::wstring& text)
 {
     if (!Settings.Debug) return 0;
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);

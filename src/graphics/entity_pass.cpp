@@ -1,6 +1,7 @@
 #include "graphics/entity_pass.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
@@ -99,12 +100,22 @@ void FindDistinctPositions(const Mesh& mesh)
     vertexMarkers.uploaded = false;
 }
 
+// Equal bits project equally (a -0 or a NaN among them included): the sameness the markers' cache needs.
+bool SameBits(const Matrix& a, const Matrix& b)
+{
+    std::array<std::uint32_t, 16> x{}, y{};
+    static_assert(sizeof x == sizeof(Matrix));
+    std::memcpy(x.data(), &a, sizeof x);
+    std::memcpy(y.data(), &b, sizeof y);
+    return x == y;
+}
+
 // Projects every distinct position, unless nothing it depends on changed since the last frame.
 void ProjectMarkers(const Matrix& viewProjection, float width, float height)
 {
-    if (vertexMarkers.projected && std::memcmp(&vertexMarkers.world, &objectWorld, sizeof(Matrix)) == 0 &&
-        std::memcmp(&vertexMarkers.viewProjection, &viewProjection, sizeof(Matrix)) == 0 &&
-        vertexMarkers.width == width && vertexMarkers.height == height)
+    if (vertexMarkers.projected && SameBits(vertexMarkers.world, objectWorld) &&
+        SameBits(vertexMarkers.viewProjection, viewProjection) && vertexMarkers.width == width &&
+        vertexMarkers.height == height)
         return;
     vertexMarkers.screen.resize(vertexMarkers.distinct.size());
     for (std::size_t k = 0; k < vertexMarkers.distinct.size(); ++k) {
@@ -313,8 +324,10 @@ void DrawModel(Mesh& mesh, bool markers)
     DrawRect(context, currentProgram, indexBuffer, constantBuffer, o.x - 2, o.y + 2, 4, 4, {0, 1, 0, 1}, kWhite);
 
     const std::size_t n = mesh.positions.size();
-    const float halfWidth = static_cast<float>(Settings.ResolutionX / 2);
-    const float halfHeight = static_cast<float>(Settings.ResolutionY / 2);
+    // The screen's centre in whole pixels.
+    const int centreX = Settings.ResolutionX / 2, centreY = Settings.ResolutionY / 2;
+    const auto halfWidth = static_cast<float>(centreX);
+    const auto halfHeight = static_cast<float>(centreY);
     const NumberMetrics metrics{DigitAdvance(consolasFont, 12), 15, 12};
     const auto number = [&](std::size_t i, Float3 s) {
         QueueNumber(consolasFont, i, halfWidth + s.x + 1, halfHeight + s.y + 1, 12,

@@ -92,7 +92,7 @@ std::string SnapshotStem()
 {
     // The recorded time in a replay: its snapshots take the recorded run's names.
     std::string why;
-    const std::string stem = SnapshotStemAt(JournalWallTime(), &why);
+    std::string stem = SnapshotStemAt(JournalWallTime(), &why);
     if (!why.empty()) WriteLog(L"Snapshot named " + Widen(stem) + L": " + Widen(why) + L"\n", 3, true);
     return stem;
 }
@@ -185,10 +185,10 @@ bool TakeSnapshot()
             return read;
         },
         [] {
-            return
-                [stem = SnapshotStem()](std::vector<std::uint8_t> pixels, std::uint32_t width, std::uint32_t height) {
-                    return SaveSnapshotSomewhere(stem, pixels, width, height);
-                };
+            return [stem = SnapshotStem()](const std::vector<std::uint8_t>& pixels, std::uint32_t width,
+                                           std::uint32_t height) {
+                return SaveSnapshotSomewhere(stem, pixels, width, height);
+            };
         });
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/application.h"
+#include "app/game_state.h"
 #include "diagnostics/failure.h"
 #include "diagnostics/log.h"
 #include "graphics/device.h"
@@ -42,9 +43,10 @@ void BuildLayout(const TextFont& font, std::wstring_view text, float size, std::
     layout->SetFontFamilyName(font.fontFamily, all);
 }
 
+// The frame clock (read through the journal): the text cache ages with the frames, in a replay too.
 std::int32_t Clock()
 {
-    return static_cast<std::int32_t>(ClockMilliseconds());
+    return static_cast<std::int32_t>(FrameClock.ticks);
 }
 
 // Every ordered pair of digits side by side, to check how the font sets digits next to each other.

@@ -54,7 +54,9 @@ bool PlaceVertexNumbers(std::size_t n, int width, int height, const NumberMetric
                         const std::vector<std::uint32_t>* firsts, ScreenOf screenOf, Draw draw)
 {
     if (n == 0) return true;
-    const float halfWidth = static_cast<float>(width / 2), halfHeight = static_cast<float>(height / 2);
+    // The screen's centre in whole pixels.
+    const int centreX = width / 2, centreY = height / 2;
+    const auto halfWidth = static_cast<float>(centreX), halfHeight = static_cast<float>(centreY);
     // Whether a number's ink may reach the back buffer (false for positions that are not numbers),
     // for the widest number of the model, so that every number at one place gets the same answer.
     const float m = metrics.margin;

@@ -12,6 +12,7 @@
 
 #include "app/settings.h"
 #include "app/window.h"
+#include "gpu/graphics_state.h"
 #include "graphics/buffers.h"
 #include "graphics/device.h"
 #include "graphics/entity_pass.h"
@@ -42,17 +43,9 @@ class EntityPassOnScreen : public ::testing::Test {
     static void SetUpTestSuite()
     {
         if (!GraphicsContext.device) {
-            Settings = SettingsRecord{};
-            Settings.WindowWidth = Settings.ResolutionX = kWidth;
-            Settings.WindowHeight = Settings.ResolutionY = kHeight;
-            Settings.aspectRatio = static_cast<float>(kWidth) / kHeight;
-            CreateMainWindow(nullptr);
-            ShowWindow(mainWindow, SW_SHOW);
-            ASSERT_EQ(EnumerateHardware(), S_OK);
-            ASSERT_EQ(InitializeDirect3D(), S_OK);
-            ASSERT_EQ(LoadShaders(), S_OK);
-            ASSERT_EQ(CreateFonts(), S_OK);
-            ASSERT_EQ(LoadStartingGraphics(), S_OK);
+            graphics_state::UseWindowSize(kWidth, kHeight);
+            graphics_state::MakeWindowOnce();
+            graphics_state::StartGraphics(true);
         }
         if (!dynamicsWorld) {
             ASSERT_EQ(InitializePhysics(), 0);

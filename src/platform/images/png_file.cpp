@@ -213,8 +213,11 @@ int CreateNewFile(const std::string& folder, const std::string& stem, const std:
     const std::string separator = folder.find('\\') != std::string::npos ? "\\" : "/";
     // Bounded, so a folder full of one stamp's names ends in an error rather than a long loop.
     for (int attempt = 1; attempt <= 1000; ++attempt) {
-        const std::string name =
-            folder + separator + stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + extension;
+        std::string name = folder;
+        name += separator;
+        name += stem;
+        if (attempt != 1) name += "-" + std::to_string(attempt);
+        name += extension;
         const int fd = OpenNewFile(name);
         if (fd >= 0) {
             *path = name;
@@ -262,7 +265,7 @@ bool WritePng(int fd, const std::uint8_t* rgba, std::uint32_t width, std::uint32
     for (std::uint32_t y = 0; ok && y < height; ++y) {
         // RGB from the top; the input's alpha byte is dropped.
         const std::uint8_t* source = rgba + static_cast<std::size_t>(topDown ? y : height - 1 - y) * width * 4;
-        for (std::uint32_t x = 0; x < width; ++x) std::memcpy(row.data() + x * 3, source + x * 4, 3);
+        for (std::size_t x = 0; x < width; ++x) std::memcpy(row.data() + x * 3, source + x * 4, 3);
         FilterRow(row.data(), up.data(), pitch, &candidate, &filtered);
         row.swap(up);
         stream.next_in = filtered.data();

@@ -10,23 +10,23 @@ namespace {
 constexpr std::array<std::uint16_t, 0x59> kPlain = [] {
     std::array<std::uint16_t, 0x59> t{};
     const char* digits = "1234567890";
-    for (int i = 0; i < 10; ++i) t[0x02 + i] = static_cast<std::uint16_t>(digits[i]);
+    for (int i = 0; i < 10; ++i) t[0x02 + i] = static_cast<unsigned char>(digits[i]);
     t[0x0C] = 0xBD; // - _
     t[0x0D] = 0xBB; // = +
     const char* top = "QWERTYUIOP";
-    for (int i = 0; i < 10; ++i) t[0x10 + i] = static_cast<std::uint16_t>(top[i]);
+    for (int i = 0; i < 10; ++i) t[0x10 + i] = static_cast<unsigned char>(top[i]);
     t[0x1A] = 0xDB; // [ {
     t[0x1B] = 0xDD; // ] }
     t[0x1D] = 0xA2; // Left Ctrl
     const char* middle = "ASDFGHJKL";
-    for (int i = 0; i < 9; ++i) t[0x1E + i] = static_cast<std::uint16_t>(middle[i]);
+    for (int i = 0; i < 9; ++i) t[0x1E + i] = static_cast<unsigned char>(middle[i]);
     t[0x27] = 0xBA; // ; :
     t[0x28] = 0xDE; // ' "
     t[0x29] = 0xC0; // ` ~ (left of 1)
     t[0x2A] = 0xA0; // Left Shift
     t[0x2B] = 0xDC; // \ |
     const char* bottom = "ZXCVBNM";
-    for (int i = 0; i < 7; ++i) t[0x2C + i] = static_cast<std::uint16_t>(bottom[i]);
+    for (int i = 0; i < 7; ++i) t[0x2C + i] = static_cast<unsigned char>(bottom[i]);
     t[0x33] = 0xBC; // , <
     t[0x34] = 0xBE; // . >
     t[0x35] = 0xBF; // / ?
@@ -60,9 +60,9 @@ std::uint16_t VirtualKeyByPosition(std::uint16_t makeCode, bool e0, std::uint16_
 
 bool PositionOfVirtualKey(std::uint16_t virtualKey, std::uint16_t* makeCode, bool* e0)
 {
-    for (std::uint16_t code = 0; code < kPlain.size(); ++code) {
+    for (std::size_t code = 0; code < kPlain.size(); ++code) {
         if (virtualKey != 0 && kPlain[code] == virtualKey) {
-            *makeCode = code;
+            *makeCode = static_cast<std::uint16_t>(code);
             *e0 = false;
             return true;
         }

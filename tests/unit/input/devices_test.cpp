@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/settings.h"
+#include "app/game_state.h"
 #include "console/console_buffer.h"
 #include "input/bindings.h"
 #include "unit/input/input_test_support.h"
@@ -22,11 +23,11 @@ class Devices : public ::testing::Test {
         DevConsole.open = false;
         DevConsole.input.clear();
         DevConsole.cursor = 0;
-        SetClockOverride(1234);
+        FrameClock.ticks = 1234; // the frame clock presses are stamped with
     }
     void TearDown() override
     {
-        SetClockOverride(-1);
+        FrameClock = FrameClockRecord{};
         ResetRawInput();
         DevConsole.open = false;
     }

@@ -268,7 +268,7 @@ BOOL StrToIntExW(const wchar_t* text, DWORD flags, int* result)
     return TRUE;
 }
 
-double _wtof(const wchar_t* text)
+double _wtof(const wchar_t* text) // NOLINT(bugprone-reserved-identifier): as declared
 {
     if (!text) return 0.0;
     return std::wcstod(text, nullptr);

@@ -248,7 +248,7 @@ constexpr DWORD STIF_SUPPORT_HEX = 1;
 // digit is found.
 BOOL StrToIntExW(const wchar_t* text, DWORD flags, int* result);
 // The C runtime's wide atof in the "C" locale: text that is no number gives 0.
-double _wtof(const wchar_t* text);
+double _wtof(const wchar_t* text); // NOLINT(bugprone-reserved-identifier): the C runtime's own name
 
 // ---- Console (the terminal the program was started from) --------------------------------------
 // Until AllocConsole, standard output goes nowhere, as for a Windows GUI program; afterwards
