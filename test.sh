@@ -25,10 +25,12 @@ export DISPLAY=":$(head -n 1 "$logs/display")"
 for _ in $(seq 300); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 export KORVEL_MESSAGE_BOXES=stderr
 
-# A compiler cache makes the second and later runs on a machine quick; a fresh machine builds in full.
+# A compiler cache makes the second and later runs on a machine quick, in this clone or another; a fresh
+# machine builds in full. The folder is left out of the cache's keys (the objects' debug information then
+# names the folder that first built them).
 if command -v ccache >/dev/null; then
     export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
-    export CCACHE_BASEDIR="$PWD"
+    export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 fi
 
 status=0
