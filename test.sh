@@ -71,7 +71,7 @@ build_suite() {
 }
 test_suite() {
     echo "=== $1 tests"
-    ctest --preset "$1" -j"$jobs" || status=1
+    ctest --preset "$@" -j"$jobs" || status=1
 }
 
 build_suite release
@@ -82,10 +82,11 @@ side_suite fuzzing tests/fuzz/run.sh
 side_suite clang-tidy scripts/check-tidy.sh build/release
 # (More side suites go here, one line each.)
 test_suite release
-# Mesa's own allocations are not ours to chase: leak checking stays on for the unit tests only.
+# Mesa's own allocations are not ours to chase: leaks are checked in the unit tests only (asan-unit).
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 build_suite asan
-test_suite asan
+test_suite asan-unit
+test_suite asan -LE unit
 await_side_suites
 
 if [ "$status" -ne 0 ]; then

@@ -89,17 +89,18 @@ TEST(GraphicsFaults, TheNamedCallFailsOnceAfterTheSkippedOnes)
     EXPECT_STREQ(GraphicsCallName(call), "D3DCompileFromFile");
     EXPECT_FALSE(GraphicsCallFromName("NoSuchCall", &call));
     FailGraphicsCall(GraphicsCall::D3DCompileFromFile, E_OUTOFMEMORY, 1);
-    ID3DBlob* code = nullptr;
+    ID3DBlob* code[3] = {};
     const std::wstring path = (SourceDir() / "Shaders" / "plain.hlsl").wstring();
     const HRESULT results[] = {
-        D3DCompileFromFile(path.c_str(), nullptr, nullptr, "PShader", "ps_4_0", 0, 0, &code, nullptr),
-        D3DCompileFromFile(L"no file", nullptr, nullptr, "PShader", "ps_4_0", 0, 0, &code, nullptr),
-        D3DCompileFromFile(L"no file", nullptr, nullptr, "PShader", "ps_4_0", 0, 0, &code, nullptr),
+        D3DCompileFromFile(path.c_str(), nullptr, nullptr, "PShader", "ps_4_0", 0, 0, &code[0], nullptr),
+        D3DCompileFromFile(L"no file", nullptr, nullptr, "PShader", "ps_4_0", 0, 0, &code[1], nullptr),
+        D3DCompileFromFile(L"no file", nullptr, nullptr, "PShader", "ps_4_0", 0, 0, &code[2], nullptr),
     };
     EXPECT_EQ(results[0], S_OK);
     EXPECT_EQ(results[1], E_OUTOFMEMORY);
     EXPECT_EQ(results[2], static_cast<HRESULT>(0x80070002));
-    if (code) code->Release();
+    for (ID3DBlob* blob : code)
+        if (blob) blob->Release();
     ClearGraphicsFaults();
 }
 
