@@ -10,6 +10,7 @@
 
 #include "platform/d3d11.h"
 #include "platform/linux/d3d11/d3d11_internal.h"
+#include "platform/linux/d3d11/gl_context.h"
 #include "platform/linux/win32/sdl_window.h"
 
 #include <epoxy/gl.h>
@@ -129,9 +130,7 @@ bool DescribeRenderer(DXGI_ADAPTER_DESC* desc)
     SDL_GLContext context = nullptr;
     if (!SDL_GL_GetCurrentContext()) {
         if (!EnsureSdlVideo()) return false;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        RequestGlContext();
         window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!window) return false;
         context = SDL_GL_CreateContext(window);
