@@ -24,7 +24,7 @@ for src in "${order[@]}"; do
 done
 [ -d /usr/src/googletest ] || { echo "web-deps: /usr/src/googletest is missing (googletest)" >&2; exit 1; }
 # The recipe: raise it when the options below change, so that the cache is built again.
-stamp+=" googletest $(version_of googletest) recipe 1"
+stamp+=" googletest $(version_of googletest) recipe 4"
 key=$(printf '%s' "$stamp" | sha256sum | cut -c1-16)
 prefix="$cache_root/$key"
 if [ -f "$prefix/.done" ] && [ "$(cat "$prefix/.done")" = "$stamp" ]; then
@@ -110,17 +110,23 @@ zlib_src=$(source_dir zlib)
     emmake make -j"$jobs" libz.a >> "$work/zlib.log" 2>&1 && emmake make install >> "$work/zlib.log" 2>&1) ||
     { tail -n 30 "$work/zlib.log" >&2; log "zlib failed"; exit 1; }
 
-build FreeType "$(source_dir freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+# FreeType on the zlib above: without it, it compiles its own copy, whose names clash with zlib's.
+build FreeType "$(source_dir freetype)" -DFT_REQUIRE_ZLIB=ON -DZLIB_LIBRARY="$prefix/lib/libz.a" \
+    -DZLIB_INCLUDE_DIR="$prefix/include" -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
+    -DFT_DISABLE_BROTLI=ON
 build HarfBuzz "$(source_dir harfbuzz)" -DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF \
     -DHB_HAVE_GOBJECT=OFF -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF -DHB_BUILD_TESTS=OFF \
     -DFREETYPE_INCLUDE_DIRS="$prefix/include/freetype2" -DFREETYPE_LIBRARY="$prefix/lib/libfreetype.a" \
     -DFREETYPE_INCLUDE_DIR_ft2build="$prefix/include/freetype2" \
     -DFREETYPE_INCLUDE_DIR_freetype2="$prefix/include/freetype2"
-# glslang's HLSL front end without SPIRV-Tools' optimiser (the Linux build compiles at level zero too).
-build glslang "$(source_dir glslang)" -DENABLE_OPT=OFF -DENABLE_HLSL=ON -DENABLE_GLSLANG_BINARIES=OFF \
+# glslang's HLSL front end without SPIRV-Tools' optimiser (the Linux build compiles at level zero too),
+# and its default resource limits, which its command-line programs (not linkable here) would bring.
+glslang_src=$(source_dir glslang)
+build glslang "$glslang_src" -DENABLE_OPT=OFF -DENABLE_HLSL=ON -DENABLE_GLSLANG_BINARIES=OFF \
     -DENABLE_CTEST=OFF -DBUILD_TESTING=OFF -DBUILD_EXTERNAL=OFF -DENABLE_PCH=OFF -DENABLE_SPVREMAPPER=OFF \
     -DENABLE_GLSLANG_JS=OFF
+em++ -O2 -I"$glslang_src" -c "$glslang_src/StandAlone/ResourceLimits.cpp" -o "$work/ResourceLimits.o"
+emar rcs "$prefix/lib/libglslang-default-resource-limits.a" "$work/ResourceLimits.o"
 build SPIRV-Cross "$(source_dir spirv-cross)" -DSPIRV_CROSS_SHARED=OFF -DSPIRV_CROSS_STATIC=ON \
     -DSPIRV_CROSS_CLI=OFF -DSPIRV_CROSS_ENABLE_TESTS=OFF -DSPIRV_CROSS_ENABLE_C_API=ON \
     -DSPIRV_CROSS_ENABLE_GLSL=ON -DSPIRV_CROSS_ENABLE_HLSL=OFF -DSPIRV_CROSS_ENABLE_MSL=OFF \

@@ -123,7 +123,7 @@ SIZE_T VideoMemory()
 }
 
 // Asks a GL context for the renderer's name and memory: the current one, else a short-lived one
-// on a hidden window. False when no OpenGL 3.3 core context can be had.
+// on a window made for it. False when no OpenGL 3.3 core context can be had.
 bool DescribeRenderer(DXGI_ADAPTER_DESC* desc)
 {
     SDL_Window* window = nullptr;
@@ -131,11 +131,11 @@ bool DescribeRenderer(DXGI_ADAPTER_DESC* desc)
     if (!SDL_GL_GetCurrentContext()) {
         if (!EnsureSdlVideo()) return false;
         RequestGlContext();
-        window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        window = CreateProbeWindow();
         if (!window) return false;
         context = SDL_GL_CreateContext(window);
         if (!context) {
-            SDL_DestroyWindow(window);
+            DestroyProbeWindow(window);
             return false;
         }
         SDL_GL_MakeCurrent(window, context);
@@ -150,7 +150,7 @@ bool DescribeRenderer(DXGI_ADAPTER_DESC* desc)
     if (context) {
         SDL_GL_MakeCurrent(window, nullptr);
         SDL_GL_DeleteContext(context);
-        SDL_DestroyWindow(window);
+        DestroyProbeWindow(window);
     }
     return true;
 }

@@ -40,3 +40,13 @@ void PresentGlFrame(SDL_Window* window)
 {
     SDL_GL_SwapWindow(window);
 }
+
+SDL_Window* CreateProbeWindow()
+{
+    return SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+}
+
+void DestroyProbeWindow(SDL_Window* window)
+{
+    SDL_DestroyWindow(window);
+}

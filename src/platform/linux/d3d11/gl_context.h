@@ -18,3 +18,7 @@ bool GlslEs();
 void SetGlSwapInterval(int interval);
 // Shows the window's frame.
 void PresentGlFrame(SDL_Window* window);
+// A window to ask a short-lived context about the renderer before the device exists: a hidden one on
+// the desktop; the page's one canvas in the browser (a second window would take it over).
+SDL_Window* CreateProbeWindow();
+void DestroyProbeWindow(SDL_Window* window);

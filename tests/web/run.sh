@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The browser build's tests: builds the web preset, installs the pinned playwright-core (npm ci),
+# runs the unit tests that need no display under node, then drives the page in Debian's headless
+# Chromium (SwiftShader's WebGL 2) through tests/web/page_test.mjs.
+# Usage: tests/web/run.sh [test name...]   (KORVEL_WEB_KEEP=<folder> keeps the screenshots)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+cd "$root"
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+
+scripts/install-deps.sh web
+cmake --preset web >/dev/null
+cmake --build --preset web -j"${KORVEL_JOBS:-4}"
+
+(cd "$here" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+
+status=0
+if [ -f build/web/korvel_unit_tests.js ]; then
+    echo "web: unit tests under node"
+    (cd "$root" && timeout 600 node --no-experimental-fetch build/web/korvel_unit_tests.js --gtest_brief=1) || status=1
+fi
+timeout 1800 node "$here/page_test.mjs" "$root/build/web" "$@" || status=1
+exit $status
