@@ -33,6 +33,17 @@ void PostQuitMessage(int)
     ++quitRequests;
 }
 
+// The journal keeps a replay's window alive through the queue; there is no replay and no window here.
+BOOL PeekMessageW(MSG*, HWND, UINT, UINT, UINT)
+{
+    return FALSE;
+}
+
+LRESULT DispatchMessageW(const MSG*)
+{
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const bool registered = RegisterObjectType(L"cube", CheckSpawn) && RegisterObjectType(L"test", CheckSpawn);

@@ -28,6 +28,17 @@ BOOL GetWindowRect(HWND, RECT* rect)
 // The settings are read through the journal, which can also post the quit; nothing here quits.
 void PostQuitMessage(int) {}
 
+// The journal keeps a replay's window alive through the queue; there is no replay and no window here.
+BOOL PeekMessageW(MSG*, HWND, UINT, UINT, UINT)
+{
+    return FALSE;
+}
+
+LRESULT DispatchMessageW(const MSG*)
+{
+    return 0;
+}
+
 namespace {
 
 std::string paths[2];

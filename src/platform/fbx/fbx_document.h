@@ -1,5 +1,5 @@
 // The FBX file as a tree of records: what both encodings (binary 7.x and ASCII 7.x) have in common.
-// The reader behind fbx_sdk.h; the writer (fbx_writer.h) and the fuzz target use it too.
+// The reader behind fbx_sdk.h and fbx_scene_builder.cpp; the writer (fbx_writer.h) and the fuzz target use it too.
 //
 // Parsing never trusts a length, count or offset in the file: every one is checked against the
 // bytes that are left before anything is allocated for it, compressed arrays may not inflate past
