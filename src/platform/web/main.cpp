@@ -11,9 +11,12 @@
 
 namespace {
 
+// The body is JavaScript.
+// clang-format off
 EM_JS(void, TellPageGameEnded, (int code), {
     if (Module.korvelEnded) Module.korvelEnded(code);
 });
+// clang-format on
 
 } // namespace
 

@@ -11,21 +11,24 @@ namespace {
 
 int swapInterval = 1;
 
+// The body is JavaScript.
+// clang-format off
 EM_ASYNC_JS(void, WaitForBrowserFrame, (int sync), {
     if (Module.korvelFrame) Module.korvelFrame();
-    await new Promise(resume = > {
+    await new Promise(resume => {
         if (sync) {
-            requestAnimationFrame(() = > resume());
+            requestAnimationFrame(() => resume());
         } else {
             if (!Module.korvelChannel) {
                 Module.korvelChannel = new MessageChannel();
-                Module.korvelChannel.port1.onmessage = () = > Module.korvelResume();
+                Module.korvelChannel.port1.onmessage = () => Module.korvelResume();
             }
             Module.korvelResume = resume;
             Module.korvelChannel.port2.postMessage(0);
         }
     });
 });
+// clang-format on
 
 } // namespace
 

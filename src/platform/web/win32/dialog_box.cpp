@@ -6,11 +6,14 @@
 
 namespace {
 
+// The body is JavaScript.
+// clang-format off
 EM_ASYNC_JS(int, ShowPageMessageBox, (const char* title, const char* body), {
     if (!Module.showMessageBox) return 0;
     await Module.showMessageBox(UTF8ToString(title), UTF8ToString(body));
     return 1;
 });
+// clang-format on
 
 } // namespace
 
