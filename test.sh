@@ -41,6 +41,7 @@ ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1
 # The Windows program, cross-compiled and run under Wine on a display of its own.
 echo "=== windows build and tests (Wine)"
 tests/windows/run.sh build/release || status=1
+tests/web/run.sh || status=1
 
 if [ -x tests/fuzz/run.sh ]; then
     echo "=== fuzzing"

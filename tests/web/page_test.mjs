@@ -250,9 +250,9 @@ const tests = {
     check(lines.length === expected.length, `log.txt has ${lines.length} lines:\n${lines.join('\n')}`);
     expected.forEach((want, i) => check(typeof want === 'string' ? lines[i] === want : want.test(lines[i]),
                                         `log.txt line ${i + 1}: '${lines[i]}', not ${want}`));
-    // Debug mode: the terminal's copy is the page's console.
-    check(game.console.includes('[' + (await game.log()).split('[')[1].split(']')[0] + '] ---> START OF DEBUG CONSOLE <---') ||
-          game.console.some(line => line.endsWith('---> START OF DEBUG CONSOLE <---')), 'no debug lines in the console');
+    // Debug mode: the terminal's copy (from the debug console's creation on) is the page's console.
+    for (const line of ['Loading shaders...', 'Entering main loop...'])
+      check(game.console.some(text => text.replace(stamp, '').startsWith(line)), `'${line}' not in the console`);
   },
 
   // The console: `spawn cube 3` answered in green, `quit` ends the game with the four closing lines.
@@ -316,18 +316,26 @@ const tests = {
     await game.waitLog('Snapshot saved to Screenshots/' + file.suggestedFilename());
   },
 
-  // A missing shader: the stage's box in the page, then the game ends with status 1.
+  // A missing shader: the compiler's box and the stage's box in the page, then the game ends with status 1.
   async shader(game) {
     await game.open('', { remove: ['/Shaders/main.hlsl'] });
-    await game.waitFor(120, async () => (await game.state()).box, 'the message box');
-    const box = (await game.state()).box;
-    check(box.title === 'Error', `box title ${box.title}`);
-    check(box.text === 'Shaders initialization failed! Program will now terminate.', `box text ${box.text}`);
-    check(await game.evaluate(() => document.getElementById('messagebox').open), 'the box is not shown');
-    await game.page.click('#boxok');
+    const boxes = async () => game.evaluate(() => korvel.boxes);
+    for (let shown = 1; shown <= 2; ++shown) {
+      await game.waitFor(120, async () => (await boxes()).length >= shown && (await game.state()).box,
+                         `message box ${shown}`);
+      check(await game.evaluate(() => document.getElementById('messagebox').open), 'the box is not shown');
+      await game.page.click('#boxok');
+    }
     const code = await game.waitEnded();
+    const shown = await boxes();
+    check(shown.length === 2, `${shown.length} boxes: ${JSON.stringify(shown)}`);
+    check(shown.every(box => box.title === 'Error'), `box titles ${shown.map(box => box.title)}`);
+    check(/^Unable to compile shader from file\.\nError code: .* \(0x80070002\)$/.test(shown[0].text),
+          `first box: ${shown[0].text}`);
+    check(shown[1].text === 'Shaders initialization failed! Program will now terminate.', `second box: ${shown[1].text}`);
     check(code === 1, `exit code ${code}`);
-    check((await game.log()).includes('Loading shaders...'), 'no shader stage in log.txt');
+    check((await game.logLines()).includes('Loading shaders...ERROR: 0x80070002') ||
+          (await game.log()).includes('ERROR: 0x80070002'), 'no error code in log.txt');
   },
 
   // ?record offers the journal at the end; ?replay=...&fast plays it back to the same journal line.

@@ -15,6 +15,7 @@ cmake --build --preset web -j"${KORVEL_JOBS:-4}"
 
 (cd "$here" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 
+echo "=== web build and tests (headless Chromium)"
 status=0
 if [ -f build/web/korvel_unit_tests.js ]; then
     echo "web: unit tests under node"

@@ -28,7 +28,9 @@ target_link_options(korvel PRIVATE
   -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sENVIRONMENT=web
   "SHELL:-sEXPORTED_RUNTIME_METHODS=callMain,FS,UTF8ToString,ENV"
   ${KORVEL_PACKED})
-add_custom_command(TARGET korvel POST_BUILD
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/korvel.html
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/web/page/korvel.html
           ${CMAKE_BINARY_DIR}/korvel.html
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/web/page/korvel.html
   COMMENT "Writing korvel.html")
+add_custom_target(korvel_page ALL DEPENDS ${CMAKE_BINARY_DIR}/korvel.html)
