@@ -1,5 +1,6 @@
-// Font files in the browser: the ones packed beside the page (fonts/ in the page's file system),
-// found by the family each file names, with the choice of font_families.h for a missing family.
+// Font files in the browser: the ones packed beside the page (fonts/ in the working folder, beside
+// Shaders/ and Models/), found by the family each file names, with the choice of font_families.h for
+// a missing family.
 #include <dirent.h>
 
 #include <algorithm>
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kFontFolder = "/fonts";
+constexpr const char* kFontFolder = "fonts";
 
 struct PackedFace {
     std::string file;
