@@ -243,8 +243,8 @@ const tests = {
     const expected = ['---> START OF DEBUG CONSOLE <---', 'Loading config files... done!',
       'Creating main window handle... done!', 'Enumerating hardware...', /^> \S.*$/, /^> \d+MB \/ \d+Hz$/, 'done!',
       'Initializing D3D11... done!', 'Initializing RID objects... done!', 'Loading shaders... done!',
-      'Loading fonts... done!', 'Font "Arial": Liberation Sans (fonts/LiberationSans-Regular.ttf)',
-      'Font "Consolas": DejaVu Sans Mono (fonts/DejaVuSansMono.ttf)', 'Loading starting graphics... done!',
+      'Loading fonts... done!', 'Font "Arial": Liberation Sans (/fonts/LiberationSans-Regular.ttf)',
+      'Font "Consolas": DejaVu Sans Mono (/fonts/DejaVuSansMono.ttf)', 'Loading starting graphics... done!',
       'Initializing physics... done!', 'Entering main loop...', "Loaded FBX scene from file 'chara.fbx' (FBX v7.4.0)"];
     const lines = await game.logLines();
     check(lines.length === expected.length, `log.txt has ${lines.length} lines:\n${lines.join('\n')}`);

@@ -12,4 +12,6 @@ target_compile_definitions(korvel_unit_tests PRIVATE KORVEL_SOURCE_DIR_DEFAULT="
 target_link_libraries(korvel_unit_tests PRIVATE korvel_core ${KORVEL_DEPS}/lib/libgmock.a
                       ${KORVEL_DEPS}/lib/libgtest.a ${KORVEL_DEPS}/lib/libgtest_main.a)
 target_link_options(korvel_unit_tests PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sASYNCIFY
-                    -sALLOW_MEMORY_GROWTH=1 -sWASM_ASYNC_COMPILATION=0 -sMAX_WEBGL_VERSION=2)
+                    -sALLOW_MEMORY_GROWTH=1 -sWASM_ASYNC_COMPILATION=0 -sMAX_WEBGL_VERSION=2
+                    "SHELL:--pre-js ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/node_pre.js")
+set_property(TARGET korvel_unit_tests APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/node_pre.js)

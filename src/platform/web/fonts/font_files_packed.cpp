@@ -1,7 +1,8 @@
-// Font files in the browser: the ones packed beside the page (fonts/ in the working folder, beside
-// Shaders/ and Models/), found by the family each file names, with the choice of font_families.h for
+// Font files in the browser: the ones packed beside the page (fonts/ beside Shaders/ and Models/ in
+// the folder the game started in), found by the family each file names, with the choice of font_families.h for
 // a missing family.
 #include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -16,7 +17,12 @@
 
 namespace {
 
-constexpr const char* kFontFolder = "fonts";
+// fonts/ in the folder the program started in (the page's root), however the working folder changes later.
+const std::string kFontFolder = [] {
+    char start[4096] = {};
+    const std::string folder = getcwd(start, sizeof start) ? start : "";
+    return (folder == "/" ? std::string() : folder) + "/fonts";
+}();
 
 struct PackedFace {
     std::string file;
@@ -33,9 +39,9 @@ class PackedFinder : public FontFileFinder {
         FT_Library library = nullptr;
         if (FT_Init_FreeType(&library) != 0) return;
         std::vector<std::string> files;
-        if (DIR* dir = opendir(kFontFolder)) {
+        if (DIR* dir = opendir(kFontFolder.c_str())) {
             while (dirent* entry = readdir(dir))
-                if (entry->d_name[0] != '.') files.push_back(std::string(kFontFolder) + "/" + entry->d_name);
+                if (entry->d_name[0] != '.') files.push_back(kFontFolder + "/" + entry->d_name);
             closedir(dir);
         }
         std::sort(files.begin(), files.end()); // the same order on every load
