@@ -12,6 +12,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/win32.h"
+
 // Makes a fresh directory and works inside it for the test's lifetime.
 class ScopedWorkDir {
   public:
@@ -73,5 +75,16 @@ inline std::filesystem::path SourceDir()
     return KORVEL_SOURCE_DIR_DEFAULT;
 #else
     return std::filesystem::current_path();
+#endif
+}
+
+// Whether the tests run under Wine, whose system texts and a few behaviours differ from Windows'.
+inline bool UnderWine()
+{
+#if defined(_WIN32)
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
 #endif
 }

@@ -40,6 +40,7 @@
 #include "console/console_buffer.h"
 #include "graphics/entity_pass.h"
 #include "graphics/frame.h"
+#include "platform/test_hooks.h"
 #include "platform/win32.h"
 #include "world/entity.h"
 #include "world/physics.h"

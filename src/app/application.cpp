@@ -166,6 +166,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int cmdShow)
         DrawOverlayPass();
         EndFrame();
         JournalEndFrame();
+        JournalWaitWhileMinimised(mainWindow);
     }
     const std::string journalLine = FinishJournal(WorldHash());
     ShutdownApplication();

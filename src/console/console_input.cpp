@@ -126,8 +126,8 @@ void EnterCharacter(const MSG& msg)
     std::wstring typed;
     const auto c = static_cast<std::uint32_t>(next.wParam & 0xFFFF);
     if (next.message == WM_CHAR && HighSurrogate(c)) {
-        // A character above U+FFFF where wchar_t has 16 bits (Windows): its second half is the next
-        // WM_CHAR. Either half alone is dropped.
+        // A character above U+FFFF comes as two WM_CHAR, as on Windows: its second half is the next.
+        // Either half alone is dropped.
         PassOn(next);
         MSG second{};
         if (!TakeNextMessage(&second)) {
@@ -135,7 +135,12 @@ void EnterCharacter(const MSG& msg)
         }
         const auto low = static_cast<std::uint32_t>(second.wParam & 0xFFFF);
         if (second.message == WM_CHAR && LowSurrogate(low)) {
-            typed = {static_cast<wchar_t>(c), static_cast<wchar_t>(low)};
+            // Where wchar_t has 32 bits (Linux) a character is one unit: the halves are joined.
+            if constexpr (sizeof(wchar_t) >= 4) {
+                typed.assign(1, static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00)));
+            } else {
+                typed = {static_cast<wchar_t>(c), static_cast<wchar_t>(low)};
+            }
         } else if (second.message == WM_CHAR && Accepted(low)) {
             typed.assign(1, static_cast<wchar_t>(low)); // a character of its own after a lone half
         }

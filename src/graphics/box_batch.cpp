@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include "diagnostics/log.h"
 #include "graphics/buffers.h"
 #include "graphics/device.h"
 #include "graphics/shaders.h"
@@ -60,8 +61,14 @@ bool Make(ID3D11Device* device)
     Release();
     ID3DBlob* blob = nullptr;
     if (FAILED(
-            D3DCompileFromFile(L"./Shaders/boxes.hlsl", nullptr, nullptr, "VShader", "vs_4_0", 0, 0, &blob, nullptr)))
+            D3DCompileFromFile(L"./Shaders/boxes.hlsl", nullptr, nullptr, "VShader", "vs_4_0", 0, 0, &blob, nullptr))) {
+        // Boxes are still drawn, one draw each: slower, so said once.
+        static bool said = false;
+        if (!said)
+            WriteLog(L"Shaders/boxes.hlsl could not be compiled: each box is drawn on its own (slower)\n", 3, true);
+        said = true;
         return false;
+    }
     const bool made =
         SUCCEEDED(device->CreateVertexShader(blob->GetBufferPointer(), blob->GetBufferSize(), nullptr,
                                              &batch.vertexShader)) &&

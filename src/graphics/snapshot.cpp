@@ -1,6 +1,8 @@
 #include "graphics/snapshot.h"
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <future>
 #include <utility>
@@ -33,15 +35,32 @@ void LogResult(const SnapshotResult& result)
 
 } // namespace
 
+std::string SnapshotStemAt(std::time_t moment, std::string* why)
+{
+    why->clear();
+    std::tm local{};
+    const bool shown = LocalTime(moment, &local);
+    // Years of four digits keep every name the same length, so the names sort by time.
+    if (shown && local.tm_year >= -1900 && local.tm_year <= 9999 - 1900) {
+        char text[32] = {};
+        std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", &local);
+        return text;
+    }
+    *why = "the time " + std::to_string(static_cast<long long>(moment)) + " is no date the local time can show";
+    // Offset so that negative moments sort before positive ones.
+    const std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::int64_t>(moment)) ^ (std::uint64_t{1} << 63);
+    char text[32] = {};
+    std::snprintf(text, sizeof text, "time_%020llu", static_cast<unsigned long long>(key));
+    return text;
+}
+
 std::string SnapshotStem()
 {
     // The recorded time in a replay: its snapshots take the recorded run's names.
-    const std::time_t now = JournalWallTime();
-    std::tm local{};
-    LocalTime(now, &local);
-    char text[32] = {};
-    std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", &local);
-    return text;
+    std::string why;
+    const std::string stem = SnapshotStemAt(JournalWallTime(), &why);
+    if (!why.empty()) WriteLog(L"Snapshot named " + Widen(stem) + L": " + Widen(why) + L"\n", 3, true);
+    return stem;
 }
 
 SnapshotResult SaveSnapshot(const std::string& folder, const std::string& stem, const std::vector<std::uint8_t>& rgba,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -26,3 +27,7 @@ SnapshotResult SaveSnapshot(const std::string& folder, const std::string& stem, 
                             std::uint32_t width, std::uint32_t height);
 // "2026-12-15_10-21-07": the local time, safe in file names and sorted by time.
 std::string SnapshotStem();
+// The stem of a moment. One that is no date of four-digit years (beyond what the local time can show)
+// is named "time_" and the moment's seconds, 20 digits shifted to sort in order ("time_09223372036854775808"
+// is 0), and *why says so (empty otherwise).
+std::string SnapshotStemAt(std::time_t moment, std::string* why);

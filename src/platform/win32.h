@@ -8,3 +8,5 @@
 #else
 #include "platform/linux/win32/windows.h"
 #endif
+
+#include "platform/system.h"

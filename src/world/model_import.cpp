@@ -31,6 +31,29 @@ bool TooLargeToDraw(const std::string& fileName, std::size_t positions, std::siz
     return true;
 }
 
+// What keeps a decoded mesh from being drawn as made (the renderer draws triangle lists of its
+// control points), or empty.
+std::wstring WhyNotDrawable(FbxMesh* mesh)
+{
+    const int controlPoints = mesh->GetControlPointsCount();
+    for (int i = 0; i < mesh->GetPolygonCount(); ++i) {
+        const int corners = mesh->GetPolygonSize(i);
+        if (corners != 3)
+            return L"is not made of triangles (export it triangulated): polygon " + std::to_wstring(i + 1) + L" has " +
+                   std::to_wstring(corners) + (corners == 1 ? L" corner" : L" corners");
+        for (int j = 0; j < corners; ++j) {
+            const int point = mesh->GetPolygonVertex(i, j);
+            if (point < 0 || point >= controlPoints)
+                return L"has a triangle whose corner uses control point " + std::to_wstring(point) +
+                       L", though it has " + std::to_wstring(controlPoints) + L" control points";
+            if (point >= mesh->GetPolygonVertexCount())
+                return L"has a triangle whose corner uses control point " + std::to_wstring(point) +
+                       L", though it has " + std::to_wstring(mesh->GetPolygonVertexCount()) + L" corners";
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 std::int32_t InitializeModelImport()
@@ -190,13 +213,21 @@ void LoadModel(Mesh& mesh, std::string fileName)
                        static_cast<std::size_t>(first->GetPolygonVertexCount())))
         return;
     std::optional<Mesh> extracted = ExtractMesh(first);
-    if (!extracted) {
-        if (!first->GetDecodeError().empty())
-            WriteLog(L"Model '" + Widen(fileName) + L"' could not be read: " + Widen(first->GetDecodeError()) +
-                         L"; not loaded\n",
-                     3, true);
+    if (!extracted && !first->GetDecodeError().empty()) {
+        WriteLog(L"Model '" + Widen(fileName) + L"' could not be read: " + Widen(first->GetDecodeError()) +
+                     L"; not loaded\n",
+                 3, true);
         return;
     }
+    // Such meshes load as they always did; the log names the model and what keeps it from being drawn.
+    const std::wstring why = WhyNotDrawable(first);
+    if (!extracted) {
+        WriteLog(L"Model '" + Widen(fileName) + L"' " + (why.empty() ? L"has a corner outside its mesh" : why) +
+                     L"; not loaded\n",
+                 3, true);
+        return;
+    }
+    if (!why.empty()) WriteLog(L"Model '" + Widen(fileName) + L"' " + why + L"; it is not drawn as made\n", 3, true);
     if (TooLargeToDraw(fileName, extracted->positions.size(), extracted->indices.size())) return;
     mesh.indices = std::move(extracted->indices);
     mesh.positions = std::move(extracted->positions);

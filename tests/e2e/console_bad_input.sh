@@ -80,5 +80,5 @@ type_line "quit"
 xdotool key Return
 wait_exit 60
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
-tail -n 1 "$WORK/log.txt" | grep -q -- "----> END OF DEBUG CONSOLE <----" || fail "no end banner"
+closing_lines_ok
 echo "console_bad_input: ok"

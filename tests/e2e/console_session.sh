@@ -81,10 +81,7 @@ type_line "quit"
 xdotool key Return
 wait_exit 60
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
-stamp='\[[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\] '
-tail -n 4 "$WORK/log.txt" | sed -E "s/^$stamp//" > "$WORK/tail.txt"
-printf '%s\n' "Main loop terminated!" "Cleaning D3D11... done!" "Releasing files... done!" \
-    "----> END OF DEBUG CONSOLE <----" | diff - "$WORK/tail.txt" >&2 || fail "shutdown lines"
+closing_lines_ok "quit"
 grep -q -e "Spawned" -e "spawn cube" -e ">> " "$WORK/log.txt" && fail "console text in log.txt"
 grep -q -e "Spawned" -e ">> " "$WORK/stdout.txt" && fail "console text on the terminal"
 replays_alike "$WORK/console.journal"

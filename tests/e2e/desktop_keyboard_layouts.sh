@@ -9,14 +9,13 @@ source "$(dirname "$0")/helpers/lib.sh" "$@"
 source "$(dirname "$0")/helpers/console_lib.sh"
 source "$(dirname "$0")/helpers/desktop_lib.sh"
 
-own_display
 setxkbmap de
 TLDE=$(keycode_at TLDE)
 [ -n "$TLDE" ] || fail "no key left of 1"
 [ "$(first_symbol TLDE)" = dead_circumflex ] || fail "the German layout types '$(first_symbol TLDE)' left of 1"
 
 start_console_game
-hold_key_until "$TLDE" 60 _ws_shot_and console_open || fail "the console key (by position) did not open the console"
+SHOT=shot hold_key_until "$TLDE" 60 screen_shows "$WORK/now.png" console_open || fail "the console key (by position) did not open the console"
 wait_screen 60 console_down || fail "the console did not slide fully down"
 [ "$(field 6 "$(typed_text "$WORK/now.png")")" = 0 ] || fail "the console key typed: $(typed_text "$WORK/now.png")"
 

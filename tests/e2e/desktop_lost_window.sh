@@ -10,19 +10,11 @@ source "$(dirname "$0")/helpers/desktop_lib.sh"
 stamp='\[[0-9]{2}:[0-9]{2}:[0-9]{2}\] '
 prepare_game "$(small_config)"
 
-# closing_lines WHAT: log.txt ends with the four closing lines.
-closing_lines() {
-    tail -n 4 "$WORK/log.txt" | sed -E "s/^$stamp//" >"$WORK/tail.txt"
-    printf '%s\n' "Main loop terminated!" "Cleaning D3D11... done!" "Releasing files... done!" \
-        "----> END OF DEBUG CONSOLE <----" >"$WORK/expected.txt"
-    diff "$WORK/tail.txt" "$WORK/expected.txt" >/dev/null || { cat "$WORK/tail.txt" >&2; fail "$1: closing lines"; }
-}
-
 # ends_as_closed WHAT: the game ended by itself with status 0, its log whole, no X error on stderr.
 ends_as_closed() {
     wait_exit 60
     [ "$EXIT_CODE" = 0 ] || fail "$1: exit code $EXIT_CODE: $(cat "$WORK/stderr.txt")"
-    closing_lines "$1"
+    closing_lines_ok "$1"
     grep -q "connection to the display" "$WORK/log.txt" && fail "$1: a lost display was logged"
     [ -s "$WORK/stderr.txt" ] && fail "$1: stderr: $(cat "$WORK/stderr.txt")"
     echo "ok: $1"
@@ -35,13 +27,12 @@ ends_as_lost() {
     grep -q -E "^${stamp}The connection to the display $2 was lost$" "$WORK/log.txt" || fail "$1: the loss is not logged"
     [ "$(grep -n "connection to the display" "$WORK/log.txt" | cut -d: -f1)" -lt \
         "$(grep -n "Main loop terminated!" "$WORK/log.txt" | cut -d: -f1)" ] || fail "$1: the loss logged too late"
-    closing_lines "$1"
+    closing_lines_ok "$1"
     echo "ok: $1"
 }
 
 # Destroyed by another client, on a bare display.
-own_display
-xvfb_pid=${EXTRA_PIDS[-1]}
+xvfb_pid=${EXTRA_PIDS[0]} # the script's own display (lib.sh)
 rm -f "$WORK/log.txt"  # the last game's lines must not pass for this one's
 start_and_wait_window
 wait_drawn
@@ -68,24 +59,21 @@ kill "$xvfb_pid"
 ends_as_lost "X server ended" "$lost"
 
 # The Wayland compositor quits (weston nested in a new private X display).
-if command -v weston >/dev/null; then
-    rm -f "$WORK/display.txt"  # the first display's number
-    own_display
-    export XDG_RUNTIME_DIR=$WORK/runtime
-    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-    weston --socket=korvel --idle-time=0 --backend=x11-backend.so --width=1024 --height=640 >"$WORK/weston.txt" 2>&1 &
-    weston_pid=$!
-    EXTRA_PIDS+=("$weston_pid")
-    socket_ready() { [ -S "$XDG_RUNTIME_DIR/korvel" ]; }
-    wait_until 60 socket_ready || fail "weston did not start: $(cat "$WORK/weston.txt")"
-    rm -f "$WORK/log.txt"
-    (cd "$WORK" && exec env -u DISPLAY WAYLAND_DISPLAY=korvel SDL_VIDEODRIVER=wayland timeout -s KILL 900 \
-        "$KORVEL_BIN" >"$WORK/stdout.txt" 2>"$WORK/stderr.txt") &
-    GAME_PID=$!
-    wait_log "Entering main loop..." 90
-    kill "$weston_pid"
-    ends_as_lost "Wayland compositor quit" korvel
-else
-    echo "skipped: Wayland compositor quit (weston is not installed)"
-fi
+command -v weston >/dev/null || fail "weston is not installed (scripts/install-deps.sh test)"
+rm -f "$WORK/display.txt"  # the first display's number
+own_display
+export XDG_RUNTIME_DIR=$WORK/runtime
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+weston --socket=korvel --idle-time=0 --backend=x11-backend.so --width=1024 --height=640 >"$WORK/weston.txt" 2>&1 &
+weston_pid=$!
+EXTRA_PIDS+=("$weston_pid")
+socket_ready() { [ -S "$XDG_RUNTIME_DIR/korvel" ]; }
+wait_until 60 socket_ready || fail "weston did not start: $(cat "$WORK/weston.txt")"
+rm -f "$WORK/log.txt"
+(cd "$WORK" && exec env -u DISPLAY WAYLAND_DISPLAY=korvel SDL_VIDEODRIVER=wayland timeout -s KILL 900 \
+    "$KORVEL_BIN" >"$WORK/stdout.txt" 2>"$WORK/stderr.txt") &
+GAME_PID=$!
+wait_log "Entering main loop..." 90
+kill "$weston_pid"
+ends_as_lost "Wayland compositor quit" korvel
 echo "desktop_lost_window: ok"

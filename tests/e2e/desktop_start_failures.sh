@@ -7,7 +7,6 @@
 source "$(dirname "$0")/helpers/lib.sh" "$@"
 source "$(dirname "$0")/helpers/desktop_lib.sh"
 
-own_display
 DEBUG_CONFIG='[display]
 WindowWidth=640
 WindowHeight=360
@@ -87,6 +86,6 @@ WINDOW=$(wait_window) || fail "no window titled Korvel"
 wait_log "Entering main loop..." 60
 kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended when its output pipe closed"
 closes_cleanly "$WINDOW" 60 "after the pipe closed"
-tail -n 1 "$WORK/log.txt" | grep -q -- "----> END OF DEBUG CONSOLE <----" || fail "log.txt without its end banner"
+closing_lines_ok
 [ "$(wc -c <"$WORK/head.txt")" = 10 ] || fail "the reader got $(wc -c <"$WORK/head.txt") bytes"
 echo "desktop_start_failures: ok"

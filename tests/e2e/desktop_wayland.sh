@@ -7,7 +7,6 @@ source "$(dirname "$0")/helpers/lib.sh" "$@"
 source "$(dirname "$0")/helpers/desktop_lib.sh"
 
 command -v weston >/dev/null || fail "weston is not installed (scripts/install-deps.sh test)"
-own_display
 export XDG_RUNTIME_DIR=$WORK/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
@@ -38,7 +37,7 @@ ends_cleanly() {
     kill -TERM "$GAME_PID"
     wait_exit 60
     [ "$EXIT_CODE" = 0 ] || fail "$1: exit code $EXIT_CODE after SIGTERM: $(cat "$WORK/stderr.txt")"
-    tail -n 1 "$WORK/log.txt" | grep -q -- "----> END OF DEBUG CONSOLE <----" || fail "$1: log.txt without its end banner"
+    closing_lines_ok "$1"
 }
 
 prepare_game '[display]

@@ -7,7 +7,6 @@ source "$(dirname "$0")/helpers/lib.sh" "$@"
 source "$(dirname "$0")/helpers/desktop_lib.sh"
 
 command -v openbox >/dev/null || fail "openbox is not installed (scripts/install-deps.sh test)"
-own_display
 openbox --sm-disable >/dev/null 2>&1 &
 EXTRA_PIDS+=($!)
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
@@ -57,5 +56,5 @@ read -r _ _ w h <<<"$(client)"
 fitted || fail "the window changed size: frame $(frame), client $(client)"
 
 closes_cleanly "$WINDOW" 60
-tail -n 1 "$WORK/log.txt" | grep -q -- "----> END OF DEBUG CONSOLE <----" || fail "log.txt without its end banner"
+closing_lines_ok
 echo "desktop_window_manager: ok"

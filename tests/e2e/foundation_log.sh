@@ -27,10 +27,7 @@ grep -E "^$stamp.*$stamp" "$WORK/log.txt" && fail "a line with two time stamps"
 head -n 1 "$WORK/log.txt" | grep -q -E "^$stamp---> START OF DEBUG CONSOLE <---$" || fail "first line"
 grep -q -E "^${stamp}Loading config files\.\.\. done!$" "$WORK/log.txt" || fail "config line"
 grep -q -E "^${stamp}Creating main window handle\.\.\. done!$" "$WORK/log.txt" || fail "window line"
-tail -n 4 "$WORK/log.txt" | sed -E "s/^$stamp//" > "$WORK/tail.txt"
-printf '%s\n' "Main loop terminated!" "Cleaning D3D11... done!" "Releasing files... done!" \
-    "----> END OF DEBUG CONSOLE <----" > "$WORK/expected.txt"
-diff "$WORK/tail.txt" "$WORK/expected.txt" >/dev/null || { cat "$WORK/tail.txt" >&2; fail "closing lines"; }
+closing_lines_ok
 # Start-up ends with the main loop's line before any of the closing lines.
 [ "$(grep -n -E "^${stamp}Entering main loop\.\.\.$" "$WORK/log.txt" | cut -d: -f1)" -lt \
   "$(grep -n "Main loop terminated!" "$WORK/log.txt" | cut -d: -f1)" ] || fail "no 'Entering main loop...' before the end"

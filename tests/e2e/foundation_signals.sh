@@ -13,7 +13,7 @@ for signal in TERM HUP QUIT; do
     kill -"$signal" "$(game_pid)"
     wait_exit 30
     [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after SIG$signal"
-    tail -n 1 "$WORK/log.txt" | grep -q "END OF DEBUG CONSOLE" || fail "no end banner after SIG$signal"
+    closing_lines_ok "SIG$signal"
     grep -q "Main loop terminated!" "$WORK/log.txt" || fail "no main loop end after SIG$signal"
 done
 

@@ -21,6 +21,7 @@ shader_fifo() { rm -f Shaders/test.hlsl && mkfifo Shaders/test.hlsl; }
 shader_huge() { truncate -s 2M Shaders/main.hlsl; }
 fbx_inflate() { python3 "$KORVEL_SRC/tests/e2e/helpers/make_hostile_fbx.py" inflate Models/chara.fbx; }
 none() { :; }
+pointer_away() { xdotool mousemove 960 540; }
 # cfg WARNINGS: the configuration's line in log.txt with these warnings on it.
 cfg() { echo "Loading config files...$1 done!"; }
 
@@ -43,6 +44,11 @@ rows=(
     "WindowX -2147483648, WindowWidth -1|none|WindowX=-2147483648 WindowWidth=-1||$(cfg "WindowWidth=-1 $device")|$swapchain|$direct3d"
     "WindowX and WindowY 2147483647|none|WindowX=2147483647 WindowY=2147483647||$(cfg "")|off screen|"
     "WindowX and WindowY -2147483648|none|WindowX=-2147483648 WindowY=-2147483648||$(cfg "")|off screen|"
+    # Partly off the screen, the pointer outside the window: the cursor is held to what of the window
+    # the screen shows (a rectangle reaching off the screen was a fatal X error).
+    "WindowX -1|pointer_away|WindowX=-1||$(cfg "")|drawn|"
+    "WindowY -1, borderless|pointer_away|WindowY=-1 Borderless=1||$(cfg "")|drawn|"
+    "WindowX and WindowY -100|pointer_away|WindowX=-100 WindowY=-100||$(cfg "")|drawn|"
 )
 
 # config.ini that is there but no text the game can read: named on the configuration's line, every
@@ -112,6 +118,7 @@ for row in "${rows[@]}"; do
         window=$(wait_window) || fail "$name: no window"
         wait_scene "$name"
         closes_cleanly "$window" 30 "$name"
+        tail -n 1 "$WORK/log.txt" | grep -q "END OF DEBUG CONSOLE" || fail "$name: log.txt lacks its closing lines"
         ;;
     *)
         clean_exit "$name"
@@ -149,7 +156,7 @@ window=$(wait_window) || fail "stdout closed: no window"
 closes_cleanly "$window" 30 "stdout closed"
 grep -E "^$stamp.*\[[0-9]{2}:[0-9]{2}:[0-9]{2}\]" "$WORK/log.txt" && fail "stdout closed: a line with two stamps"
 [ "$(grep -c "Loading shaders" "$WORK/log.txt")" = 1 ] || fail "stdout closed: lines written twice"
-tail -n 1 "$WORK/log.txt" | grep -q "END OF DEBUG CONSOLE" || fail "stdout closed: no end banner"
+closing_lines_ok "stdout closed"
 echo "ok: standard output closed"
 
 # Two games in one folder: the second finds log.txt in use, says so and logs beside it; the

@@ -14,16 +14,11 @@ send_key F7
 
 # Screen = (640 + x, 360 - y) for overlay x, y upwards: the W key's rectangle (see overlay_input.sh).
 w_key() { count_colour "$1" 962 310 5 6 "$2" "$3" "$4" 25; }
-# wait_screen WHAT TEST...: screenshots until the test passes on one, up to 60 s.
+# wait_screen WHAT TEST...: screenshots until TEST passes on one (it is given the file), up to 60 s.
 wait_screen() {
-    local what=$1 i
+    local what=$1
     shift
-    for ((i = 0; i < 120; i++)); do
-        screenshot "$WORK/shot.png"
-        "$@" "$WORK/shot.png" && return 0
-        sleep 0.5
-    done
-    fail "$what"
+    wait_screen_condition 60 "$WORK/shot.png" "$@" "$WORK/shot.png" || fail "$what"
 }
 w_blue() { [ "$(w_key "$1" 0 0 255)" -ge 25 ]; }
 w_white() { [ "$(w_key "$1" 255 255 255)" -ge 25 ]; }
@@ -40,12 +35,12 @@ wait_screen "W released while Alt was held stayed down" w_white
 keep_screenshot "$WORK/shot.png" alt_release.png
 
 # The ground just behind the player, below the middle of the view: the camera follows the player,
-# so while it walks this strip changes; standing, two shots a moment apart are the same.
+# so while it walks this strip changes; standing, two shots ten frames apart are the same.
 strip() { convert "$1" -crop 240x60+520+650 +repage "$2"; }
 same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" = 0 ]; }
 stopped() {
     strip "$1" "$WORK/a.png"
-    sleep 0.4
+    frames_drawn "$WINDOW" 10 || fail "the game drew no more frames"
     screenshot "$WORK/later.png"
     strip "$WORK/later.png" "$WORK/b.png"
     same "$WORK/a.png" "$WORK/b.png"

@@ -47,14 +47,6 @@ bright_top() { convert "$1" -crop 600x20+20+5 +repage -depth 8 txt:- | awk -F'[(
 console_shown() { screenshot "$WORK/console.png"; [ "$(bright_top "$WORK/console.png")" -lt 100 ]; }
 console_hidden() { screenshot "$WORK/console.png"; [ "$(bright_top "$WORK/console.png")" -gt 5000 ]; }
 
-closing_lines_ok() {
-    local stamp='\[[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\] '
-    tail -n 3 "$WORK/log.txt" | sed -E "s/^$stamp//" > "$WORK/tail.txt"
-    printf '%s\n' "Releasing files... done!" "----> END OF DEBUG CONSOLE <----" > "$WORK/expected.txt"
-    grep -q -E "^${stamp}Main loop terminated!$" "$WORK/log.txt" || fail "no 'Main loop terminated!'"
-    diff <(tail -n 2 "$WORK/tail.txt") "$WORK/expected.txt" >/dev/null || fail "closing lines: $(cat "$WORK/tail.txt")"
-}
-
 brightness() { convert "$1" -crop 640x360+0+0 +repage -colorspace Gray -format "%[fx:mean]" info:; }
 
 # 1. Outside debug mode: the first Esc asks (the screen darkens), the second quits.

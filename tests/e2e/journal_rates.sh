@@ -63,15 +63,19 @@ record_at 30 320 0
 replays_to_recording 30 fast
 replays_to_recording 30 paced
 
-# Closing a replay's window ends it after the frames played so far, with its line and exit code 0.
+# Closing a replay's window ends it after the frames played so far: it says where and why, its line
+# says the world was not checked, and its exit status is the stopped replay's 5, not a success.
 frames30=$(echo "$RECORDED" | awk '{print $2}')
 GAME_ARGS=(--replay "$WORK/30.journal")
 rm -f "$WORK/log.txt"
 start_and_wait_window 120
-closes_cleanly "$WINDOW" 60 "the replay whose window was closed"
+close_window "$WINDOW"
+wait_exit 60
+[ "$EXIT_CODE" = 5 ] || fail "the replay whose window was closed: exit code $EXIT_CODE"
 grep -q "replay stopped after [0-9]* of $frames30 frames: the window was closed" "$WORK/stderr.txt" ||
     fail "the closed replay said: $(cat "$WORK/stderr.txt")"
-[ -n "$(journal_line "$WORK/stdout.txt")" ] || fail "the closed replay printed no journal line"
+grep -q "^journal: [0-9]* frames, world [0-9a-f]\{16\}, stopped before the recording's end (the window was closed), not checked$" \
+    "$WORK/stdout.txt" || fail "the closed replay's line: $(cat "$WORK/stdout.txt")"
 echo "30 fps replay closed: $(grep 'replay stopped' "$WORK/stderr.txt")"
 
 record_at 1000 64 0

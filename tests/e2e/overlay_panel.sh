@@ -137,17 +137,24 @@ closes_cleanly "$WINDOW" 30
 # game has ended: its window would take the keyboard's focus from the game's): entity count, frame
 # rate and its best, CPU, RAM and allocation rows, each in its place and saying what the game measured.
 mkdir -p "$WORK/reader" && cp -r "$WORK/Shaders" "$WORK/reader/"
+# read_rows N: the rows of shot N into the array rows; the reader's status (1: a row did not read).
 read_rows() {
+    local status=0
     convert "$WORK/shot-$1.png" -depth 8 "$WORK/panel.ppm"
-    mapfile -t rows < <(cd "$WORK/reader" && "$BIN_DIR/read_panel_text" "$WORK/panel.ppm" \
-        "TotalenisFPSMxCUugRAcBG0123456789.:%()/ " 1020,506 1020,520 1155,520 1020,642 1020,656 1020,670) ||
-        fail "the panel's texts could not all be read: $(printf '[%s] ' "${rows[@]}")"
+    (cd "$WORK/reader" && "$BIN_DIR/read_panel_text" "$WORK/panel.ppm" \
+        "TotalenisFPSMxCUugRAcBG0123456789.:%()/ " 1020,506 1020,520 1155,520 1020,642 1020,656 1020,670) \
+        >"$WORK/rows.txt" || status=$?
+    mapfile -t rows <"$WORK/rows.txt"
+    return "$status"
 }
 for n in 1 2 3 4 5 6; do
-    read_rows "$n"
-    [[ "${rows[*]}" == *'?'* ]] || break
+    read_status=0
+    read_rows "$n" || read_status=$?
+    [ "$read_status" = 0 ] && break
+    [ "$read_status" = 1 ] || fail "read_panel_text failed (status $read_status)"
     echo "shot $n: a row did not read (${rows[*]}); the next shot"
 done
+[ "$read_status" = 0 ] || fail "the panel's texts could not all be read: $(printf '[%s] ' "${rows[@]}")"
 read -r bar rss_kb <"$WORK/shot-$n.txt"
 printf 'panel row: %s\n' "${rows[@]}"
 [ "${#rows[@]}" = 6 ] || fail "read ${#rows[@]} rows"

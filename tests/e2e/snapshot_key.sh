@@ -43,11 +43,7 @@ start_and_wait_window 120
 started() { [ -n "$(ls "$WORK/Screenshots" 2>/dev/null)" ]; }
 hold_key_until F12 120 started || fail "no snapshot file was started"
 closes_cleanly "$WINDOW" 120 "quit while saving"
-stamp='\[[0-9]{2}:[0-9]{2}:[0-9]{2}\] '
-tail -n 4 "$WORK/log.txt" | sed -E "s/^$stamp//" >"$WORK/tail.txt"
-printf '%s\n' "Main loop terminated!" "Cleaning D3D11... done!" "Releasing files... done!" \
-    "----> END OF DEBUG CONSOLE <----" >"$WORK/expected.txt"
-diff "$WORK/tail.txt" "$WORK/expected.txt" >/dev/null || { cat "$WORK/tail.txt" >&2; fail "quit while saving: closing lines"; }
+closing_lines_ok "quit while saving"
 grep -q "Snapshot saved to Screenshots/" "$WORK/log.txt" || fail "quit while saving: the snapshot was not logged"
 identify "$WORK/$(sed -n 's/.*Snapshot saved to \(Screenshots\/.*\.png\)$/\1/p' "$WORK/log.txt" | head -n 1)" >/dev/null ||
     fail "quit while saving: the snapshot does not open"

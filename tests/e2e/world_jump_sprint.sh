@@ -2,7 +2,8 @@
 # The player walks, sprints and jumps, read from the physics view (F8): each entity's velocity over
 # the next 0.1 s is a green line from its red marker, and the camera keeps the player's marker in
 # place. Walking right (D) draws a line to the right; Left Shift held with it makes it twice as long
-# (sprint: 4 m/s against 2); Space draws a line straight up (5 m/s), and the player lands again.
+# (sprint: 4 m/s against 2); Space draws a line straight up, 2.5 times the walk's at take-off (5 m/s),
+# and the player lands again.
 # The run is recorded, and its replay must reach the same world.
 source "$(dirname "$0")/helpers/lib.sh" "$@"
 source "$(dirname "$0")/helpers/overlay_lib.sh"
@@ -26,6 +27,12 @@ echo "world_jump_sprint: the player's marker is centred on row $y"
 # Green pixels of the velocity line: to the right of the marker along its row, or above it.
 right_line() { count_colour "$1" 646 $((y - 2)) 400 5 0 255 0 8; }
 up_line() { count_colour "$1" 637 $((y - 250)) 7 244 0 255 0 8; }
+# How far up the line reaches from the marker's centre: its top end, whatever the figure hides of it.
+up_reach() {
+    convert "$1" -crop 7x244+637+$((y - 250)) +repage -depth 8 txt:- | awk -F'[(),:]' '
+        NR > 1 && $4 < 8 && $5 > 247 && $6 < 8 { if (top == "" || $2 < top) top = $2 }
+        END { print top == "" ? 0 : 250 - top }'
+}
 
 # Standing: no line.
 standing() { [ "$(right_line "$WORK/stand.png")" -le 3 ] && [ "$(up_line "$WORK/stand.png")" -le 3 ]; }
@@ -54,11 +61,22 @@ xdotool keyup d
 HELD_KEY=
 wait_screen_condition 60 "$WORK/stand.png" standing || fail "the player did not stop"
 
-# Jumping: Space until the line points up, then the player lands and stands again.
-jumping() { [ "$(up_line "$WORK/jump.png")" -ge 40 ]; }
-hold_key_until space 60 screen_shows "$WORK/jump.png" jumping || fail "Space drew no upward velocity"
+# Jumping: at take-off the line is what 5 m/s gives, 2.5 times the walk's 2 m/s, and it shortens as the
+# player rises. Space held jumps again at each landing: screenshots until one catches the line within
+# 15 % of the take-off length (a jump of half the height starts at 71 % of the speed); none is longer.
+jump_expected=$((walk * 5 / 2))
+jump_max=0
+jumping() {
+    local now
+    now=$(up_reach "$WORK/jump.png")
+    [ "$now" -le $((jump_expected * 115 / 100)) ] || fail "jumping drew a line of $now px, over 115 % of the $jump_expected px of 5 m/s"
+    [ "$now" -le "$jump_max" ] || jump_max=$now
+    [ "$now" -ge $((jump_expected * 85 / 100)) ]
+}
+hold_key_until space 60 screen_shows "$WORK/jump.png" jumping ||
+    fail "jumping drew an upward line of at most $jump_max px, the take-off at 5 m/s $jump_expected px"
 wait_screen_condition 60 "$WORK/stand.png" standing || fail "the player did not land"
-echo "world_jump_sprint: velocity line walking $walk px, sprinting $sprint px, jumping $(up_line "$WORK/jump.png") px up"
+echo "world_jump_sprint: velocity line walking $walk px, sprinting $sprint px, jumping $jump_max px up ($jump_expected px expected)"
 if [ -n "${KORVEL_E2E_KEEP:-}" ]; then mkdir -p "$KORVEL_E2E_KEEP" && cp "$WORK"/*.png "$KORVEL_E2E_KEEP"/; fi
 closes_cleanly "$WINDOW" 60
 replays_alike "$WORK/moves.journal"

@@ -13,6 +13,7 @@
 #include "app/settings.h"
 #include "app/window.h"
 #include "platform/d3d11.h"
+#include "platform/test_hooks.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "platform/linux/rawinput/input_events.h"
 #include "platform/rawinput.h"
 #include "platform/linux/win32/sdl_window.h"
+#include "platform/test_hooks.h"
 #include "platform/xinput.h"
 #include "unit/input/input_test_support.h"
 

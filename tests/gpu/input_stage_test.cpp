@@ -6,6 +6,7 @@
 
 #include "app/application.h"
 #include "platform/rawinput.h"
+#include "platform/test_hooks.h"
 #include "test_support.h"
 
 namespace {

@@ -30,6 +30,7 @@
 #include "graphics/buffers.h"
 #include "graphics/frame.h"
 #include "platform/d3d11.h"
+#include "platform/test_hooks.h"
 #include "test_support.h"
 #include "world/entity.h"
 #include "world/scene.h"

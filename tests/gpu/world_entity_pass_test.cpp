@@ -25,6 +25,7 @@
 #include "world/model_import.h"
 #include "world/player.h"
 #include "platform/d3d11.h"
+#include "platform/test_hooks.h"
 #include "test_support.h"
 #include "../../tools/dense_figure.h"
 
@@ -226,16 +227,21 @@ TEST_F(EntityPassOnScreen, ModelOfTwentyThousandTrianglesIsDrawnWhole)
 
 TEST_F(EntityPassOnScreen, ShortcutsLeaveEveryPixelAsDrawingOneByOne)
 {
-    // 2,500 boxes (more than one batched draw holds), many beside or behind the view, turned every
-    // way, in every colour; and a model whose positions repeat (each corner written once per
-    // triangle) with one that is not a number, its markers on.
-    for (int k = 0; k < 2500; ++k) {
+    // 3,500 boxes in seven layers, the farthest first: more than one full batched draw in view after
+    // culling (the boxes of the first draw's end are in the near layers, not hidden behind others),
+    // and many beside or behind the view; turned every way, in every colour. And a model whose
+    // positions repeat (each corner written once per triangle) with one that is not a number, its
+    // markers on.
+    const std::size_t first = kept.size();
+    const Float3 size{0.2f, 0.1f, 0.15f};
+    for (int k = 0; k < 3500; ++k) {
         auto* motionState = new btDefaultMotionState(btTransform(
             btQuaternion(btVector3(1, 2, 3).normalized(), 0.01f * static_cast<float>(k)),
             btVector3(-12.0f + static_cast<float>(k % 50) * 0.5f, -3.0f + static_cast<float>(k / 50 % 10) * 0.6f,
-                      -6.0f + static_cast<float>(k / 500) * 4.0f)));
+                      18.0f - static_cast<float>(k / 500) * 4.0f)));
         const std::int32_t kinds[3] = {StaticCcd, Kinematic, Dynamic};
-        Entity* e = CreateEntityWithInertia(kinds[k % 3], Box, 0, {0.2f, 0.1f, 0.15f}, motionState, {0, 0, 0}, nullptr);
+        Entity* e =
+            CreateEntityWithInertia(kinds[k % 3], Box, 0, {size.x, size.y, size.z}, motionState, {0, 0, 0}, nullptr);
         const int states[4] = {ACTIVE_TAG, ISLAND_SLEEPING, WANTS_DEACTIVATION, DISABLE_SIMULATION};
         e->body->forceActivationState(states[k % 4]);
         kept.push_back(e);
@@ -249,6 +255,12 @@ TEST_F(EntityPassOnScreen, ShortcutsLeaveEveryPixelAsDrawingOneByOne)
             mesh.positions.push_back(corner);
         }
     }
+    std::size_t inView = 0;
+    const Matrix viewProjection = MultiplyMatrices(sceneView, sceneProjection);
+    for (std::size_t i = first; i < kept.size(); ++i)
+        inView += !BoxOutsideView(GetEntityMatrix(kept[i]), size, viewProjection);
+    ASSERT_GT(inView, 2048u + 100u);
+    ASSERT_LT(inView, 3500u - 100u);
     mesh.positions[7] = {std::numeric_limits<float>::quiet_NaN(), 0, 0};
     entities.push_back(Player.entity);
     SetEntityTransform(Player.entity, TranslationMatrix(0, 0.3f, 0));

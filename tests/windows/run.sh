@@ -17,21 +17,21 @@ cmake --build --preset windows --target package
 
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset WINELOADERNOEXEC
-# A display of our own: Wine's windows never meet the Linux tests' or another run's.
-display=
-for n in $(seq 140 199); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=:$n; break; fi
-done
-[ -n "$display" ] || { echo "windows tests: no free X display" >&2; exit 1; }
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+# A display of our own: Wine's windows never meet the Linux tests' or another run's. The checks below
+# run one at a time on it (the Wine server serves this one display).
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
 xvfb=$!
 finish() {
     wineserver -k 2>/dev/null || true
     kill "$xvfb" 2>/dev/null || true
+    rm -f "$display_file"
 }
 trap finish EXIT
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 300); do [ -s "$display_file" ] && break; sleep 0.1; done
+[ -s "$display_file" ] || { echo "windows tests: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$display_file")" KORVEL_E2E_SHARED_DISPLAY=1
+for _ in $(seq 300); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "windows tests: making the Wine prefix"
     timeout 300 wineboot -i >/dev/null 2>&1 || true

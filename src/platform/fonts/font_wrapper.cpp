@@ -1,19 +1,17 @@
-// Font wrapper, text formats and layouts, the glyph atlas and the text geometry: the same on every
-// platform. Fonts, shaping and glyph images come from the platform's glyph source (glyph_source.h);
-// the drawing side is the platform's too (gl/ or d3d11/).
-#include "platform/fonts/font_wrapper.h"
-
+// The font wrapper: glyphs rendered into its atlas, text geometry built from layouts, measured strings,
+// and the drawing through Direct3D 11 (the real one on Windows, the stand-in on Linux): the atlas
+// texture, the glyph shaders and one draw per geometry, made on the wrapper's device at its first
+// draw. Also the factory that makes wrappers, and the failures tests ask for.
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
-#include <cwctype>
-#include <limits>
-#include <map>
-#include <tuple>
-#include <unordered_map>
+#include <cwchar>
+#include <vector>
 
+#include "platform/d3d11.h"
+#include "platform/fonts/font_wrapper.h"
 #include "platform/fonts/font_wrapper_internal.h"
-#include "platform/fonts/glyph_source.h"
 
 FontWorkCounters fontCounters = {};
 
@@ -25,7 +23,128 @@ struct InjectedFailure {
 };
 InjectedFailure injectedFailures[5] = {};
 
-// Consumes the failure a test asked for once its turn comes.
+// Kept to what every HLSL compiler we meet accepts (Wine's included): no loops, no discard, no
+// arrays indexed by the vertex id.
+const char kGlyphShader[] = R"(
+cbuffer TextConstants : register(b0)
+{
+    float4x4 transform; // a row-vector transform, read transposed: mul(transform, v) applies it
+    float4 scales;      // xy: the viewport's size in pixels; zw: 1 / the atlas's size in texels
+};
+Texture2D atlas : register(t0);
+SamplerState atlasSampler : register(s0);
+
+struct VertexIn
+{
+    float2 position : POSITION;
+    float2 texel : TEXCOORD0;
+    float4 color : COLOR0;
+};
+struct PixelIn
+{
+    float4 position : SV_Position;
+    float2 uv : TEXCOORD0;
+    float4 color : COLOR0;
+};
+
+PixelIn VShader(VertexIn input)
+{
+    PixelIn output;
+    float4 p = mul(transform, float4(input.position, 0.0, 1.0));
+    output.position = float4(p.x / scales.x * 2.0 - 1.0, 1.0 - p.y / scales.y * 2.0, 0.0, 1.0);
+    output.uv = input.texel * scales.zw;
+    output.color = input.color;
+    return output;
+}
+
+float4 PShader(PixelIn input) : SV_Target
+{
+    return float4(input.color.rgb, input.color.a * atlas.Sample(atlasSampler, input.uv).r);
+}
+)";
+
+struct TextConstants {
+    float transform[16];
+    float scales[4];
+};
+
+template <class T> void Release(T*& object)
+{
+    if (object) object->Release();
+    object = nullptr;
+}
+
+// The pipeline state a draw changes, read before and set back after it (FW1_RESTORESTATE).
+struct SavedState {
+    ID3D11InputLayout* inputLayout = nullptr;
+    D3D11_PRIMITIVE_TOPOLOGY topology = D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED;
+    ID3D11Buffer* vertexBuffer = nullptr;
+    UINT stride = 0, offset = 0;
+    ID3D11Buffer* indexBuffer = nullptr;
+    DXGI_FORMAT indexFormat = DXGI_FORMAT_UNKNOWN;
+    UINT indexOffset = 0;
+    ID3D11VertexShader* vertexShader = nullptr;
+    ID3D11Buffer* vertexConstants = nullptr;
+    ID3D11PixelShader* pixelShader = nullptr;
+    ID3D11ShaderResourceView* view = nullptr;
+    ID3D11SamplerState* sampler = nullptr;
+    ID3D11BlendState* blend = nullptr;
+    FLOAT blendFactor[4] = {};
+    UINT sampleMask = 0;
+    ID3D11DepthStencilState* depth = nullptr;
+    UINT stencilRef = 0;
+    ID3D11RasterizerState* rasterizer = nullptr;
+    D3D11_RECT scissors[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
+    UINT scissorCount = D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE;
+
+    void Save(ID3D11DeviceContext* context)
+    {
+        context->IAGetInputLayout(&inputLayout);
+        context->IAGetPrimitiveTopology(&topology);
+        context->IAGetVertexBuffers(0, 1, &vertexBuffer, &stride, &offset);
+        context->IAGetIndexBuffer(&indexBuffer, &indexFormat, &indexOffset);
+        context->VSGetShader(&vertexShader, nullptr, nullptr);
+        context->VSGetConstantBuffers(0, 1, &vertexConstants);
+        context->PSGetShader(&pixelShader, nullptr, nullptr);
+        context->PSGetShaderResources(0, 1, &view);
+        context->PSGetSamplers(0, 1, &sampler);
+        context->OMGetBlendState(&blend, blendFactor, &sampleMask);
+        context->OMGetDepthStencilState(&depth, &stencilRef);
+        context->RSGetState(&rasterizer);
+        context->RSGetScissorRects(&scissorCount, scissors);
+    }
+
+    void Restore(ID3D11DeviceContext* context)
+    {
+        context->IASetInputLayout(inputLayout);
+        context->IASetPrimitiveTopology(topology);
+        context->IASetVertexBuffers(0, 1, &vertexBuffer, &stride, &offset);
+        context->IASetIndexBuffer(indexBuffer, indexFormat, indexOffset);
+        context->VSSetShader(vertexShader, nullptr, 0);
+        context->VSSetConstantBuffers(0, 1, &vertexConstants);
+        context->PSSetShader(pixelShader, nullptr, 0);
+        context->PSSetShaderResources(0, 1, &view);
+        context->PSSetSamplers(0, 1, &sampler);
+        context->OMSetBlendState(blend, blendFactor, sampleMask);
+        context->OMSetDepthStencilState(depth, stencilRef);
+        context->RSSetState(rasterizer);
+        context->RSSetScissorRects(scissorCount, scissors);
+        Release(inputLayout);
+        Release(vertexBuffer);
+        Release(indexBuffer);
+        Release(vertexShader);
+        Release(vertexConstants);
+        Release(pixelShader);
+        Release(view);
+        Release(sampler);
+        Release(blend);
+        Release(depth);
+        Release(rasterizer);
+    }
+};
+
+} // namespace
+
 HRESULT TakeInjectedFailure(FontOperation operation)
 {
     InjectedFailure& slot = injectedFailures[static_cast<int>(operation)];
@@ -39,306 +158,311 @@ HRESULT TakeInjectedFailure(FontOperation operation)
     return code;
 }
 
-// Largest size a layout or glyph is made at: keeps FreeType's 26.6 sizes and the atlas sane.
-constexpr float kMaxFontSize = 2048.0f;
-
-bool ValidSize(float size)
-{
-    return std::isfinite(size) && size > 0.0f && size <= kMaxFontSize;
-}
-
-std::wstring Lower(const std::wstring& s)
-{
-    std::wstring lower = s;
-    for (wchar_t& c : lower) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return lower;
-}
-
-} // namespace
-
 void SetFontFailure(FontOperation operation, HRESULT code, int skip)
 {
     injectedFailures[static_cast<int>(operation)] = {code, skip};
 }
 
-// ---- The collection ---------------------------------------------------------------------------
-
-FontCollection::FontCollection(std::unique_ptr<GlyphSource> glyphSource) : source(std::move(glyphSource)) {}
-
-FontFace* FontCollection::Find(const std::wstring& family, UINT weight, UINT style, UINT stretch, bool strict,
-                               FontFileInfo* info)
-{
-    auto key = std::make_tuple(Lower(family), weight, style, stretch, strict);
-    auto known = lookups.find(key);
-    if (known == lookups.end()) {
-        Lookup lookup = {};
-        lookup.face = family.empty() ? nullptr : source->Find(family, weight, style, stretch, strict, &lookup.info);
-        lookup.info.requestedFamily = family;
-        known = lookups.emplace(key, lookup).first;
+struct FontWrapperGpu {
+    FontWrapperGpu() = default;
+    FontWrapperGpu(const FontWrapperGpu&) = delete;
+    FontWrapperGpu& operator=(const FontWrapperGpu&) = delete;
+    ~FontWrapperGpu()
+    {
+        Release(vertexShader);
+        Release(pixelShader);
+        Release(inputLayout);
+        Release(constants);
+        Release(vertices);
+        Release(indices);
+        Release(texture);
+        Release(view);
+        Release(sampler);
+        Release(blend);
+        Release(depth);
+        Release(rasterizer);
     }
-    if (info && known->second.face) *info = known->second.info;
-    return known->second.face;
-}
 
-// ---- Write factory, format, layout ------------------------------------------------------------
-
-WriteFactory::WriteFactory(std::shared_ptr<FontCollection> fontCollection) : fonts(std::move(fontCollection)) {}
-
-HRESULT WriteFactory::CreateTextFormat(const wchar_t* family, void* /*collection*/, UINT weight, UINT style,
-                                       UINT stretch, float size, const wchar_t* /*locale*/,
-                                       std::unique_ptr<TextFormat>* format)
-{
-    if (HRESULT injected = TakeInjectedFailure(FontOperation::CreateTextFormat)) return injected;
-    if (!format || !family || !*family || !ValidSize(size)) return E_INVALIDARG;
-    auto created = std::make_unique<TextFormat>();
-    created->family = family;
-    created->weight = weight;
-    created->style = style;
-    created->stretch = stretch;
-    created->size = size;
-    *format = std::move(created);
-    return S_OK;
-}
-
-HRESULT WriteFactory::CreateTextLayout(const wchar_t* text, UINT length, const TextFormat* format, float maxWidth,
-                                       float maxHeight, std::unique_ptr<TextLayout>* layout)
-{
-    if (!layout || !text || !format) return E_INVALIDARG;
-    if (!*layout) layout->reset(new TextLayout());
-    TextLayout& created = **layout;
-    created.collection = fonts;
-    // The text is `length` characters, as DirectWrite takes it: no terminator is read past them.
-    const std::wstring_view given(text, length);
-    created.text.assign(given.substr(0, given.find(L'\0')));
-    created.family = format->family;
-    created.weight = format->weight;
-    created.style = format->style;
-    created.stretch = format->stretch;
-    created.size = format->size;
-    created.maxWidth = std::isfinite(maxWidth) ? std::max(0.0f, maxWidth) : 0.0f;
-    created.maxHeight = std::isfinite(maxHeight) ? std::max(0.0f, maxHeight) : 0.0f;
-    created.wrapping = DWRITE_WORD_WRAPPING_WRAP;
-    created.textAlignment = DWRITE_TEXT_ALIGNMENT_LEADING;
-    created.paragraphAlignment = DWRITE_PARAGRAPH_ALIGNMENT_NEAR;
-    created.shaped = false;
-    created.glyphs.clear();
-    created.metrics = {};
-    ++fontCounters.layoutsBuilt;
-    return S_OK;
-}
-
-TextLayout::~TextLayout() = default;
-
-bool TextLayout::CoversText(DWRITE_TEXT_RANGE range) const
-{
-    return range.startPosition == 0 && range.length >= text.size();
-}
-
-HRESULT TextLayout::SetWordWrapping(UINT value)
-{
-    if (value != DWRITE_WORD_WRAPPING_WRAP && value != DWRITE_WORD_WRAPPING_NO_WRAP) return E_INVALIDARG;
-    if (value != wrapping) shaped = false;
-    wrapping = value;
-    return S_OK;
-}
-
-HRESULT TextLayout::SetTextAlignment(UINT value)
-{
-    if (value > DWRITE_TEXT_ALIGNMENT_CENTER) return E_INVALIDARG;
-    if (value != textAlignment) shaped = false;
-    textAlignment = value;
-    return S_OK;
-}
-
-HRESULT TextLayout::SetParagraphAlignment(UINT value)
-{
-    if (value > DWRITE_PARAGRAPH_ALIGNMENT_CENTER) return E_INVALIDARG;
-    if (value != paragraphAlignment) shaped = false;
-    paragraphAlignment = value;
-    return S_OK;
-}
-
-HRESULT TextLayout::SetFontSize(float value, DWRITE_TEXT_RANGE range)
-{
-    if (!ValidSize(value) || !CoversText(range)) return E_INVALIDARG;
-    if (value != size) shaped = false;
-    size = value;
-    return S_OK;
-}
-
-HRESULT TextLayout::SetFontFamilyName(const wchar_t* value, DWRITE_TEXT_RANGE range)
-{
-    if (!value || !*value || !CoversText(range)) return E_INVALIDARG;
-    if (family != value) shaped = false;
-    family = value;
-    return S_OK;
-}
-
-HRESULT TextLayout::GetMetrics(DWRITE_TEXT_METRICS* out)
-{
-    if (!out) return E_INVALIDARG;
-    Shape();
-    *out = metrics;
-    return S_OK;
-}
-
-const std::vector<LaidOutGlyph>& TextLayout::Glyphs()
-{
-    Shape();
-    return glyphs;
-}
+    bool failed = false; // the shaders or states could not be made: text cannot be drawn
+    ID3D11VertexShader* vertexShader = nullptr;
+    ID3D11PixelShader* pixelShader = nullptr;
+    ID3D11InputLayout* inputLayout = nullptr;
+    ID3D11Buffer* constants = nullptr;
+    ID3D11Buffer* vertices = nullptr;
+    std::size_t vertexCapacity = 0; // vertices the vertex buffer holds
+    ID3D11Buffer* indices = nullptr;
+    std::size_t indexedQuads = 0; // quads the index buffer covers
+    ID3D11Texture2D* texture = nullptr;
+    ID3D11ShaderResourceView* view = nullptr;
+    int textureHeight = 0;
+    ID3D11SamplerState* sampler = nullptr;
+    ID3D11BlendState* blend = nullptr;
+    ID3D11DepthStencilState* depth = nullptr;
+    ID3D11RasterizerState* rasterizer = nullptr;
+};
 
 namespace {
 
-// One shaped glyph of a paragraph, before lines are placed.
-struct ShapedGlyph {
-    std::uint32_t glyph;
-    float penX; // start of its advance
-    float advance;
-    float offsetX;
-    float offsetY;
-    bool blank; // a break opportunity follows it
-};
-
-bool IsBlank(wchar_t c)
+HRESULT CompileStage(const char* entry, const char* target, ID3DBlob** code)
 {
-    return c == L' ' || c == L'\t' || c == 0x3000;
+    ID3DBlob* errors = nullptr;
+    HRESULT result = D3DCompile(kGlyphShader, sizeof(kGlyphShader) - 1, "font wrapper glyph shader", nullptr, nullptr,
+                                entry, target, 0, 0, code, &errors);
+    Release(errors);
+    return result;
 }
 
-struct Line {
-    std::size_t first; // into glyphs
-    std::size_t count;
-    float start; // pen position of its first glyph in the paragraph
-    float width;
-    float widthWithBlanks;
-};
-
-// Working storage of Shape, kept between calls: text that changes every frame is shaped without
-// allocating once these have grown to fit it.
-struct ShapeScratch {
-    std::vector<SourceGlyph> sourceGlyphs;
-    std::vector<ShapedGlyph> shapedGlyphs;
-    std::vector<Line> lines;
-};
-
-ShapeScratch& Scratch()
+HRESULT CreateObjects(ID3D11Device* device, FontWrapperGpu& gpu)
 {
-    thread_local ShapeScratch scratch;
-    return scratch;
+    ID3DBlob* vertexCode = nullptr;
+    ID3DBlob* pixelCode = nullptr;
+    HRESULT result = CompileStage("VShader", "vs_4_0", &vertexCode);
+    if (SUCCEEDED(result)) result = CompileStage("PShader", "ps_4_0", &pixelCode);
+    if (SUCCEEDED(result))
+        result = device->CreateVertexShader(vertexCode->GetBufferPointer(), vertexCode->GetBufferSize(), nullptr,
+                                            &gpu.vertexShader);
+    if (SUCCEEDED(result))
+        result = device->CreatePixelShader(pixelCode->GetBufferPointer(), pixelCode->GetBufferSize(), nullptr,
+                                           &gpu.pixelShader);
+    if (SUCCEEDED(result)) {
+        // ABGR in a 32-bit value is R, G, B, A in memory.
+        const D3D11_INPUT_ELEMENT_DESC elements[] = {
+            {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, offsetof(TextVertex, x), D3D11_INPUT_PER_VERTEX_DATA, 0},
+            {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, offsetof(TextVertex, u), D3D11_INPUT_PER_VERTEX_DATA, 0},
+            {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, offsetof(TextVertex, color), D3D11_INPUT_PER_VERTEX_DATA, 0},
+        };
+        result = device->CreateInputLayout(elements, 3, vertexCode->GetBufferPointer(), vertexCode->GetBufferSize(),
+                                           &gpu.inputLayout);
+    }
+    Release(vertexCode);
+    Release(pixelCode);
+    if (FAILED(result)) return result;
+
+    D3D11_BUFFER_DESC constantDesc = {};
+    constantDesc.ByteWidth = sizeof(TextConstants);
+    constantDesc.Usage = D3D11_USAGE_DYNAMIC;
+    constantDesc.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
+    constantDesc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+    result = device->CreateBuffer(&constantDesc, nullptr, &gpu.constants);
+    if (FAILED(result)) return result;
+
+    D3D11_SAMPLER_DESC samplerDesc = {};
+    samplerDesc.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
+    samplerDesc.AddressU = samplerDesc.AddressV = samplerDesc.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+    samplerDesc.ComparisonFunc = D3D11_COMPARISON_NEVER;
+    samplerDesc.MaxLOD = D3D11_FLOAT32_MAX;
+    result = device->CreateSamplerState(&samplerDesc, &gpu.sampler);
+    if (FAILED(result)) return result;
+
+    // Straight alpha: colour by the glyph's coverage, alpha accumulated as the rest of the frame does.
+    D3D11_BLEND_DESC blendDesc = {};
+    D3D11_RENDER_TARGET_BLEND_DESC& target = blendDesc.RenderTarget[0];
+    target.BlendEnable = TRUE;
+    target.SrcBlend = D3D11_BLEND_SRC_ALPHA;
+    target.DestBlend = D3D11_BLEND_INV_SRC_ALPHA;
+    target.BlendOp = D3D11_BLEND_OP_ADD;
+    target.SrcBlendAlpha = D3D11_BLEND_ONE;
+    target.DestBlendAlpha = D3D11_BLEND_INV_SRC_ALPHA;
+    target.BlendOpAlpha = D3D11_BLEND_OP_ADD;
+    target.RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
+    result = device->CreateBlendState(&blendDesc, &gpu.blend);
+    if (FAILED(result)) return result;
+
+    D3D11_DEPTH_STENCIL_DESC depthDesc = {};
+    depthDesc.DepthEnable = FALSE;
+    depthDesc.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ZERO;
+    depthDesc.DepthFunc = D3D11_COMPARISON_ALWAYS;
+    depthDesc.StencilEnable = FALSE;
+    result = device->CreateDepthStencilState(&depthDesc, &gpu.depth);
+    if (FAILED(result)) return result;
+
+    D3D11_RASTERIZER_DESC rasterizerDesc = {};
+    rasterizerDesc.FillMode = D3D11_FILL_SOLID;
+    rasterizerDesc.CullMode = D3D11_CULL_NONE;
+    rasterizerDesc.DepthClipEnable = TRUE;
+    rasterizerDesc.ScissorEnable = TRUE; // the viewport, or the clip rectangle when one is given
+    return device->CreateRasterizerState(&rasterizerDesc, &gpu.rasterizer);
+}
+
+// The wrapper's objects, made on first use. Null when they cannot be made.
+FontWrapperGpu* ObjectsFor(ID3D11Device* device, std::unique_ptr<FontWrapperGpu>& gpu)
+{
+    if (!device) return nullptr;
+    if (!gpu) {
+        gpu = std::make_unique<FontWrapperGpu>();
+        gpu->failed = FAILED(CreateObjects(device, *gpu));
+    }
+    return gpu->failed ? nullptr : gpu.get();
+}
+
+// The context to work with: the caller's, else the device's immediate one (a reference the caller
+// releases).
+ID3D11DeviceContext* ContextFor(ID3D11Device* device, ID3D11DeviceContext* given, bool* owned)
+{
+    *owned = false;
+    if (given) return given;
+    ID3D11DeviceContext* immediate = nullptr;
+    device->GetImmediateContext(&immediate);
+    *owned = immediate != nullptr;
+    return immediate;
 }
 
 } // namespace
 
-void TextLayout::Shape()
+// ---- Drawing ----------------------------------------------------------------------------------
+
+FontWrapper::FontWrapper() : cache(std::make_unique<FontWrapperCache>()) {}
+FontWrapper::~FontWrapper() = default;
+
+void FontWrapper::Flush(ID3D11DeviceContext* givenContext)
 {
-    if (shaped) return;
-    shaped = true;
-    glyphs.clear();
-    metrics = {};
-    metrics.layoutWidth = maxWidth;
-    metrics.layoutHeight = maxHeight;
+    FontWrapperGpu* gpu = ObjectsFor(device, this->gpu);
+    if (!gpu) return;
+    bool whole = !gpu->texture || gpu->textureHeight != atlas.Height() || atlas.Resized();
+    if (!whole && atlas.FirstDirtyRow() == atlas.LastDirtyRow()) return;
 
-    FontFace* face = collection ? collection->Find(family, weight, style, stretch, false, nullptr) : nullptr;
-    float ascent = face ? face->ascent * size : 0.0f;
-    float lineHeight = face ? (face->ascent + face->descent + face->lineGap) * size : 0.0f;
-
-    ShapeScratch& scratch = Scratch();
-    std::vector<Line>& lines = scratch.lines;
-    lines.clear();
-
-    std::size_t begin = 0;
-    for (;;) {
-        std::size_t end = text.find(L'\n', begin);
-        std::size_t stop = end == std::wstring::npos ? text.size() : end;
-        std::size_t paragraphEnd = stop;
-        if (paragraphEnd > begin && text[paragraphEnd - 1] == L'\r') --paragraphEnd;
-
-        std::vector<ShapedGlyph>& shapedGlyphs = scratch.shapedGlyphs;
-        shapedGlyphs.clear();
-        if (face && paragraphEnd > begin) {
-            const wchar_t* paragraph = text.data() + begin;
-            const std::size_t length = paragraphEnd - begin;
-            collection->Source().Shape(face, paragraph, length, size, &scratch.sourceGlyphs);
-            ++fontCounters.textsShaped;
-            float pen = 0.0f;
-            for (const SourceGlyph& source : scratch.sourceGlyphs) {
-                ShapedGlyph g = {};
-                g.glyph = source.glyph;
-                g.penX = pen;
-                g.advance = source.advance;
-                g.offsetX = source.offsetX;
-                g.offsetY = source.offsetY;
-                g.blank = source.cluster < length && IsBlank(paragraph[source.cluster]);
-                pen += g.advance;
-                shapedGlyphs.push_back(g);
-            }
+    if (whole) {
+        Release(gpu->view);
+        Release(gpu->texture);
+        gpu->textureHeight = 0;
+        D3D11_TEXTURE2D_DESC desc = {};
+        desc.Width = static_cast<UINT>(atlas.Width());
+        desc.Height = static_cast<UINT>(atlas.Height());
+        desc.MipLevels = 1;
+        desc.ArraySize = 1;
+        desc.Format = DXGI_FORMAT_R8_UNORM;
+        desc.SampleDesc.Count = 1;
+        desc.Usage = D3D11_USAGE_DEFAULT;
+        desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+        D3D11_SUBRESOURCE_DATA data = {atlas.Pixels(), static_cast<UINT>(atlas.Width()), 0};
+        if (FAILED(device->CreateTexture2D(&desc, &data, &gpu->texture)) ||
+            FAILED(device->CreateShaderResourceView(gpu->texture, nullptr, &gpu->view))) {
+            Release(gpu->texture);
+            Release(gpu->view);
+            return; // tried again at the next flush
         }
-
-        // Break the paragraph into lines: greedy, after blanks, only when wrapping.
-        std::size_t lineBegin = 0;
-        while (true) {
-            std::size_t lineEnd = shapedGlyphs.size();
-            if (wrapping == DWRITE_WORD_WRAPPING_WRAP) {
-                std::size_t lastBreak = 0;
-                for (std::size_t i = lineBegin; i < shapedGlyphs.size(); ++i) {
-                    const ShapedGlyph& g = shapedGlyphs[i];
-                    float right = g.penX + g.advance - shapedGlyphs[lineBegin].penX;
-                    if (!g.blank && right > maxWidth && lastBreak > lineBegin) {
-                        lineEnd = lastBreak;
-                        break;
-                    }
-                    if (g.blank) lastBreak = i + 1;
-                }
-            }
-            Line line = {};
-            line.first = glyphs.size();
-            line.start = lineBegin < shapedGlyphs.size() ? shapedGlyphs[lineBegin].penX : 0.0f;
-            std::size_t lastInk = lineBegin;
-            for (std::size_t i = lineBegin; i < lineEnd; ++i) {
-                const ShapedGlyph& g = shapedGlyphs[i];
-                glyphs.push_back({face, g.glyph, g.penX - line.start + g.offsetX, -g.offsetY});
-                if (!g.blank) lastInk = i + 1;
-            }
-            line.count = glyphs.size() - line.first;
-            if (lineEnd > lineBegin) {
-                const ShapedGlyph& last = shapedGlyphs[lineEnd - 1];
-                line.widthWithBlanks = last.penX + last.advance - line.start;
-                line.width = lastInk > lineBegin
-                                 ? shapedGlyphs[lastInk - 1].penX + shapedGlyphs[lastInk - 1].advance - line.start
-                                 : 0.0f;
-            }
-            lines.push_back(line);
-            if (lineEnd >= shapedGlyphs.size()) break;
-            lineBegin = lineEnd;
-        }
-
-        if (end == std::wstring::npos) break;
-        begin = end + 1;
+        gpu->textureHeight = atlas.Height();
+        fontCounters.atlasBytesUploaded += static_cast<std::uint64_t>(atlas.Width()) * atlas.Height();
+    } else {
+        bool owned = false;
+        ID3D11DeviceContext* context = ContextFor(device, givenContext, &owned);
+        if (!context) return;
+        const int first = atlas.FirstDirtyRow(), last = atlas.LastDirtyRow();
+        D3D11_BOX box = {0, static_cast<UINT>(first), 0, static_cast<UINT>(atlas.Width()), static_cast<UINT>(last), 1};
+        context->UpdateSubresource(gpu->texture, 0, &box,
+                                   atlas.Pixels() + static_cast<std::size_t>(first) * atlas.Width(),
+                                   static_cast<UINT>(atlas.Width()), 0);
+        fontCounters.atlasBytesUploaded += static_cast<std::uint64_t>(atlas.Width()) * (last - first);
+        if (owned) context->Release();
     }
-    float height = lineHeight * static_cast<float>(lines.size());
-    float top = paragraphAlignment == DWRITE_PARAGRAPH_ALIGNMENT_CENTER ? (maxHeight - height) * 0.5f
-                : paragraphAlignment == DWRITE_PARAGRAPH_ALIGNMENT_FAR  ? maxHeight - height
-                                                                        : 0.0f;
-    float left = lines.empty() ? 0.0f : std::numeric_limits<float>::max();
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-        const Line& line = lines[n];
-        float x = textAlignment == DWRITE_TEXT_ALIGNMENT_CENTER     ? (maxWidth - line.width) * 0.5f
-                  : textAlignment == DWRITE_TEXT_ALIGNMENT_TRAILING ? maxWidth - line.width
-                                                                    : 0.0f;
-        float baseline = top + lineHeight * static_cast<float>(n) + ascent;
-        for (std::size_t i = line.first; i < line.first + line.count; ++i) {
-            glyphs[i].x += x;
-            glyphs[i].y += baseline;
-        }
-        left = std::min(left, x);
-        metrics.width = std::max(metrics.width, line.width);
-        metrics.widthIncludingTrailingWhitespace =
-            std::max(metrics.widthIncludingTrailingWhitespace, line.widthWithBlanks);
+    atlas.MarkUploaded();
+}
+
+void FontWrapper::DrawGeometry(ID3D11DeviceContext* givenContext, TextGeometry* geometry, const FW1_RECTF* clipRect,
+                               const float* matrix, UINT flags)
+{
+    if (!device || !geometry || geometry->vertices.empty()) return;
+    Flush(givenContext); // glyphs added since the last flush must be in the texture before drawing
+    FontWrapperGpu* gpu = ObjectsFor(device, this->gpu);
+    if (!gpu || !gpu->view) return;
+    bool owned = false;
+    ID3D11DeviceContext* context = ContextFor(device, givenContext, &owned);
+    if (!context) return;
+
+    UINT viewportCount = 1;
+    D3D11_VIEWPORT viewport = {};
+    context->RSGetViewports(&viewportCount, &viewport);
+    const std::size_t vertexCount = geometry->vertices.size();
+    const std::size_t quads = vertexCount / TextGeometry::kVerticesPerGlyph;
+    bool ready = viewportCount > 0 && viewport.Width > 0.0f && viewport.Height > 0.0f;
+
+    // Buffers grow in powers of two, so that they are rarely made again.
+    if (ready && vertexCount > gpu->vertexCapacity) {
+        std::size_t capacity = std::max<std::size_t>(4096, gpu->vertexCapacity);
+        while (capacity < vertexCount) capacity *= 2;
+        Release(gpu->vertices);
+        gpu->vertexCapacity = 0;
+        D3D11_BUFFER_DESC desc = {};
+        desc.ByteWidth = static_cast<UINT>(capacity * sizeof(TextVertex));
+        desc.Usage = D3D11_USAGE_DYNAMIC;
+        desc.BindFlags = D3D11_BIND_VERTEX_BUFFER;
+        desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+        ready = SUCCEEDED(device->CreateBuffer(&desc, nullptr, &gpu->vertices));
+        if (ready) gpu->vertexCapacity = capacity;
     }
-    metrics.left = left;
-    metrics.top = top;
-    metrics.height = height;
-    metrics.lineCount = static_cast<UINT>(lines.size());
+    if (ready && quads > gpu->indexedQuads) {
+        std::size_t capacity = std::max<std::size_t>(1024, gpu->indexedQuads);
+        while (capacity < quads) capacity *= 2;
+        std::vector<std::uint32_t> indexData(capacity * 6);
+        for (std::size_t q = 0; q < capacity; ++q) {
+            auto base = static_cast<std::uint32_t>(q * 4);
+            const std::uint32_t corners[6] = {base, base + 1, base + 2, base + 1, base + 3, base + 2};
+            std::copy(std::begin(corners), std::end(corners), indexData.begin() + static_cast<std::ptrdiff_t>(q * 6));
+        }
+        Release(gpu->indices);
+        gpu->indexedQuads = 0;
+        D3D11_BUFFER_DESC desc = {};
+        desc.ByteWidth = static_cast<UINT>(indexData.size() * sizeof(std::uint32_t));
+        desc.Usage = D3D11_USAGE_IMMUTABLE;
+        desc.BindFlags = D3D11_BIND_INDEX_BUFFER;
+        D3D11_SUBRESOURCE_DATA data = {indexData.data(), 0, 0};
+        ready = SUCCEEDED(device->CreateBuffer(&desc, &data, &gpu->indices));
+        if (ready) gpu->indexedQuads = capacity;
+    }
+    D3D11_MAPPED_SUBRESOURCE mapped = {};
+    if (ready && SUCCEEDED(context->Map(gpu->vertices, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped))) {
+        std::memcpy(mapped.pData, geometry->vertices.data(), vertexCount * sizeof(TextVertex));
+        context->Unmap(gpu->vertices, 0);
+    } else {
+        ready = false;
+    }
+    if (ready && SUCCEEDED(context->Map(gpu->constants, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped))) {
+        static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        TextConstants constants = {};
+        std::memcpy(constants.transform, matrix ? matrix : identity, sizeof(constants.transform));
+        constants.scales[0] = viewport.Width;
+        constants.scales[1] = viewport.Height;
+        constants.scales[2] = 1.0f / static_cast<float>(atlas.Width());
+        constants.scales[3] = 1.0f / static_cast<float>(gpu->textureHeight);
+        std::memcpy(mapped.pData, &constants, sizeof(constants));
+        context->Unmap(gpu->constants, 0);
+    } else {
+        ready = false;
+    }
+
+    if (ready) {
+        const bool restore = (flags & FW1_RESTORESTATE) != 0;
+        SavedState saved;
+        if (restore) saved.Save(context);
+
+        const UINT stride = sizeof(TextVertex), offset = 0;
+        context->IASetInputLayout(gpu->inputLayout);
+        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        context->IASetVertexBuffers(0, 1, &gpu->vertices, &stride, &offset);
+        context->IASetIndexBuffer(gpu->indices, DXGI_FORMAT_R32_UINT, 0);
+        context->VSSetShader(gpu->vertexShader, nullptr, 0);
+        context->VSSetConstantBuffers(0, 1, &gpu->constants);
+        context->PSSetShader(gpu->pixelShader, nullptr, 0);
+        context->PSSetShaderResources(0, 1, &gpu->view);
+        context->PSSetSamplers(0, 1, &gpu->sampler);
+        context->OMSetBlendState(gpu->blend, nullptr, 0xFFFFFFFFu);
+        context->OMSetDepthStencilState(gpu->depth, 0);
+        context->RSSetState(gpu->rasterizer);
+        D3D11_RECT scissor = {static_cast<LONG>(viewport.TopLeftX), static_cast<LONG>(viewport.TopLeftY),
+                              static_cast<LONG>(viewport.TopLeftX + viewport.Width),
+                              static_cast<LONG>(viewport.TopLeftY + viewport.Height)};
+        if (clipRect) // pixels from the viewport's top-left corner
+            scissor = {scissor.left + static_cast<LONG>(clipRect->Left), scissor.top + static_cast<LONG>(clipRect->Top),
+                       scissor.left + static_cast<LONG>(std::max(clipRect->Left, clipRect->Right)),
+                       scissor.top + static_cast<LONG>(std::max(clipRect->Top, clipRect->Bottom))};
+        context->RSSetScissorRects(1, &scissor);
+
+        context->DrawIndexed(static_cast<UINT>(quads * 6), 0, 0);
+        ++fontCounters.drawCalls;
+
+        if (restore) saved.Restore(context);
+    }
+    if (owned) context->Release();
 }
 
 // ---- Atlas ------------------------------------------------------------------------------------

@@ -100,11 +100,7 @@ struct FontWorkCounters {
 };
 extern FontWorkCounters fontCounters;
 
-// ---- Test hooks -------------------------------------------------------------------------------
-enum class FontOperation { CreateFactory, CreateFontWrapper, GetDWriteFactory, CreateTextFormat, CreateTextGeometry };
-// The call of the operation after `skip` more successful ones fails with the code (0 clears).
-// Used by tests of the failure reports; the product never calls it.
-void SetFontFailure(FontOperation operation, HRESULT code, int skip = 0);
+// SetFontFailure (platform/test_hooks.h) makes the wrapper's operations fail for tests.
 
 // ---- Fonts ------------------------------------------------------------------------------------
 class FontFace;

@@ -2,6 +2,7 @@
 // Only src/platform/ includes this.
 #pragma once
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "platform/fonts/font_wrapper.h"
 #include "platform/fonts/glyph_source.h"
+#include "platform/test_hooks.h"
 
 // The platform's glyph source with its font lookups remembered.
 class FontCollection {
@@ -89,3 +91,14 @@ struct FontWrapperCache {
     std::map<MeasureKey, FW1_RECTF, MeasureKeyLess> measurements;
     GlyphBitmap bitmap; // the last glyph rendered, kept for its storage
 };
+
+// Largest size a layout or glyph is made at: keeps FreeType's 26.6 sizes and the atlas sane.
+inline constexpr float kMaxFontSize = 2048.0f;
+
+inline bool ValidSize(float size)
+{
+    return std::isfinite(size) && size > 0.0f && size <= kMaxFontSize;
+}
+
+// Consumes the failure a test asked for (SetFontFailure) once its turn comes; 0 otherwise.
+HRESULT TakeInjectedFailure(FontOperation operation);

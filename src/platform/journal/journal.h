@@ -36,9 +36,19 @@ bool JournalBeginFrame();
 // After each frame: the frame is written and flushed (record), or checked whole (replay).
 void JournalEndFrame();
 // After the main loop, with the world's hash: closes the journal (record: the end; replay: checked
-// against the recording's end). Returns the line "journal: <frames> frames, world <hash>".
+// against the recording's end). Returns the line "journal: <frames> frames, world <hash>" when the
+// journal was written whole or replayed to its end and matched; otherwise the line goes on with
+// ", " and what was not (one of the exit codes below).
 std::string FinishJournal(std::uint64_t worldHash);
-// 0, or 3 when a replay did not reproduce its recording (said on standard error).
+
+// The run's exit code as the journal sees it, which wins over the game's own (said on standard error):
+constexpr int kJournalRefused = 2;    // the journal file cannot be read or written at all, or is no sound journal
+constexpr int kJournalDiverged = 3;   // the replay did not reproduce its recording
+constexpr int kJournalIncomplete = 4; // the journal lacks frames or its end: a recording that could not be
+                                      // written whole, a replay of a journal that was cut short
+constexpr int kJournalStopped = 5;    // the replay stopped before its journal's end (the window was closed,
+                                      // a signal asked the game to end)
+// 0 when nothing of the above happened.
 int JournalExitCode();
 // With --fast: how long each replayed frame took, in microseconds (for benchmarks).
 const std::vector<double>& JournalFrameMicroseconds();
@@ -50,6 +60,9 @@ BOOL JournalTranslateMessage(const MSG* msg);
 LRESULT JournalDispatchMessage(const MSG* msg);
 // A replay's quit comes from the journal; the live queue's quit means the live window was closed.
 void JournalPostQuitMessage(int exitCode);
+// Between frames: while the window is minimised nobody sees its frames, so the next one waits for a
+// message (WaitMessage) instead of being drawn at once. A replay keeps its recorded pace.
+void JournalWaitWhileMinimised(HWND window);
 UINT JournalGetRawInputData(HRAWINPUT rawInput, UINT command, void* data, UINT* size, UINT headerSize);
 DWORD JournalXInputGetState(DWORD userIndex, XINPUT_STATE* state);
 // The frame clock (ClockMilliseconds).

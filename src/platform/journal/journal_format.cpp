@@ -311,6 +311,10 @@ bool JournalReader::Open(std::istream& stream, std::uint64_t fileSize, std::stri
                  std::to_string(kJournalVersion);
         return false;
     }
+    if (header[12] != 0 || header[13] != 0 || header[14] != 0 || header[15] != 0) {
+        *error = "is corrupted: its header's reserved word is not zero";
+        return false;
+    }
     position = kJournalHeaderSize;
     return true;
 }
@@ -368,7 +372,12 @@ JournalReader::Result JournalReader::Next(JournalSectionData* section, std::stri
         return Result::Fault;
     }
     const std::uint64_t start = position + c.at;
-    if (length > size - start) return Result::Cut;
+    if (length > size - start) {
+        // As a killed game leaves it; said, since a damaged length reads the same.
+        *error = where + " claims " + std::to_string(length) + " bytes where the file holds " +
+                 std::to_string(size - start) + " more";
+        return Result::Cut;
+    }
     std::vector<std::uint8_t> payload(static_cast<std::size_t>(length));
     in->clear();
     in->seekg(static_cast<std::streamoff>(start));

@@ -79,7 +79,8 @@ class JournalReader {
     // Checks the header. False with a description of the fault.
     bool Open(std::istream& in, std::uint64_t size, std::string* error);
     // The next section: Section (in *section), Cut (the file ends inside or before a section that
-    // should follow: a killed game), Finished (after the end section), or Fault (*error says what).
+    // should follow: a killed game; *error may say what is missing), Finished (after the end section),
+    // or Fault (*error says what).
     Result Next(JournalSectionData* section, std::string* error);
     std::uint64_t FramesRead() const { return frames; }
 

@@ -88,6 +88,13 @@ LRESULT JournalDispatchMessage(const MSG* msg)
     return 0;
 }
 
+void JournalWaitWhileMinimised(HWND window)
+{
+    // Whether it waited is no input: the frame after it reads the clock and the queue as any other.
+    if (CurrentJournalMode() == JournalMode::Replay || !window) return;
+    if (IsIconic(window)) WaitMessage();
+}
+
 UINT JournalGetRawInputData(HRAWINPUT rawInput, UINT command, void* data, UINT* size, UINT headerSize)
 {
     const HeldReport* report = Recording() || Replaying() ? FindReport(rawInput) : nullptr;
@@ -110,7 +117,8 @@ UINT JournalGetRawInputData(HRAWINPUT rawInput, UINT command, void* data, UINT* 
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return static_cast<UINT>(-1);
     }
-    std::memcpy(data, report->bytes.data(), length);
+    // An empty report has no bytes at all (a null pointer memcpy must not be given).
+    if (length) std::memcpy(data, report->bytes.data(), length);
     return static_cast<UINT>(length);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/journal/journal_session.h"
 
+#include "platform/system.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -29,6 +31,8 @@ struct JournalState {
     HWND window = nullptr;
     std::uint64_t frames = 0;
     int exitCode = 0;
+    // What the line at the end adds when the run was not checked whole (empty: it was).
+    std::string outcome;
     std::deque<HeldReport> reports;
     // KORVEL_FRAME_PACE: frames per second at most, for recordings at a chosen rate (0: as fast as they come).
     double pace = 0;
@@ -40,6 +44,9 @@ struct JournalState {
     JournalSection section = JournalSection::StartUp;
     std::vector<std::uint8_t> payload;
     std::uint64_t count = 0;
+    // Frames whose sections are in the file; why the rest are not.
+    std::uint64_t framesWritten = 0;
+    std::string lost;
 
     // Replaying.
     std::ifstream in;
@@ -108,8 +115,9 @@ void WriteBytes(const std::vector<std::uint8_t>& bytes)
     state.out.flush();
     if (!state.out) {
         const int error = errno;
-        Complain("cannot be written (" + std::string(error ? std::strerror(error) : "write failed") +
-                 "): the recording stops after " + std::to_string(state.frames) + " frames");
+        state.lost = error ? std::strerror(error) : "write failed";
+        Complain("cannot be written (" + state.lost + "): the recording stops after " +
+                 std::to_string(state.framesWritten) + " frames");
         state.writing = false;
     }
 }
@@ -134,7 +142,7 @@ bool IsInputMessage(UINT message)
 }
 
 // A replay keeps the live window alive; its input does not steer the run. False once the live
-// window was closed (its destruction posts the quit).
+// window was closed (its destruction posts the quit), or a signal asked the game to end.
 bool PumpLiveWindow()
 {
     MSG msg{};
@@ -146,10 +154,32 @@ bool PumpLiveWindow()
     return true;
 }
 
-void StopReplay(const std::string& why)
+// Ends the replay before this frame with the exit code, saying why on standard error and in the line
+// at the end.
+void StopReplay(const std::string& why, int exitCode, const std::string& outcome)
 {
-    if (!why.empty()) Complain(why);
+    Complain(why);
     state.over = true;
+    state.exitCode = exitCode;
+    state.outcome = outcome;
+}
+
+// The live window ended the replay: closed, or a signal that asked the game to end.
+void StopReplayEndedLive()
+{
+    const char* signal = EndSignalName();
+    const std::string why = signal ? std::string(signal) + " asked the game to end" : "the window was closed";
+    StopReplay("replay stopped after " + std::to_string(state.frames) + " of " + std::to_string(state.summary.frames) +
+                   " frames: " + why,
+               kJournalStopped, "stopped before the recording's end (" + why + "), not checked");
+}
+
+// The journal has no more whole frames and no end: the frames replayed, the world unchecked.
+void StopReplayCut(const std::string& cause)
+{
+    StopReplay("ended early: the recording stops after frame " + std::to_string(state.frames) + " (" +
+                   (cause.empty() ? "" : cause + ": ") + "the recorded game did not end normally)",
+               kJournalIncomplete, "the journal ends there without its end, not checked");
 }
 
 long FirstClockReading(const JournalSectionData& section, bool* found)
@@ -251,7 +281,8 @@ void Diverge(const std::string& what)
     Complain("no longer matches this run " + Where() + ": " + what +
              " (a journal of another build or another project folder?)");
     state.over = true;
-    state.exitCode = 3;
+    state.exitCode = kJournalDiverged;
+    state.outcome = "diverged from the recording " + Where();
 }
 
 const JournalRecord* Take(JournalRecordKind kind, JournalRecordKind other)
@@ -347,6 +378,7 @@ bool OpenJournal(JournalMode mode, const std::string& path, bool fast, std::stri
         return false;
     }
     if (!CheckJournal(state.in, size, &state.summary, error)) return false;
+    error->clear(); // what a cut journal lacks is said when the replay gets there
     state.in.clear();
     state.in.seekg(0);
     if (!state.reader.Open(state.in, size, error) ||
@@ -401,8 +433,7 @@ bool JournalBeginFrame()
         return false;
     }
     if (!PumpLiveWindow()) {
-        StopReplay("replay stopped after " + std::to_string(state.frames) + " of " +
-                   std::to_string(state.summary.frames) + " frames: the window was closed");
+        StopReplayEndedLive();
         return false;
     }
     std::string error;
@@ -411,12 +442,10 @@ bool JournalBeginFrame()
         break;
     case JournalReader::Result::Cut:
     case JournalReader::Result::Finished:
-        StopReplay("ended early: the recording stops after frame " + std::to_string(state.frames) +
-                   " (the recorded game did not end normally)");
+        StopReplayCut(error);
         return false;
     case JournalReader::Result::Fault:
-        StopReplay(error);
-        state.exitCode = 2;
+        StopReplay(error, kJournalRefused, "refused: the journal " + error);
         return false;
     }
     state.next = 0;
@@ -425,8 +454,7 @@ bool JournalBeginFrame()
         return false;
     }
     if (!state.fast && !KeepPace()) {
-        StopReplay("replay stopped after " + std::to_string(state.frames) + " of " +
-                   std::to_string(state.summary.frames) + " frames: the window was closed");
+        StopReplayEndedLive();
         return false;
     }
     state.frameStart = SteadyClock::now();
@@ -438,6 +466,7 @@ void JournalEndFrame()
     if (state.mode == JournalMode::Record) {
         ++state.frames;
         WriteSection();
+        if (Recording()) state.framesWritten = state.frames;
         return;
     }
     if (!Replaying()) return;
@@ -459,6 +488,11 @@ std::string FinishJournal(std::uint64_t worldHash)
         WriteBytes(EncodeJournalEnd(state.frames, worldHash));
         state.writing = false;
         state.out.close();
+        if (!state.lost.empty()) {
+            state.exitCode = kJournalIncomplete;
+            state.outcome = "incomplete: the journal holds " + std::to_string(state.framesWritten) +
+                            " of them and no end (" + state.lost + ")";
+        }
     } else if (!state.over) {
         // The run quit where the recording did: its end must follow, with the same world.
         JournalSectionData end;
@@ -468,23 +502,30 @@ std::string FinishJournal(std::uint64_t worldHash)
             if (end.worldHash != worldHash) {
                 Complain("was replayed to a different world: " + Hex(worldHash) + " where the recording had " +
                          Hex(end.worldHash));
-                state.exitCode = 3;
+                state.exitCode = kJournalDiverged;
+                state.outcome = "diverged from the recording's world " + Hex(end.worldHash);
             }
         } else if (result == JournalReader::Result::Section) {
             Complain("no longer matches this run: it quit after frame " + std::to_string(state.frames) +
                      " where the recording went on");
-            state.exitCode = 3;
+            state.exitCode = kJournalDiverged;
+            state.outcome = "diverged from the recording: it quit where the recording went on";
         } else if (result == JournalReader::Result::Fault) {
             Complain(error);
-            state.exitCode = 2;
+            state.exitCode = kJournalRefused;
+            state.outcome = "refused: the journal " + error;
         } else {
             Complain("ended early: the recording has no end after frame " + std::to_string(state.frames) +
                      " (the recorded game did not end normally)");
+            state.exitCode = kJournalIncomplete;
+            state.outcome = "the journal ends there without its end, not checked";
         }
         state.over = true;
     }
     state.mode = JournalMode::Off;
-    return "journal: " + std::to_string(state.frames) + " frames, world " + Hex(worldHash);
+    std::string line = "journal: " + std::to_string(state.frames) + " frames, world " + Hex(worldHash);
+    if (!state.outcome.empty()) line += ", " + state.outcome;
+    return line;
 }
 
 int JournalExitCode()

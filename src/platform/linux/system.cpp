@@ -2,6 +2,7 @@
 #include "platform/system.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -17,6 +18,31 @@ void FillClosedStandardStreams()
             ::dup2(null, fd);
             ::close(null);
         }
+    }
+}
+
+namespace {
+volatile std::sig_atomic_t endSignal = 0;
+} // namespace
+
+void NoteEndSignal(int signal)
+{
+    endSignal = signal;
+}
+
+const char* EndSignalName()
+{
+    switch (endSignal) {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGINT:
+        return "SIGINT";
+    case SIGHUP:
+        return "SIGHUP";
+    case SIGQUIT:
+        return "SIGQUIT";
+    default:
+        return nullptr;
     }
 }
 

@@ -18,6 +18,13 @@ std::string LastErrorText()
 
 void FillClosedStandardStreams() {}
 
+void NoteEndSignal(int) {}
+
+const char* EndSignalName()
+{
+    return nullptr;
+}
+
 FileHandle OpenFileForLog(const char* path, std::string* reason)
 {
     // Others may read the log while the game writes it (and delete or rename it).

@@ -1,12 +1,11 @@
 // The helpers of our layer on real Win32 calls: message boxes that can go to standard error,
-// console text for a console or a redirected handle, error texts, clocks and the working set.
+// console text for a console or a redirected handle, error texts and the working set.
 #define KORVEL_WIN32_LAYER
 #include "platform/win32.h"
 
 #include <psapi.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
@@ -14,8 +13,6 @@
 #include "platform/text/text_convert.h"
 
 namespace {
-
-const auto processStart = std::chrono::steady_clock::now();
 
 std::atomic<bool> consoleRequested{false};
 std::atomic<WORD> keyWithoutText{0};
@@ -134,12 +131,6 @@ std::wstring SystemMessageText(HRESULT code)
     return text;
 }
 
-long ClockMilliseconds()
-{
-    return static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - processStart).count());
-}
-
 BOOL GetProcessWorkingSet(std::size_t* bytes)
 {
     PROCESS_MEMORY_COUNTERS counters{};
@@ -147,4 +138,9 @@ BOOL GetProcessWorkingSet(std::size_t* bytes)
     if (!bytes || !GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return FALSE;
     *bytes = counters.WorkingSetSize;
     return TRUE;
+}
+
+std::wstring DisplayLostReason()
+{
+    return {};
 }

@@ -21,39 +21,27 @@ BOOL KorvelWriteConsoleW(HANDLE output, const void* text, DWORD length, DWORD* w
 // AllocConsole, remembering that the program asked for a console: until then PrintStandardOutput
 // writes nothing, as on Linux (a GUI program has no terminal of its own).
 BOOL KorvelAllocConsole();
+// The calls the test hooks (platform/test_hooks.h) steer: each is the real call while its hook is
+// unset (windows/test_hooks.cpp).
+DWORD KorvelGetTickCount();
+ULONGLONG KorvelGetTickCount64();
+BOOL KorvelGetSystemTimes(FILETIME* idle, FILETIME* kernel, FILETIME* user);
+BOOL KorvelGetProcessTimes(HANDLE process, FILETIME* creation, FILETIME* exit, FILETIME* kernel, FILETIME* user);
+UINT KorvelGetRawInputData(HRAWINPUT rawInput, UINT command, void* data, UINT* size, UINT headerSize);
+BOOL KorvelRegisterRawInputDevices(const RAWINPUTDEVICE* devices, UINT count, UINT size);
 #if !defined(KORVEL_WIN32_LAYER)
 #undef MessageBox
 #define MessageBoxW KorvelMessageBoxW
 #define MessageBox KorvelMessageBoxW
 #define WriteConsoleW KorvelWriteConsoleW
 #define AllocConsole KorvelAllocConsole
+#define GetTickCount KorvelGetTickCount
+#define GetTickCount64 KorvelGetTickCount64
+#define GetSystemTimes KorvelGetSystemTimes
+#define GetProcessTimes KorvelGetProcessTimes
+#define GetRawInputData KorvelGetRawInputData
+#define RegisterRawInputDevices KorvelRegisterRawInputDevices
 #endif
 
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-#include <string>
-
-// A key-down's character is typed by TranslateMessage as Windows does; the key with this
-// virtual-key code types nothing (its WM_CHAR is dropped). 0: none.
-void SetKeyWithoutText(WORD virtualKey);
-
-// The C runtime's standard output once the program asked for a console (AllocConsole): the console
-// (wide text, any character), or a redirected handle (UTF-8 bytes) where no console could be had.
-void PrintStandardOutput(const char* text);
-
-// FormatMessageW's text for a result code (ending in "\r\n"); empty when the system has none.
-std::wstring SystemMessageText(HRESULT code);
-
-// Milliseconds of wall time since the process started (the C runtime's clock() on Windows).
-long ClockMilliseconds();
-
-// Working set of the process in bytes (GetProcessMemoryInfo).
-BOOL GetProcessWorkingSet(std::size_t* bytes);
-
-// What the Linux layer reports when its display went away; a Windows desktop never goes away under
-// a running program.
-inline std::wstring DisplayLostReason()
-{
-    return {};
-}
+// SetKeyWithoutText, PrintStandardOutput, SystemMessageText, ClockMilliseconds,
+// GetProcessWorkingSet and DisplayLostReason (platform/system.h) are implemented in this folder.

@@ -1,6 +1,6 @@
 // XInput on Windows: the real interface.
 #pragma once
 
-#include "platform/windows/windows_api.h"
+#include "platform/win32.h"
 
 #include <xinput.h>

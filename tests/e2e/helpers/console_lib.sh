@@ -58,14 +58,9 @@ field() { echo "$2" | cut -d' ' -f"$1"; }
 # white letters over a red cube behind the panel read as red: a green or red line has no white ones.
 reads_as() { [ "$(field "$2" "$1")" -gt "$3" ] && { [ "$2" = 1 ] || [ "$(field 1 "$1")" = 0 ]; }; }
 
-# wait_screen SECONDS TEST...: takes screenshots into $WORK/now.png until TEST succeeds; 1 if it
-# has not within SECONDS (at least the generous minimum of lib.sh).
-wait_screen() {
-    local _ws_limit=$1
-    shift
-    _ws_shot_and() { shot "$WORK/now.png" && "$@"; }
-    wait_until "$_ws_limit" _ws_shot_and "$@"
-}
+# wait_screen SECONDS TEST...: the game's image into $WORK/now.png until TEST succeeds; 1 if it has not
+# within SECONDS (at least the generous minimum of lib.sh).
+wait_screen() { SHOT=shot wait_screen_condition "$1" "$WORK/now.png" "${@:2}"; }
 
 # Pixels of the panels (see the GPU test for the colours): fill a quarter of the sky behind it.
 # The panel's 75 % black over whatever the scene shows there (sky, a white platform or a cube).
@@ -81,14 +76,13 @@ console_closed() { ! is_fill "$WORK/now.png" 1000 200 && ! is_fill "$WORK/now.pn
 # sees it pressed however slow frames are), or for a moment without TEST; 1 if TEST never held.
 console_key() {
     if [ $# -gt 0 ]; then
-        hold_key_until grave 60 _ws_shot_and "$@"
+        SHOT=shot hold_key_until grave 60 screen_shows "$WORK/now.png" "$@"
     else
         xdotool keydown grave
         sleep 0.15
         xdotool keyup grave
     fi
 }
-_ws_shot_and() { shot "$WORK/now.png" && "$@"; }
 
 # border FILE X Y: the pixel shows the panels' border colour.
 border() { case "$(pixel "$1" "$2" "$3")" in 76,2[56],2[56]) return 0 ;; esac; return 1; }

@@ -1,14 +1,15 @@
-# Shared by the end-to-end scripts: run the game in a scratch folder on the display test.sh set up.
+# Shared by the end-to-end scripts: run the game in a scratch folder on an X display of the script's own.
 # Usage from a script: source "$(dirname "$0")/helpers/lib.sh" "$@"
 set -euo pipefail
 KORVEL_BIN=$1
 KORVEL_SRC=$2
 BIN_DIR=$(dirname "$KORVEL_BIN")
-: "${DISPLAY:?the end-to-end tests need DISPLAY (test.sh starts Xvfb)}"
 export KORVEL_MESSAGE_BOXES=stderr
 WORK=$(mktemp -d /tmp/korvel-e2e.XXXXXX)
 GAME_PID=
 HELD_KEY=
+# Processes the script started beside the game (its X servers, a window manager): ended last.
+EXTRA_PIDS=()
 # game_pid: the game process itself, the child of GAME_PID (timeout, or the shell that runs it).
 game_pid() { { pgrep -P "$GAME_PID" || true; } | head -n 1; }
 cleanup() {
@@ -26,6 +27,8 @@ cleanup() {
         local end=$((SECONDS + 30))
         while [ -n "$game" ] && kill -0 $game 2>/dev/null && [ "$SECONDS" -lt "$end" ]; do sleep 0.1; done
     fi
+    local pid
+    for pid in "${EXTRA_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
     # KORVEL_E2E_KEEP_WORK=1 keeps the scratch folder (log, output, journals) for a look after a failure.
     [ -n "${KORVEL_E2E_KEEP_WORK:-}" ] || rm -rf "$WORK"
 }
@@ -40,6 +43,35 @@ fail() {
     fi
     exit 1
 }
+
+# own_display: starts Xvfb on a free display number and makes it DISPLAY (OWN_DISPLAY too).
+OWN_DISPLAY=
+own_display() {
+    local i
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$WORK/display.txt" >/dev/null 2>&1 &
+    EXTRA_PIDS+=($!)
+    for ((i = 0; i < 300; i++)); do
+        [ -s "$WORK/display.txt" ] && break
+        sleep 0.1
+    done
+    [ -s "$WORK/display.txt" ] || fail "Xvfb did not start"
+    OWN_DISPLAY=:$(head -n 1 "$WORK/display.txt")
+    export DISPLAY=$OWN_DISPLAY
+    for ((i = 0; i < 300; i++)); do
+        xdpyinfo >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    fail "display $DISPLAY never answered"
+}
+
+# Each script on a display of its own: scripts run side by side (ctest -j) never see each other's
+# windows, keys or keyboard focus. The Windows checks share Wine's display, one at a time, and say so
+# with KORVEL_E2E_SHARED_DISPLAY=1.
+if [ -n "${KORVEL_E2E_SHARED_DISPLAY:-}" ]; then
+    : "${DISPLAY:?KORVEL_E2E_SHARED_DISPLAY needs DISPLAY}"
+else
+    own_display
+fi
 
 # prepare_game [config.ini contents]: scratch folder with the shaders, models and a config.
 prepare_game() {
@@ -80,9 +112,11 @@ wait_until() {
     done
 }
 
-# screen_shows FILE COMMAND...: one screenshot into FILE, then COMMAND (which reads FILE).
+# screen_shows FILE COMMAND...: one screenshot into FILE (by the function SHOT names: screenshot, the
+# whole screen, unless told), then COMMAND (which reads FILE).
+SHOT=screenshot
 screen_shows() {
-    screenshot "$1" || return 1
+    "$SHOT" "$1" || return 1
     shift
     "$@"
 }
@@ -168,6 +202,17 @@ wait_exit() {
     EXIT_CODE=0
     wait "$GAME_PID" || EXIT_CODE=$?
     GAME_PID=
+}
+
+# The time stamp that starts each line of log.txt.
+LOG_STAMP='\[[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\] '
+# closing_lines_ok [WHAT]: log.txt ends with the four lines of an orderly end; fails the test if not.
+closing_lines_ok() {
+    local expected got
+    expected=$(printf '%s\n' "Main loop terminated!" "Cleaning D3D11... done!" "Releasing files... done!" \
+        "----> END OF DEBUG CONSOLE <----")
+    got=$(tail -n 4 "$WORK/log.txt" | tr -d '\r' | sed -E "s/^$LOG_STAMP//")
+    [ "$got" = "$expected" ] || fail "${1:+$1: }log.txt does not end with the four closing lines but with:"$'\n'"$got"
 }
 
 # sky_pixels FILE: pixels of the clear colour, which the game's frames show around the scene.

@@ -13,6 +13,7 @@
 #include "console/console_buffer.h"
 #include "console/console_display.h"
 #include "graphics/text.h"
+#include "platform/test_hooks.h"
 #include "test_support.h"
 
 namespace {

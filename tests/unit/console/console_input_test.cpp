@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "input/devices.h"
 #include "platform/rawinput.h"
+#include "platform/test_hooks.h"
 #include "unit/console/console_test_support.h"
 #include "unit/input/input_test_support.h"
 
@@ -19,6 +20,9 @@ constexpr WPARAM kUp = 0x26;
 constexpr WPARAM kRight = 0x27;
 constexpr WPARAM kDown = 0x28;
 constexpr WPARAM kDelete = 0x2E;
+// The key the tests type with: F13 makes no character of its own (Windows' TranslateMessage would
+// queue a letter key's), so the character a test queued is the only one.
+constexpr WPARAM kTypingKey = 0x7C;
 
 MSG KeyDown(WPARAM key)
 {
@@ -62,7 +66,7 @@ class ConsoleInput : public ::testing::Test {
     }
 
     // A key that types: its character is waiting in the queue when the text entry looks for it.
-    static void Type(wchar_t character, WPARAM key = 0x41)
+    static void Type(wchar_t character, WPARAM key = kTypingKey)
     {
         PostMessageW(nullptr, WM_CHAR, static_cast<WPARAM>(character), 1);
         HandleConsoleKey(KeyDown(key));
@@ -216,22 +220,26 @@ TEST_F(ConsoleInput, OnlyPrintableCharactersAreTyped)
     }
 }
 
-// Where wchar_t has 16 bits a character above U+FFFF comes as two WM_CHAR, high half first: the line
-// takes both, and the cursor, Backspace and Delete step over the pair as over one character.
+// A character above U+FFFF comes as two WM_CHAR, high half first: the line takes it whole (the pair
+// where wchar_t has 16 bits, one character where it has 32), and the cursor, Backspace and Delete step
+// over it as over one character.
 TEST_F(ConsoleInput, SurrogatePairsAreTypedWhole)
 {
-    const std::wstring smile{static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00)};
+    const std::wstring smile = sizeof(wchar_t) >= 4
+                                   ? std::wstring(1, static_cast<wchar_t>(0x1F600))
+                                   : std::wstring{static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00)};
+    const auto units = static_cast<std::int32_t>(smile.size());
     PostMessageW(nullptr, WM_CHAR, 0xD83D, 1);
     PostMessageW(nullptr, WM_CHAR, 0xDE00, 1);
-    Press(0x41);
+    Press(kTypingKey);
     EXPECT_EQ(DevConsole.input, smile);
-    EXPECT_EQ(DevConsole.cursor, 2);
+    EXPECT_EQ(DevConsole.cursor, units);
     Type(L'x');
     Press(kLeft);
     Press(kLeft);
     EXPECT_EQ(DevConsole.cursor, 0);
     Press(kRight);
-    EXPECT_EQ(DevConsole.cursor, 2);
+    EXPECT_EQ(DevConsole.cursor, units);
     Press(kRight);
     Press(kBack);
     EXPECT_EQ(DevConsole.input, smile);
@@ -240,7 +248,7 @@ TEST_F(ConsoleInput, SurrogatePairsAreTypedWhole)
     Type(L'y');
     PostMessageW(nullptr, WM_CHAR, 0xD83D, 1);
     PostMessageW(nullptr, WM_CHAR, 0xDE00, 1);
-    Press(0x41);
+    Press(kTypingKey);
     Press(kLeft);
     Press(kDelete);
     EXPECT_EQ(DevConsole.input, L"y");
@@ -248,7 +256,7 @@ TEST_F(ConsoleInput, SurrogatePairsAreTypedWhole)
     // A high half followed by a character of its own: the half is dropped, the character typed.
     PostMessageW(nullptr, WM_CHAR, 0xD83D, 1);
     PostMessageW(nullptr, WM_CHAR, L'z', 1);
-    Press(0x41);
+    Press(kTypingKey);
     EXPECT_EQ(DevConsole.input, L"yz");
     EXPECT_TRUE(TakeAll().empty());
 }
@@ -256,11 +264,11 @@ TEST_F(ConsoleInput, SurrogatePairsAreTypedWhole)
 TEST_F(ConsoleInput, OnlyACharacterMessageTypes)
 {
     // No message waiting: nothing typed.
-    Press(0x41);
+    Press(kTypingKey);
     EXPECT_TRUE(DevConsole.input.empty());
     // Some other message: taken, dispatched, nothing typed.
     PostMessageW(nullptr, WM_KEYUP, 0x41, 1);
-    Press(0x41);
+    Press(kTypingKey);
     EXPECT_TRUE(DevConsole.input.empty());
     EXPECT_TRUE(TakeAll().empty());
 }
@@ -268,7 +276,7 @@ TEST_F(ConsoleInput, OnlyACharacterMessageTypes)
 TEST_F(ConsoleInput, AQuitMessageTakenWhileTypingStillEndsTheLoop)
 {
     PostQuitMessage(3);
-    Press(0x41);
+    Press(kTypingKey);
     const auto left = TakeAll();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].message, WM_QUIT);

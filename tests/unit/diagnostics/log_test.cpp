@@ -1,14 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
+#include <csignal>
 #include <filesystem>
 #include <regex>
 #include <string>
-#include <csignal>
+#if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "app/settings.h"
 #include "console/console_buffer.h"
@@ -90,6 +92,8 @@ TEST_F(LogTest, NonAsciiTextIsWrittenAsUtf8)
     EXPECT_EQ(ReadFile("log.txt"), "caf\xC3\xA9 \xE2\x9C\x93\n");
 }
 
+#if !defined(_WIN32)
+// Linux's log-file calls on POSIX files: descriptors, flock, FIFOs, permissions, size limits.
 // With standard output closed at start, log.txt must not take descriptor 1: the terminal copy of
 // every line would be written into the file too.
 TEST_F(LogTest, ClosedStandardOutputIsNotTakenByTheLog)
@@ -233,9 +237,11 @@ TEST_F(LogTest, SecondGameWithoutAFileOfItsOwnSaysSo)
                   ": Is a directory)\n");
     EXPECT_EQ(ReadFile("log.txt"), "first game's line\n");
 }
+#endif
 
 TEST(ResultTextTest, SystemTextsAndFallbacks)
 {
+    if (UnderWine()) GTEST_SKIP() << "Wine's system texts are worded differently from Windows'";
     struct Case {
         std::uint32_t code;
         const wchar_t* text;
@@ -267,10 +273,12 @@ TEST_F(LogTest, ReportFailureLogsTheCodeAndShowsTheBox)
     ReportFailure(L"Unable to create font wrapper for font \"%s\".\nError code: %s (0x%X)", E_INVALIDARG, L"Arial");
     const std::string boxes = testing::internal::GetCapturedStderr();
     CloseLogFile();
-    EXPECT_EQ(boxes,
-              "message box [Error]: Unable to compile shader from file.\\nError code: Unspecified error (0x80004005)\n"
-              "message box [Error]: Unable to create font wrapper for font \"Arial\".\\nError code: The parameter is "
-              "incorrect. (0x80070057)\n");
+    // The system's texts for the codes (their wording is checked in ResultTextTest).
+    EXPECT_EQ(boxes, "message box [Error]: Unable to compile shader from file.\\nError code: " +
+                         WideToUtf8(*ResultText(E_FAIL)) +
+                         " (0x80004005)\n"
+                         "message box [Error]: Unable to create font wrapper for font \"Arial\".\\nError code: " +
+                         WideToUtf8(*ResultText(E_INVALIDARG)) + " (0x80070057)\n");
     EXPECT_NE(ReadFile("log.txt").find("Loading shaders...ERROR: 0x80004005\nERROR: 0x80070057\n"), std::string::npos);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "diagnostics/perf_monitor.h"
+#include "platform/test_hooks.h"
 #include "platform/win32.h"
 
 namespace {
@@ -21,14 +22,16 @@ class PerfMonitorTest : public ::testing::Test {
         SetCpuTimesOverride(CpuTimesOverride{});
         SetClockOverride(-1);
     }
-    // Advances the driven clocks: the machine's time by `system`, the process's by `process`.
+    // Advances the driven clocks: the machine's time by `system`, the process's by `process`, each split
+    // between kernel and user time (the process's a third in the kernel: both count).
     void Advance(long ms, std::uint64_t system, std::uint64_t process)
     {
         now += ms;
         SetClockOverride(now);
         times.kernel += system / 2;
         times.user += system - system / 2;
-        times.processUser += process;
+        times.processKernel += process / 3;
+        times.processUser += process - process / 3;
         SetCpuTimesOverride(times);
     }
     std::int16_t Sample() { return static_cast<std::int16_t>(SampleCpuUsage()); }

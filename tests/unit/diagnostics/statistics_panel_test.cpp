@@ -11,6 +11,7 @@
 #include "diagnostics/perf_monitor.h"
 #include "graphics/hardware.h"
 #include "graphics/text.h"
+#include "platform/test_hooks.h"
 #include "platform/win32.h"
 #include "test_support.h"
 #include "unit/graphics/draw_recorder.h"

@@ -32,6 +32,10 @@ TEST(BoxOutsideView, OnlyBoxesWhollyOutsideTheSixPlanes)
         {"below the view", TranslationMatrix(0, -5, 10), {0.5f, 0.5f, 0.5f}, true},
         {"above the view", TranslationMatrix(0, 5, 10), {0.5f, 0.5f, 0.5f}, true},
         {"centre beyond the left edge, a corner inside", TranslationMatrix(-7.7f, 0, 10), {0.5f, 0.5f, 0.5f}, false},
+        // The far corner nearest the view, (x + 0.5, z + 0.5), against the left edge at 10.5 m (x = -7.732):
+        // 5 cm inside, then 7 cm outside.
+        {"a far corner just inside the left edge", TranslationMatrix(-8.18f, 0, 10), {0.5f, 0.5f, 0.5f}, false},
+        {"every corner just outside the left edge", TranslationMatrix(-8.3f, 0, 10), {0.5f, 0.5f, 0.5f}, true},
         {"reaching over the far plane", TranslationMatrix(0, 0, 10000.5f), {1, 1, 1}, false},
         {"long along x, behind", TranslationMatrix(0, 0, -5), {10, 0.1f, 0.1f}, true},
         {"the same box turned along z reaches into the view",

@@ -5,6 +5,7 @@
 
 #include "graphics/shaders.h"
 #include "platform/linux/d3d11/d3d11_internal.h"
+#include "platform/test_hooks.h"
 #include "test_support.h"
 #include "unit/graphics/fake_d3d.h"
 

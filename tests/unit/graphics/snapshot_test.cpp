@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <regex>
 
 #include "graphics/snapshot.h"
@@ -59,6 +60,44 @@ TEST(Snapshot, FailuresGiveOneClearLineAndLeaveNoFile)
 TEST(Snapshot, StemIsTheLocalDateAndTime)
 {
     EXPECT_TRUE(std::regex_match(SnapshotStem(), std::regex(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d)"))) << SnapshotStem();
+}
+
+// A moment beyond the local time's years (a journal's, or a clock gone wild) still gets a name that
+// sorts: the seconds, shifted, with the reason, never a date of nine-digit years or day 0.
+TEST(Snapshot, MomentsThatAreNoDateAreNamedByTheirSeconds)
+{
+    const std::regex date(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d)");
+    const std::regex seconds(R"(time_\d{20})");
+    struct Row {
+        std::time_t moment;
+        bool isDate;
+    };
+    const Row rows[] = {
+        {0, true},
+        {1798761600, true}, // 2027
+        {253402300799 - 86400, true},
+        {std::time_t{6917529027641081856}, false},
+        {std::time_t{-6917529027641081856}, false},
+        {std::numeric_limits<std::time_t>::max(), false},
+        {std::numeric_limits<std::time_t>::min(), false},
+    };
+    std::vector<std::string> fallbacks;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(static_cast<long long>(row.moment));
+        std::string why;
+        const std::string stem = SnapshotStemAt(row.moment, &why);
+        EXPECT_TRUE(std::regex_match(stem, row.isDate ? date : seconds)) << stem;
+        EXPECT_EQ(why.empty(), row.isDate) << why;
+        if (!row.isDate) {
+            EXPECT_NE(why.find(std::to_string(static_cast<long long>(row.moment))), std::string::npos) << why;
+            fallbacks.push_back(stem);
+        }
+    }
+    // Named in the order of their moments: 6.9e18, -6.9e18, max, min above.
+    ASSERT_EQ(fallbacks.size(), 4u);
+    EXPECT_LT(fallbacks[3], fallbacks[1]);
+    EXPECT_LT(fallbacks[1], fallbacks[0]);
+    EXPECT_LT(fallbacks[0], fallbacks[2]);
 }
 
 } // namespace

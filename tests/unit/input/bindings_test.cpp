@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/settings.h"
+#include "platform/test_hooks.h"
 #include "unit/input/input_test_support.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "input/bindings.h"
 #include "unit/input/input_test_support.h"
 #include "platform/rawinput.h"
+#include "platform/test_hooks.h"
 
 namespace {
 

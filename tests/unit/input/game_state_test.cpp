@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "console/console_buffer.h"
 #include "unit/input/input_test_support.h"
+#include "platform/test_hooks.h"
 #include "platform/win32.h"
 
 namespace {

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "app/application.h"
+#include "diagnostics/failure.h"
 #include "diagnostics/log.h"
 #include "graphics/text.h"
+#include "platform/test_hooks.h"
 #include "test_support.h"
 
 namespace {
@@ -212,8 +214,8 @@ TEST_F(TimedText, AFamilyThatResolvesToNothingFailsItsFont)
 
 TEST(FontsStage, EveryFailingCallIsReportedAndEndsTheStage)
 {
-    const std::string tail = "Error code: Not enough memory resources are available to complete this operation. "
-                             "(0x8007000E)\n";
+    // The system's text for the code (its wording is checked in ResultTextTest).
+    const std::string tail = "Error code: " + WideToUtf8(*ResultText(E_OUTOFMEMORY)) + " (0x8007000E)\n";
     struct Case {
         FontOperation operation;
         int skip;

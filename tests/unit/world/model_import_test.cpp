@@ -235,8 +235,50 @@ TEST_F(ModelImportTest, CornerBeyondThePolygonVertexCountLeavesTheMesh)
         Mesh mesh = Marked();
         LoadModel(mesh, "loose.fbx");
         EXPECT_TRUE(IsMarked(mesh));
-        ASSERT_EQ(DevConsole.lines.size(), 1u); // only the "Loaded" line: this failure is silent
+        // The "Loaded" line, then the model's name and why it is not drawn.
+        ASSERT_EQ(DevConsole.lines.size(), 2u);
+        const std::wstring expected =
+            corners[0] == 7 ? L"&#05&#03Model 'loose.fbx' has a triangle whose corner uses control point 7, "
+                              L"though it has 3 corners; not loaded"
+                            : L"&#05&#03Model 'loose.fbx' has a triangle whose corner uses control point 5, "
+                              L"though it has 3 control points; not loaded";
+        EXPECT_EQ(DevConsole.lines[1], expected);
     }
+}
+
+// Meshes the renderer cannot draw as made load as they always did, and the log says which and why.
+TEST_F(ModelImportTest, MeshesThatAreNotDrawnAsMadeAreNamed)
+{
+    FbxMeshSpec two = Triangles(3, 0);
+    two.polygonVertexIndex = {0, ~1};
+    WriteModel("two.fbx", two);
+    FbxMeshSpec one = Triangles(3, 0);
+    one.polygonVertexIndex = {~0};
+    WriteModel("one.fbx", one);
+    const std::pair<const char*, const wchar_t*> cases[] = {
+        {"quad.fbx", L"&#05&#03Model 'quad.fbx' is not made of triangles (export it triangulated): polygon 1 has 4 "
+                     L"corners; it is not drawn as made"},
+        {"two.fbx", L"&#05&#03Model 'two.fbx' is not made of triangles (export it triangulated): polygon 1 has 2 "
+                    L"corners; it is not drawn as made"},
+        {"one.fbx", L"&#05&#03Model 'one.fbx' is not made of triangles (export it triangulated): polygon 1 has 1 "
+                    L"corner; it is not drawn as made"},
+        {"corner_past_points_ascii.fbx",
+         L"&#05&#03Model 'corner_past_points_ascii.fbx' has a triangle whose corner uses "
+         L"control point 5, though it has 4 control points; it is not drawn as made"},
+    };
+    for (const auto& [file, line] : cases) {
+        SCOPED_TRACE(file);
+        ClearConsole();
+        Mesh mesh;
+        LoadModel(mesh, file);
+        ASSERT_EQ(DevConsole.lines.size(), 2u);
+        EXPECT_EQ(DevConsole.lines[1], line);
+    }
+    // A model of triangles says nothing more.
+    ClearConsole();
+    Mesh mesh;
+    LoadModel(mesh, "cube.fbx");
+    EXPECT_EQ(DevConsole.lines.size(), 1u);
 }
 
 TEST_F(ModelImportTest, HostileModelsAreRefusedBeforeTheirArraysAreDecoded)

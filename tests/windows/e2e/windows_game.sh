@@ -36,8 +36,7 @@ scene_complete() {
         [ "$(count "$WORK/scene.png" 150x300+0+150 "$WHITE")" -gt 20000 ] &&
         [ "$(count "$WORK/scene.png" 400x370+440+330 "$WHITE")" -gt 3000 ]
 }
-_ws_shot_and_scene() { shot "$WORK/scene.png" && scene_complete; }
-wait_until 60 _ws_shot_and_scene || fail "scene: sky $(count "$WORK/scene.png" 1280x720+0+0 'rgb(0,51,102)'), grid \
+SHOT=shot wait_screen_condition 60 "$WORK/scene.png" scene_complete || fail "scene: sky $(count "$WORK/scene.png" 1280x720+0+0 'rgb(0,51,102)'), grid \
 $(count "$WORK/scene.png" 1280x720+0+0 'rgb(0,0,0)'), wall $(count "$WORK/scene.png" 150x300+0+150 "$WHITE"), figure \
 $(count "$WORK/scene.png" 400x370+440+330 "$WHITE") pixels"
 echo "scene drawn: clear colour, grid, wall and figure"
@@ -99,11 +98,7 @@ type_line "quit"
 xdotool key Return
 wait_exit 120
 [ "$EXIT_CODE" = 0 ] || fail "quit: exit code $EXIT_CODE"
-stamp='\[[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\] '
-tail -n 4 "$WORK/log.txt" | sed -E "s/^$stamp//" > "$WORK/tail.txt"
-printf '%s\n' "Main loop terminated!" "Cleaning D3D11... done!" "Releasing files... done!" \
-    "----> END OF DEBUG CONSOLE <----" > "$WORK/expected.txt"
-diff "$WORK/tail.txt" "$WORK/expected.txt" >/dev/null || { cat "$WORK/tail.txt" >&2; fail "closing lines"; }
+closing_lines_ok
 replays_alike "$WORK/windows.journal"
 replayed_png="$WORK/replay-windows/$png"
 [ -f "$replayed_png" ] || fail "the replay wrote no $png"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The folder a Windows user unzips: korvel-windows.zip (the package target) holds korvel.exe and
-# nothing it needs beside it but config.ini, Shaders/ and Models/; unzipped into a folder of its own
-# and started there with its shipped settings, the game draws its scene and ends cleanly when closed.
+# nothing it needs beside it but config.ini, README.txt and every file of Shaders/ and Models/;
+# unzipped into a folder of its own and started there with its shipped settings, the game draws its
+# scene and ends cleanly when closed.
 # Usage: windows_package.sh <program that starts korvel.exe> <project folder>; KORVEL_WINDOWS_BUILD:
 # the Windows build folder; KORVEL_LINUX_BUILD: the Linux build folder (its close_window helper).
 helpers="$2/tests/e2e/helpers"
@@ -14,10 +15,12 @@ zip=${KORVEL_WINDOWS_BUILD:?the Windows build folder}/korvel-windows.zip
 unzip -q "$zip" -d "$WORK/unzipped" || fail "$zip does not unzip"
 folder=$WORK/unzipped/korvel-windows
 [ -d "$folder" ] || fail "$zip holds no folder korvel-windows"
+# The whole listing: the program, its settings and read-me, and every file of the project's Shaders/ and
+# Models/, nothing more.
 listing=$(cd "$folder" && find . -type f | sort)
-for f in ./korvel.exe ./config.ini ./README.txt ./Shaders/main.hlsl ./Models/chara.fbx; do
-    grep -qx "$f" <<<"$listing" || fail "the package lacks ${f#./}"
-done
+expected=$({ printf '%s\n' ./korvel.exe ./config.ini ./README.txt; (cd "$2" && find ./Shaders ./Models -type f); } | sort)
+[ "$listing" = "$expected" ] ||
+    fail "the package's files differ from the project's (< project, > package):"$'\n'"$(diff <(echo "$expected") <(echo "$listing"))"
 # -static: the program imports only DLLs that Windows 10 itself ships (XInput 1.4, not the 1.3 of the
 # old DirectX runtime).
 imports=$(x86_64-w64-mingw32-objdump -p "$folder/korvel.exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
@@ -37,5 +40,5 @@ start_and_wait_window 600
 wait_drawn
 wait_log "Loaded FBX scene from file 'chara.fbx'" 60
 closes_cleanly "$WINDOW" 120
-tail -n 1 "$WORK/log.txt" | grep -q -- "----> END OF DEBUG CONSOLE <----" || fail "log.txt has no closing line"
+closing_lines_ok
 echo "windows_package: ok ($(du -k "$zip" | cut -f1) kB zip, started from the unzipped folder)"

@@ -612,51 +612,13 @@ static_assert(sizeof(MEMORYSTATUSEX) == 64, "MEMORYSTATUSEX is 64 bytes");
 BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status);
 
 // ---- Test hooks -------------------------------------------------------------------------------
-// Every creating call of this layer, for fault injection.
-enum class GraphicsCall {
-    CreateDXGIFactory,
-    EnumAdapters,
-    EnumOutputs,
-    GetDisplayModeListCount, // GetDisplayModeList without an array
-    GetDisplayModeListFill,  // GetDisplayModeList with an array
-    AdapterGetDesc,
-    GlobalMemoryStatusEx, // fails with the low 16 bits of the code as the last error
-    D3D11CreateDeviceAndSwapChain,
-    CreateTexture2D,
-    CreateDepthStencilState,
-    CreateDepthStencilView,
-    GetBuffer,
-    CreateRenderTargetView,
-    CreateRasterizerState,
-    CreateBlendState,
-    D3DCompileFromFile,
-    CreateVertexShader,
-    CreatePixelShader,
-    CreateInputLayout,
-    CreateBuffer,
-    Map,
-    CreateShaderResourceView,
-    CreateSamplerState,
-    D3DCompile,
-    Count
-};
-// The (skip + 1)-th next call of that kind fails once with the code, without doing anything. A
-// non-zero filter counts only CreateBuffer calls with exactly those bind flags.
-// The environment variable KORVEL_GRAPHICS_FAULT="<call name>[@filter][#skip]=<code>" (e.g.
-// "CreateBuffer@0x4=0x8007000E" for the first constant buffer) sets one such fault when the
-// process first uses the layer.
-void FailGraphicsCall(GraphicsCall call, HRESULT code, unsigned skip = 0, UINT filter = 0);
-void ClearGraphicsFaults();
-// Name as used by KORVEL_GRAPHICS_FAULT ("CreateBuffer"); false for an unknown name.
-const char* GraphicsCallName(GraphicsCall call);
-bool GraphicsCallFromName(const std::string& name, GraphicsCall* call);
+// FailGraphicsCall and its kin (platform/test_hooks.h) make this layer's creating calls fail.
 
 // The swap chain's back buffer as RGBA8 rows from the top, read back now (draws issued so far
 // included).
 bool ReadBackBuffer(IDXGISwapChain* swapChain, std::vector<std::uint8_t>* rgba, UINT* width, UINT* height);
-// The same pixels with the bottom row first, as the driver holds them: one copy, for callers that
-// order the rows themselves (the snapshot key). The frame waits only for this copy.
-bool CopyBackBufferBottomUp(IDXGISwapChain* swapChain, std::vector<std::uint8_t>* rgba, UINT* width, UINT* height);
+// CopyBackBufferBottomUp (platform/system.h) gives the same pixels bottom row first, as the driver
+// holds them; the frame waits only for that copy.
 
 // Code in src/platform that drives GL directly between this layer's draws (the benchmarks'
 // reference) calls this afterwards: the context then binds its whole state again before its next

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/d3d11.h"
+#include "platform/test_hooks.h"
 
 // True (with the code) when a fault was set for this call; the call must then fail at once.
 // kind: the bind flags for CreateBuffer, else 0.

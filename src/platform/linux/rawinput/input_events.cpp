@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/rawinput.h"
-#include "platform/linux/win32/sdl_window.h"
 #include "platform/linux/rawinput/virtual_keys.h"
 #include "platform/xinput.h"
 
@@ -51,14 +51,24 @@ bool IsKeyDown(UINT message)
     return message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
 }
 
-void QueueInputReport(const RAWINPUT& report)
+// Where one event's messages go: the caller's queue, for its window.
+struct Output {
+    HWND window;
+    std::deque<MSG>& queue;
+    void Queue(MSG msg)
+    {
+        msg.hwnd = window;
+        queue.push_back(msg);
+    }
+};
+
+void QueueInputReport(Output& out, const RAWINPUT& report)
 {
     MSG msg{};
-    msg.hwnd = TheWindow();
     msg.message = WM_INPUT;
     msg.wParam = 0; // RIM_INPUT: the window was in the foreground
     msg.lParam = reinterpret_cast<LPARAM>(StoreRawInputReport(report));
-    QueueMessage(msg);
+    out.Queue(msg);
 }
 
 std::u16string Utf16FromUtf8(const char* text)
@@ -139,20 +149,20 @@ void KeepTypedText(const MSG& msg, std::uint64_t serial, std::u16string units)
 
 // Text without a key of its own (an input method's commit, a character the keyboard does not
 // have): one VK_PACKET key-down and key-up per UTF-16 unit, as Windows delivers such text.
-void QueueTextPackets(const std::u16string& units, Uint32 time)
+void QueueTextPackets(Output& out, const std::u16string& units, Uint32 time)
 {
     for (char16_t unit : units) {
         MSG msg{};
-        msg.hwnd = TheWindow();
         msg.message = WM_KEYDOWN;
         msg.wParam = VK_PACKET;
         msg.lParam = 1;
         msg.time = time;
+        msg.hwnd = out.window;
         KeepTypedText(msg, keyDownsQueued++, std::u16string(1, unit));
-        QueueMessage(msg);
+        out.Queue(msg);
         msg.message = WM_KEYUP;
         msg.lParam = static_cast<LPARAM>(1u | (1u << 30) | (1u << 31));
-        QueueMessage(msg);
+        out.Queue(msg);
     }
 }
 
@@ -178,12 +188,12 @@ std::u16string TakeFollowingText()
     return {};
 }
 
-void TranslateKey(const SDL_KeyboardEvent& key)
+void TranslateKey(Output& out, const SDL_KeyboardEvent& key)
 {
     const VirtualKey vk = VirtualKeyFromScancode(key.keysym.scancode);
     if (vk.code == 0) {
         if (key.type == SDL_KEYDOWN) {
-            QueueTextPackets(TakeFollowingText(), key.timestamp);
+            QueueTextPackets(out, TakeFollowingText(), key.timestamp);
         }
         return;
     }
@@ -223,11 +233,11 @@ void TranslateKey(const SDL_KeyboardEvent& key)
         report.data.keyboard.Message = message;
         report.data.keyboard.Flags =
             static_cast<USHORT>((down ? RI_KEY_MAKE : RI_KEY_BREAK) | (vk.extended ? RI_KEY_E0 : 0));
-        QueueInputReport(report);
+        QueueInputReport(out, report);
     }
 
     MSG msg{};
-    msg.hwnd = TheWindow();
+    msg.hwnd = out.window;
     msg.message = message;
     msg.wParam = LegacyVirtualKey(vk.code);
     std::uint32_t bits = 1; // repeat count
@@ -259,10 +269,10 @@ void TranslateKey(const SDL_KeyboardEvent& key)
             KeepTypedText(msg, serial, std::move(units));
         }
     }
-    QueueMessage(msg);
+    out.Queue(msg);
 }
 
-void TranslateMouseMotion(const SDL_MouseMotionEvent& motion)
+void TranslateMouseMotion(Output& out, const SDL_MouseMotionEvent& motion)
 {
     if (!RawInputRegistered(HID_USAGE_GENERIC_MOUSE) || (motion.xrel == 0 && motion.yrel == 0)) {
         return;
@@ -272,10 +282,10 @@ void TranslateMouseMotion(const SDL_MouseMotionEvent& motion)
     report.data.mouse.usFlags = MOUSE_MOVE_RELATIVE;
     report.data.mouse.lLastX = motion.xrel;
     report.data.mouse.lLastY = motion.yrel;
-    QueueInputReport(report);
+    QueueInputReport(out, report);
 }
 
-void TranslateMouseButton(const SDL_MouseButtonEvent& button)
+void TranslateMouseButton(Output& out, const SDL_MouseButtonEvent& button)
 {
     if (!RawInputRegistered(HID_USAGE_GENERIC_MOUSE)) {
         return;
@@ -305,10 +315,10 @@ void TranslateMouseButton(const SDL_MouseButtonEvent& button)
     // Each button's release flag is the bit above its press flag.
     report.data.mouse.usButtonFlags =
         button.type == SDL_MOUSEBUTTONDOWN ? downFlag : static_cast<USHORT>(downFlag << 1);
-    QueueInputReport(report);
+    QueueInputReport(out, report);
 }
 
-void QueueWheel(float notches, USHORT flag)
+void QueueWheel(Output& out, float notches, USHORT flag)
 {
     const double units = std::lround(static_cast<double>(notches) * WHEEL_DELTA);
     if (units == 0.0) {
@@ -319,20 +329,20 @@ void QueueWheel(float notches, USHORT flag)
     report.header.dwType = RIM_TYPEMOUSE;
     report.data.mouse.usButtonFlags = flag;
     report.data.mouse.usButtonData = static_cast<USHORT>(static_cast<std::int16_t>(limited));
-    QueueInputReport(report);
+    QueueInputReport(out, report);
 }
 
-void TranslateMouseWheel(const SDL_MouseWheelEvent& wheel)
+void TranslateMouseWheel(Output& out, const SDL_MouseWheelEvent& wheel)
 {
     if (!RawInputRegistered(HID_USAGE_GENERIC_MOUSE)) {
         return;
     }
     const float sign = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-    QueueWheel(sign * wheel.preciseY, RI_MOUSE_WHEEL);
-    QueueWheel(sign * wheel.preciseX, RI_MOUSE_HWHEEL);
+    QueueWheel(out, sign * wheel.preciseY, RI_MOUSE_WHEEL);
+    QueueWheel(out, sign * wheel.preciseX, RI_MOUSE_HWHEEL);
 }
 
-void QueueHidReport(Uint32 eventType)
+void QueueHidReport(Output& out, Uint32 eventType)
 {
     if (!RawInputRegistered(HID_USAGE_GENERIC_GAMEPAD) && !RawInputRegistered(HID_USAGE_GENERIC_JOYSTICK)) {
         return;
@@ -343,47 +353,48 @@ void QueueHidReport(Uint32 eventType)
     report.data.hid.dwCount = 1;
     report.data.hid.bRawData[0] = static_cast<BYTE>(eventType & 0xFF);
     report.data.hid.bRawData[1] = static_cast<BYTE>((eventType >> 8) & 0xFF);
-    QueueInputReport(report);
+    QueueInputReport(out, report);
 }
 
 } // namespace
 
-bool TranslateInputEvent(const SDL_Event& event)
+bool TranslateInputEvent(const SDL_Event& event, HWND window, std::deque<MSG>& queue)
 {
+    Output out{window, queue};
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-        TranslateKey(event.key);
+        TranslateKey(out, event.key);
         return true;
     case SDL_TEXTINPUT:
         // Text that follows its key-down is taken with it; this text came on its own.
-        QueueTextPackets(Utf16FromUtf8(event.text.text), event.text.timestamp);
+        QueueTextPackets(out, Utf16FromUtf8(event.text.text), event.text.timestamp);
         return true;
     case SDL_TEXTEDITING:
         // A composition still being edited: only its committed text is typed.
         return true;
     case SDL_MOUSEMOTION:
-        TranslateMouseMotion(event.motion);
+        TranslateMouseMotion(out, event.motion);
         return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        TranslateMouseButton(event.button);
+        TranslateMouseButton(out, event.button);
         return true;
     case SDL_MOUSEWHEEL:
-        TranslateMouseWheel(event.wheel);
+        TranslateMouseWheel(out, event.wheel);
         return true;
     case SDL_CONTROLLERDEVICEADDED:
         XInputControllerAdded(event.cdevice.which);
-        QueueHidReport(event.type);
+        QueueHidReport(out, event.type);
         return true;
     case SDL_CONTROLLERDEVICEREMOVED:
         XInputControllerRemoved(event.cdevice.which);
-        QueueHidReport(event.type);
+        QueueHidReport(out, event.type);
         return true;
     case SDL_CONTROLLERAXISMOTION:
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
-        QueueHidReport(event.type);
+        QueueHidReport(out, event.type);
         return true;
     case SDL_CONTROLLERDEVICEREMAPPED:
     case SDL_CONTROLLERTOUCHPADDOWN:
@@ -419,10 +430,11 @@ void SetKeyWithoutText(WORD virtualKey)
     }
 }
 
-void TranslateKeyMessage(const MSG& msg)
+std::vector<MSG> TypedCharacters(const MSG& msg)
 {
+    std::vector<MSG> characters;
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) {
-        return;
+        return characters;
     }
     for (auto it = typedTexts.begin(); it != typedTexts.end() && it->serial < keyDownsTaken; ++it) {
         if (it->message == msg.message && it->wParam == msg.wParam && it->lParam == msg.lParam &&
@@ -432,11 +444,15 @@ void TranslateKeyMessage(const MSG& msg)
             typedTexts.erase(typedTexts.begin(), it + 1);
             const UINT charMessage = msg.message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
             for (char16_t unit : units) {
-                PostMessageW(msg.hwnd, charMessage, static_cast<WPARAM>(unit), msg.lParam);
+                MSG character = msg;
+                character.message = charMessage;
+                character.wParam = static_cast<WPARAM>(unit);
+                characters.push_back(character);
             }
-            return;
+            return characters;
         }
     }
+    return characters;
 }
 
 void NoteMessageTaken(const MSG& msg)

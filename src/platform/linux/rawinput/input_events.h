@@ -4,16 +4,20 @@
 
 #include <SDL.h>
 
+#include <deque>
+#include <vector>
+
 #include "platform/win32.h"
 
-// Called by PeekMessageW for every SDL event it pumps, in order. Returns true when the event was
-// input and has been turned into messages (queued with QueueMessage).
-bool TranslateInputEvent(const SDL_Event& event);
-// Called by TranslateMessage for key-down messages: queues the WM_CHAR of the character the key
-// typed, if any.
-void TranslateKeyMessage(const MSG& msg);
-// Called by PeekMessageW for every message it removes from the window-system queue: key-downs
-// count as taken, and only taken key-downs are translated.
+// The translation is called by the window module, which owns the message queue; it never calls
+// back. Every SDL event the window module pumps comes here first, in order: true when it was input
+// and has been turned into messages for the window, appended to the queue.
+bool TranslateInputEvent(const SDL_Event& event, HWND window, std::deque<MSG>& queue);
+// For TranslateMessage: the WM_CHAR (or WM_SYSCHAR) messages of the characters a key-down typed,
+// none when it typed nothing or was no key-down taken from the queue.
+std::vector<MSG> TypedCharacters(const MSG& keyDown);
+// For PeekMessageW, for every message it removes from the window-system queue: key-downs count as
+// taken, and only taken key-downs are translated.
 void NoteMessageTaken(const MSG& msg);
 // Whether the right Alt key is the layout's AltGr: its keys then type their third-level characters
 // as ordinary key-downs, as Windows makes AltGr Ctrl+Alt, instead of becoming system keys.

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "platform/xinput.h"
+#include "platform/test_hooks.h"
 
 namespace {
 

@@ -122,10 +122,6 @@ constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 bool RawInputRegistered(USHORT usage);
 
 // Stores a report (header dwType and data as given; dwSize and hDevice filled in) and returns the
-// handle for the WM_INPUT message's lParam.
+// handle for the WM_INPUT message's lParam: the event translation's way in, and the tests' (with
+// the other hooks of platform/test_hooks.h).
 HRAWINPUT StoreRawInputReport(const RAWINPUT& report);
-
-// Test hooks: while non-zero, RegisterRawInputDevices fails with this error. Forgets every
-// registration and stored report.
-void SetRawInputRegistrationFailure(DWORD error);
-void ResetRawInput();

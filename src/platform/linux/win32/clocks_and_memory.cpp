@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/win32.h"
+#include "platform/test_hooks.h"
 
 namespace {
 const auto processStart = std::chrono::steady_clock::now();

@@ -11,8 +11,9 @@
 SDL_Window* SdlWindowOf(HWND hwnd);
 // Makes sure SDL's video (and, once asked, game controller) subsystems are up.
 bool EnsureSdlVideo();
-// Appends a message to the queue PeekMessageW drains (arrival order).
-void QueueMessage(const MSG& msg);
+// What the event pump does with each SDL event: an input event becomes messages at the end of
+// the queue PeekMessageW drains (true); any other event is left alone (false).
+bool QueueInputEvent(const SDL_Event& event);
 // The one window, or null before CreateWindowExW.
 HWND TheWindow();
 // The message box of a dialog program (zenity, kdialog, then xmessage), where SDL shows none. True

@@ -18,6 +18,8 @@
 #include "platform/text/text_convert.h"
 #include "platform/win32.h"
 #include "platform/linux/win32/x11_desktop.h"
+#include "platform/linux/xinput/test_pad.h"
+#include "platform/system.h"
 
 struct PlatformWindow {
     SDL_Window* sdl = nullptr;
@@ -101,23 +103,24 @@ MSG MakeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return msg;
 }
 
-// SIGHUP (the terminal closed) and SIGQUIT end the game as SIGTERM does; SDL handles SIGINT and
-// SIGTERM itself. Set by the handler, taken by the next pump.
+// SIGTERM, SIGINT, SIGHUP (the terminal closed) and SIGQUIT end the game as the close box does. Ours,
+// not SDL's, so that a replay can say which signal ended it. Set by the handler, taken by the next pump.
 volatile std::sig_atomic_t endSignalPending = 0;
 
-void NoteEndSignal(int)
+void OnEndSignal(int signal)
 {
+    NoteEndSignal(signal);
     endSignalPending = 1;
 }
 
 // Only where the signal still has its default action: a game started under nohup keeps running.
 void HandleEndSignals()
 {
-    for (int signal : {SIGHUP, SIGQUIT}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         struct sigaction current {};
         if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
         struct sigaction action {};
-        action.sa_handler = NoteEndSignal;
+        action.sa_handler = OnEndSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         ::sigaction(signal, &action, nullptr);
@@ -142,28 +145,29 @@ void PumpEvents()
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
     if (endSignalPending && theWindow && !theWindow->destroyed) {
         endSignalPending = 0;
-        QueueMessage(MakeMessage(theWindow, WM_CLOSE, 0, 0));
+        messageQueue.push_back(MakeMessage(theWindow, WM_CLOSE, 0, 0));
     }
     if (WindowTakenAway()) return;
+    DriveTestPad();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (TranslateInputEvent(event)) continue;
+        if (TranslateInputEvent(event, theWindow, messageQueue)) continue;
         switch (event.type) {
         case SDL_KEYMAPCHANGED:
             UpdateKeyboardLayout();
             break;
         case SDL_QUIT:
-            // SIGINT, SIGTERM or the last window closing: as the close box does.
-            if (theWindow && !theWindow->destroyed) QueueMessage(MakeMessage(theWindow, WM_CLOSE, 0, 0));
+            // The last window closing: as the close box does.
+            if (theWindow && !theWindow->destroyed) messageQueue.push_back(MakeMessage(theWindow, WM_CLOSE, 0, 0));
             break;
         case SDL_WINDOWEVENT:
             if (!theWindow || theWindow->destroyed) break;
             if (event.window.event == SDL_WINDOWEVENT_CLOSE)
-                QueueMessage(MakeMessage(theWindow, WM_CLOSE, 0, 0));
+                messageQueue.push_back(MakeMessage(theWindow, WM_CLOSE, 0, 0));
             else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
-                QueueMessage(MakeMessage(theWindow, WM_SETFOCUS, 0, 0));
+                messageQueue.push_back(MakeMessage(theWindow, WM_SETFOCUS, 0, 0));
             else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-                QueueMessage(MakeMessage(theWindow, WM_KILLFOCUS, 0, 0));
+                messageQueue.push_back(MakeMessage(theWindow, WM_KILLFOCUS, 0, 0));
             break;
         default:
             break;
@@ -189,7 +193,8 @@ bool DisplayMissing()
 bool EnsureSdlVideo()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-    // Closing the window or a signal arrives as SDL_QUIT; keep SDL's signal handlers for that.
+    // Closing the window arrives as SDL_QUIT; the signals that end the game are handled here.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
     HandleEndSignals();
     return true;
@@ -205,9 +210,9 @@ HWND TheWindow()
     return theWindow;
 }
 
-void QueueMessage(const MSG& msg)
+bool QueueInputEvent(const SDL_Event& event)
 {
-    messageQueue.push_back(msg);
+    return TranslateInputEvent(event, theWindow, messageQueue);
 }
 
 BOOL PeekMessageW(MSG* msg, HWND, UINT, UINT, UINT removeMsg)
@@ -234,10 +239,29 @@ BOOL PeekMessageW(MSG* msg, HWND, UINT, UINT, UINT removeMsg)
     return FALSE;
 }
 
+BOOL WaitMessage()
+{
+    // Until a message is queued or the window system has news (a restored window sends none of its
+    // own); a signal that asks the game to end is taken on the next look.
+    for (;;) {
+        if (!postedQueue.empty() || !messageQueue.empty() || quitPosted) return TRUE;
+        if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || !theWindow || theWindow->destroyed) return TRUE;
+        const bool arrived = SDL_WaitEventTimeout(nullptr, 100) == 1;
+        PumpEvents();
+        if (arrived) return TRUE;
+    }
+}
+
+BOOL IsIconic(HWND hwnd)
+{
+    SDL_Window* sdl = SdlWindowOf(hwnd);
+    return sdl && !hwnd->destroyed && (SDL_GetWindowFlags(sdl) & SDL_WINDOW_MINIMIZED) ? TRUE : FALSE;
+}
+
 BOOL TranslateMessage(const MSG* msg)
 {
     if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return FALSE;
-    TranslateKeyMessage(*msg);
+    for (const MSG& character : TypedCharacters(*msg)) postedQueue.push_back(character);
     return TRUE;
 }
 
@@ -426,6 +450,26 @@ BOOL ClipCursor(const RECT* rect)
     if (right > left && bottom > top)
         wanted = SDL_Rect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
                           static_cast<int>(bottom - top)};
+    // X refuses pointer barriers off the screen (a fatal BadValue): only what of the window the screen
+    // shows can hold the cursor. A window wholly off the screen holds nothing.
+    SDL_Rect screen{};
+    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(i, &bounds) == 0) SDL_UnionRect(&screen, &bounds, &screen);
+    }
+    if (!SDL_RectEmpty(&screen)) {
+        const SDL_Rect onScreen{screen.x - (wx + origin.x), screen.y - (wy + origin.y), screen.w, screen.h};
+        SDL_Rect shown{};
+        if (!SDL_IntersectRect(&wanted, &onScreen, &shown)) {
+            if (clipped) {
+                SDL_SetWindowMouseRect(sdl, nullptr);
+                SDL_SetWindowMouseGrab(sdl, SDL_FALSE);
+                clipped = false;
+            }
+            return TRUE;
+        }
+        wanted = shown;
+    }
     if (clipped && SDL_RectEquals(&wanted, &lastArea)) return TRUE;
     SDL_SetWindowMouseRect(sdl, &wanted);
     SDL_SetWindowMouseGrab(sdl, SDL_TRUE);

@@ -121,6 +121,10 @@ using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 // becomes WM_INPUT, WM_KEYDOWN/WM_KEYUP and WM_SYSKEYDOWN/WM_SYSKEYUP). hwnd and the filter range
 // are ignored: there is one window. Only PM_REMOVE is supported.
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg);
+// Blocks until a message is queued or the window system reports something.
+BOOL WaitMessage();
+// Whether the window is minimised.
+BOOL IsIconic(HWND hwnd);
 // A key-down's character, if it types one, is queued as WM_CHAR for the next PeekMessageW.
 BOOL TranslateMessage(const MSG* msg);
 // Calls the window procedure of the message's window (nothing for thread messages).
@@ -142,9 +146,7 @@ constexpr WORD VK_UP = 0x26;
 constexpr WORD VK_RIGHT = 0x27;
 constexpr WORD VK_DOWN = 0x28;
 constexpr WORD VK_DELETE = 0x2E;
-// The key with this virtual-key code (by position) types nothing, and pressing it drops a dead key
-// or composition in progress, so it never leaves an accent on the next letter. 0: none.
-void SetKeyWithoutText(WORD virtualKey);
+// SetKeyWithoutText (platform/system.h) names a key whose characters never reach WM_CHAR.
 
 // ---- Window -----------------------------------------------------------------------------------
 constexpr UINT CS_VREDRAW = 0x0001;
@@ -193,10 +195,8 @@ HBRUSH CreateSolidBrush(DWORD color);
 // Switches the window between fullscreen on the desktop and windowed (used by the swap chain).
 BOOL SetWindowFullscreen(HWND hwnd, bool fullscreen);
 // A window destroyed by another program (xdotool windowclose, a window manager's kill) gets
-// WM_DESTROY as a closed one does. So does the window whose display went away (the X server ended,
-// the Wayland compositor quit); this then says so, "The connection to the display <name> was lost",
-// and is empty while the display is there.
-std::wstring DisplayLostReason();
+// WM_DESTROY as a closed one does. So does the window whose display went away (DisplayLostReason in
+// platform/system.h says so).
 
 // ---- Cursor and focus -------------------------------------------------------------------------
 // Display counter as on Windows: the cursor shows while the counter is 0 or more.
@@ -257,17 +257,8 @@ constexpr DWORD STD_ERROR_HANDLE = static_cast<DWORD>(-12);
 // Null until AllocConsole, or when the descriptor is closed.
 HANDLE GetStdHandle(DWORD which);
 BOOL WriteConsoleW(HANDLE console, const wchar_t* text, DWORD length, DWORD* written, void* reserved);
-// The C runtime's standard output (printf) as the program sees it: nowhere until AllocConsole.
-void PrintStandardOutput(const char* text);
-
-// ---- Error texts ------------------------------------------------------------------------------
-// The system's text for a result code, ending in "\r\n" as FormatMessageW gives it; empty when the
-// system has no text for the code.
-std::wstring SystemMessageText(HRESULT code);
 
 // ---- Time and load ----------------------------------------------------------------------------
-// Milliseconds of wall time since the process started (the C runtime's clock() on Windows).
-long ClockMilliseconds();
 // Milliseconds since the system started.
 DWORD GetTickCount();
 std::uint64_t GetTickCount64();
@@ -283,22 +274,5 @@ BOOL GetSystemTimes(FILETIME* idle, FILETIME* kernel, FILETIME* user);
 // The calling process's kernel and user times; creation and exit times are not offered (zero), and
 // only GetCurrentProcess() is a process this layer knows (ERROR_INVALID_HANDLE otherwise).
 BOOL GetProcessTimes(HANDLE process, FILETIME* creation, FILETIME* exit, FILETIME* kernel, FILETIME* user);
-// Resident set of the process in bytes.
-BOOL GetProcessWorkingSet(std::size_t* bytes);
 // Total physical memory in bytes.
 BOOL GetTotalPhysicalMemory(std::uint64_t* bytes);
-
-// ---- Test hooks -------------------------------------------------------------------------------
-// While set (non-negative), ClockMilliseconds and GetTickCount/GetTickCount64 return this value, so
-// tests can drive time instead of waiting. -1 restores the real clocks.
-void SetClockOverride(long milliseconds);
-
-struct CpuTimesOverride {
-    bool active = false;
-    bool systemOk = true;
-    bool processOk = true;
-    std::uint64_t idle = 0, kernel = 0, user = 0;
-    std::uint64_t processKernel = 0, processUser = 0;
-};
-// While active, GetSystemTimes and GetProcessTimes report these values (or fail).
-void SetCpuTimesOverride(const CpuTimesOverride& times);

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/linux/xinput/test_pad.h"
+
 namespace {
 
 struct Slot {
@@ -107,6 +109,7 @@ bool StartGameControllers()
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
             return false;
         }
+        AttachTestPad();
         const int count = SDL_NumJoysticks();
         for (int i = 0; i < count; ++i) {
             XInputControllerAdded(i);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/fonts/font_wrapper.h"
+#include "platform/test_hooks.h"
 
 namespace {
 

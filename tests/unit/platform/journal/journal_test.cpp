@@ -2,7 +2,12 @@
 // so, and hostile journal files are refused with a clear message and exit code 2.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <cstring>
@@ -13,6 +18,7 @@
 #include "app/command_line.h"
 #include "platform/journal/journal.h"
 #include "platform/journal/journal_format.h"
+#include "platform/test_hooks.h"
 #include "platform/win32.h"
 #include "test_support.h"
 
@@ -242,10 +248,175 @@ TEST(JournalTest, ACutJournalReplaysItsWholeFramesAndSaysItEndedEarly)
     }
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(frames, 5);
-    EXPECT_NE(said.find("ended early"), std::string::npos) << said;
-    EXPECT_EQ(FinishJournal(7), "journal: 5 frames, world 0000000000000007");
+    EXPECT_NE(said.find("ended early: the recording stops after frame 5"), std::string::npos) << said;
+    // The frames are there, the world is not checked: no line of a replay that matched, a status of its own.
+    EXPECT_EQ(FinishJournal(7), "journal: 5 frames, world 0000000000000007, the journal ends there without its end, "
+                                "not checked");
+    EXPECT_EQ(JournalExitCode(), kJournalIncomplete);
+    OpenJournal(JournalMode::Off, "", false, &error);
+}
+
+// A frame head that claims more than the file holds (up to the largest section there is) reads as a
+// killed game's cut: the replay says which frame claims what, and ends as a cut journal does.
+TEST(JournalTest, AFrameClaimingMoreThanTheFileHoldsEndsTheReplayAsCut)
+{
+    ScopedWorkDir dir;
+    WriteFile("claims.journal", SmallJournal(2, false) + RawSection('F', kMaxSectionBytes, 1, "C"));
+    std::string error;
+    ASSERT_TRUE(OpenJournal(JournalMode::Replay, "claims.journal", true, &error)) << error;
+    JournalGetPrivateProfileIntW(L"game", L"Debug", 0, L"./config.ini");
+    testing::internal::CaptureStderr();
+    int frames = 0;
+    while (JournalBeginFrame()) {
+        JournalClockMilliseconds();
+        JournalEndFrame();
+        ++frames;
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(frames, 2);
+    EXPECT_NE(said.find("after frame 2 (frame 3 claims 16777216 bytes where the file holds 1 more"), std::string::npos)
+        << said;
+    EXPECT_NE(FinishJournal(1).find("not checked"), std::string::npos);
+    EXPECT_EQ(JournalExitCode(), kJournalIncomplete);
+    OpenJournal(JournalMode::Off, "", false, &error);
+}
+
+#if !defined(_WIN32) // the full disk comes from a POSIX file size limit
+// A full disk (here a file size limit) during a recording: the frames written are said, the line at
+// the end says the journal is incomplete, and the status is not 0.
+TEST(JournalTest, ARecordingThatLostFramesSaysSoAndFails)
+{
+    ScopedWorkDir dir;
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    std::string error;
+    ASSERT_TRUE(OpenJournal(JournalMode::Record, "full.journal", false, &error)) << error;
+    SetClockOverride(100);
+    JournalGetPrivateProfileIntW(L"game", L"Debug", 0, L"./config.ini");
+    // Enough frames first that the limit leaves room for the test's captured standard error.
+    for (int i = 0; i < 400; ++i) {
+        ASSERT_TRUE(JournalBeginFrame());
+        if (i > 0) JournalClockMilliseconds();
+        JournalEndFrame();
+    }
+    const auto written = static_cast<rlim_t>(std::filesystem::file_size("full.journal"));
+    ASSERT_GT(written, 1000u);
+    struct rlimit limit = before;
+    limit.rlim_cur = written + 40; // some frames more, not all
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(JournalBeginFrame());
+        JournalClockMilliseconds();
+        JournalEndFrame();
+    }
+    const std::string line = FinishJournal(0x42);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_NE(said.find("journal 'full.journal' cannot be written (File too large): the recording stops after"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(line.rfind("journal: 420 frames, world 0000000000000042, incomplete: the journal holds ", 0), 0u) << line;
+    EXPECT_NE(line.find(" of them and no end (File too large)"), std::string::npos) << line;
+    EXPECT_EQ(JournalExitCode(), kJournalIncomplete);
+    // As many whole frames as the message said replay from the file.
+    const std::size_t at = said.find("stops after ") + 12;
+    const int kept = std::stoi(said.substr(at));
+    EXPECT_GT(kept, 400);
+    EXPECT_LT(kept, 420);
+    ASSERT_TRUE(OpenJournal(JournalMode::Replay, "full.journal", true, &error)) << error;
+    JournalGetPrivateProfileIntW(L"game", L"Debug", 0, L"./config.ini");
+    testing::internal::CaptureStderr();
+    int frames = 0;
+    while (JournalBeginFrame()) {
+        if (frames > 0) JournalClockMilliseconds();
+        JournalEndFrame();
+        ++frames;
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(frames, kept);
+    OpenJournal(JournalMode::Off, "", false, &error);
+}
+#endif
+
+// A WM_INPUT whose report is empty: asked for, it gives no bytes (and copies none from nowhere).
+
+TEST(JournalTest, AnEmptyReportGivesNoBytes)
+{
+    ScopedWorkDir dir;
+    std::vector<std::uint8_t> payload;
+    JournalRecord message;
+    message.kind = JournalRecordKind::Message;
+    message.values = {WM_INPUT, 0, 0, 1, kReport, 0};
+    AppendJournalRecord(payload, message);
+    const std::string startUp = SmallJournal(0, false);
+    WriteFile("empty-report.journal",
+              startUp + Bytes(EncodeJournalSection(JournalSection::Frame, payload, 1)) + Bytes(EncodeJournalEnd(1, 5)));
+    std::string error;
+    ASSERT_TRUE(OpenJournal(JournalMode::Replay, "empty-report.journal", true, &error)) << error;
+    JournalGetPrivateProfileIntW(L"game", L"Debug", 0, L"./config.ini");
+    ASSERT_TRUE(JournalBeginFrame());
+    MSG msg{};
+    ASSERT_TRUE(JournalPeekMessage(&msg));
+    ASSERT_EQ(msg.message, static_cast<UINT>(WM_INPUT));
+    const auto handle = reinterpret_cast<HRAWINPUT>(msg.lParam);
+    UINT size = 99;
+    EXPECT_EQ(JournalGetRawInputData(handle, RID_INPUT, nullptr, &size, sizeof(RAWINPUTHEADER)), 0u);
+    EXPECT_EQ(size, 0u);
+    RAWINPUT buffer{};
+    size = sizeof buffer;
+    EXPECT_EQ(JournalGetRawInputData(handle, RID_INPUT, &buffer, &size, sizeof(RAWINPUTHEADER)), 0u);
+    JournalEndFrame();
+    EXPECT_EQ(FinishJournal(5), "journal: 1 frames, world 0000000000000005");
     EXPECT_EQ(JournalExitCode(), 0);
     OpenJournal(JournalMode::Off, "", false, &error);
+}
+
+// A journal that is one of the game's files would destroy it: refused before anything is written,
+// naming both, whatever the spelling (a symbolic link, ./, a hard link).
+TEST(JournalTest, AJournalThatIsOneOfTheGamesFilesIsRefused)
+{
+    ScopedWorkDir dir;
+    namespace fs = std::filesystem;
+    WriteFile("log.txt", "the last run's log\n");
+    WriteFile("config.ini", "[game]\nDebug=1\n");
+    fs::create_directories("Shaders");
+    fs::create_directories("Models/more");
+    WriteFile("Shaders/main.hlsl", "shader");
+    WriteFile("Models/more/chara.fbx", "model");
+    fs::create_symlink("log.txt", "link.journal");
+    fs::create_hard_link("Models/more/chara.fbx", "hard.journal");
+    fs::create_directories("sub");
+    const std::vector<std::pair<std::vector<std::string>, const char*>> refused = {
+        {{"--record", "log.txt"}, "journal 'log.txt' is the same file as log.txt (the game's log)"},
+        {{"--record", "./log.txt"}, "journal './log.txt' is the same file as log.txt (the game's log)"},
+        {{"--record", "sub/../log.txt"}, "is the same file as log.txt (the game's log)"},
+        {{"--record", "link.journal"}, "journal 'link.journal' is the same file as log.txt (the game's log)"},
+        {{"--record", "config.ini"}, "journal 'config.ini' is the same file as config.ini (the settings file)"},
+        {{"--record", "Shaders/main.hlsl"}, "is the same file as Shaders/main.hlsl (a file the game reads)"},
+        {{"--record", "hard.journal"}, "is the same file as Models/more/chara.fbx (a file the game reads)"},
+        {{"--replay", "log.txt"}, "journal 'log.txt' is the same file as log.txt (the game's log)"},
+    };
+    for (const auto& [words, says] : refused) {
+        SCOPED_TRACE(words[1]);
+        std::string err;
+        EXPECT_EQ(RunWithStderr(words, &err), 2);
+        EXPECT_NE(err.find(says), std::string::npos) << err;
+        EXPECT_NE(err.find("a journal needs a file of its own"), std::string::npos) << err;
+    }
+    EXPECT_EQ(ReadFile("log.txt"), "the last run's log\n");
+    EXPECT_EQ(ReadFile("config.ini"), "[game]\nDebug=1\n");
+    EXPECT_EQ(ReadFile("Shaders/main.hlsl"), "shader");
+    EXPECT_EQ(ReadFile("Models/more/chara.fbx"), "model");
+    // A dangling link that will become the log is the log too.
+    fs::remove("log.txt");
+    fs::create_symlink("log.txt", "later.journal");
+    std::string err;
+    EXPECT_EQ(RunWithStderr({"--record", "later.journal"}, &err), 2);
+    EXPECT_NE(err.find("is the same file as log.txt (the game's log)"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists("log.txt"));
 }
 
 struct HostileCase {
@@ -270,6 +441,8 @@ TEST(JournalTest, HostileJournalsAreRefusedWithTheFileAndTheFault)
         {"short", "KORVJ", "is not a Korvel journal"},
         {"other version", versionTwo, "format version 2; this Korvel reads version 1"},
         {"header only", header, "ends before the game started"},
+        {"reserved word", header.substr(0, 12) + std::string("\0\0\1\0", 4) + startUp,
+         "is corrupted: its header's reserved word is not zero"},
         {"10^12 events", header + startUp + RawSection('F', 12, 1000000000000ull, std::string(12, 'C')),
          "claims 1000000000000 events in 12 bytes"},
         {"more events than a frame holds", header + startUp + RawSection('F', 300000, 300000, std::string(300000, 'N')),
@@ -302,15 +475,17 @@ TEST(JournalTest, JournalsThatAreNoFilesAreRefusedWithoutWaiting)
 {
     ScopedWorkDir dir;
     std::filesystem::create_directory("folder.journal");
-    ASSERT_EQ(::mkfifo("fifo.journal", 0600), 0);
-    const std::vector<std::pair<std::vector<std::string>, const char*>> cases = {
+    std::vector<std::pair<std::vector<std::string>, const char*>> cases = {
         {{"--replay", "folder.journal"}, "journal 'folder.journal' is a directory"},
-        {{"--replay", "fifo.journal"}, "journal 'fifo.journal' is not a regular file"},
         {{"--replay", "missing.journal"}, "journal 'missing.journal' does not exist"},
         {{"--record", "folder.journal"}, "journal 'folder.journal' is a directory"},
-        {{"--record", "fifo.journal"}, "journal 'fifo.journal' is not a regular file"},
         {{"--record", "no/such/folder/x.journal"}, "journal 'no/such/folder/x.journal' cannot be written"},
     };
+#if !defined(_WIN32) // FIFOs are POSIX
+    ASSERT_EQ(::mkfifo("fifo.journal", 0600), 0);
+    cases.push_back({{"--replay", "fifo.journal"}, "journal 'fifo.journal' is not a regular file"});
+    cases.push_back({{"--record", "fifo.journal"}, "journal 'fifo.journal' is not a regular file"});
+#endif
     for (const auto& [words, says] : cases) {
         SCOPED_TRACE(words[1]);
         std::string err;

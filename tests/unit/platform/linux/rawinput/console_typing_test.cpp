@@ -12,6 +12,7 @@
 #include "console/console_input.h"
 #include "input/devices.h"
 #include "platform/linux/rawinput/input_events.h"
+#include "platform/linux/win32/sdl_window.h"
 #include "platform/win32.h"
 
 namespace {
@@ -55,10 +56,10 @@ class ConsoleTyping : public ::testing::Test {
         key.key.timestamp = timestamp;
         key.key.state = SDL_PRESSED;
         key.key.keysym.scancode = code;
-        ASSERT_TRUE(TranslateInputEvent(key)); // takes the text waiting behind it
+        ASSERT_TRUE(QueueInputEvent(key)); // takes the text waiting behind it
         key.type = SDL_KEYUP;
         key.key.state = SDL_RELEASED;
-        ASSERT_TRUE(TranslateInputEvent(key));
+        ASSERT_TRUE(QueueInputEvent(key));
     }
 
     // The main loop's drain: key-downs to the input layer (and so to the text entry), then every
@@ -120,7 +121,7 @@ void Key(SDL_Scancode code, bool down, Uint32 timestamp, const char* text = null
     key.key.timestamp = timestamp;
     key.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     key.key.keysym.scancode = code;
-    ASSERT_TRUE(TranslateInputEvent(key));
+    ASSERT_TRUE(QueueInputEvent(key));
 }
 
 // Text that came without a key-down of its own, as an input method commits it.
@@ -130,7 +131,7 @@ void Text(const char* text, Uint32 timestamp)
     typed.type = SDL_TEXTINPUT;
     typed.text.timestamp = timestamp;
     std::strncpy(typed.text.text, text, sizeof typed.text.text - 1);
-    ASSERT_TRUE(TranslateInputEvent(typed));
+    ASSERT_TRUE(QueueInputEvent(typed));
 }
 
 TEST_F(ConsoleTyping, AltGrTypesWhereTheLayoutHasItAndRightAltStaysAltElsewhere)

@@ -8,6 +8,7 @@
 #include "input/devices.h"
 #include "unit/input/input_test_support.h"
 #include "platform/linux/rawinput/input_events.h"
+#include "platform/linux/win32/sdl_window.h"
 #include "platform/xinput.h"
 
 namespace {
@@ -61,13 +62,13 @@ class VirtualPad {
     SDL_JoystickID instance_ = -1;
 };
 
-// The event pump as the window layer runs it: every event goes through the input translation,
+// The event pump as the window module runs it: every event goes through the input translation,
 // which opens and closes the controllers.
 void Pump()
 {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
-        TranslateInputEvent(event);
+        QueueInputEvent(event);
     }
 }
 

@@ -1,0 +1,183 @@
+// The test hooks on real Win32, and the calls they steer: the clocks, the CPU times and Raw Input.
+// While a hook is unset its call is the system's own, so the product runs on the real calls.
+#define KORVEL_WIN32_LAYER
+#include "platform/test_hooks.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+namespace {
+
+const auto processStart = std::chrono::steady_clock::now();
+std::atomic<long> clockOverride{-1};
+CpuTimesOverride cpuOverride;
+
+FILETIME ToFileTime(std::uint64_t hundredNs)
+{
+    return FILETIME{static_cast<DWORD>(hundredNs & 0xFFFFFFFFu), static_cast<DWORD>(hundredNs >> 32)};
+}
+
+// Reports stored by tests, kept by sequence number. Their handles carry a tag in the high bits, far
+// from the small values the system's own handles take, so a real report is never mistaken for one.
+constexpr std::uintptr_t kStoredTag = std::uintptr_t{0x4B52} << 48;
+constexpr std::size_t kKeptReports = 65536;
+std::deque<RAWINPUT> reports;
+std::uintptr_t firstSequence = 1;
+DWORD registrationFailure = 0;
+// The classes registered through this layer, for ResetRawInput to take back.
+std::vector<USHORT> registeredUsages;
+
+const RAWINPUT* FindReport(HRAWINPUT handle)
+{
+    const auto value = reinterpret_cast<std::uintptr_t>(handle);
+    if ((value & ~((std::uintptr_t{1} << 48) - 1)) != kStoredTag) return nullptr;
+    const std::uintptr_t sequence = value & ((std::uintptr_t{1} << 48) - 1);
+    if (sequence < firstSequence || sequence - firstSequence >= reports.size()) return nullptr;
+    return &reports[sequence - firstSequence];
+}
+
+} // namespace
+
+void SetClockOverride(long milliseconds)
+{
+    clockOverride = milliseconds;
+}
+
+long ClockMilliseconds()
+{
+    const long forced = clockOverride.load();
+    if (forced >= 0) return forced;
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - processStart).count());
+}
+
+ULONGLONG KorvelGetTickCount64()
+{
+    const long forced = clockOverride.load();
+    if (forced >= 0) return static_cast<ULONGLONG>(forced);
+    return GetTickCount64();
+}
+
+DWORD KorvelGetTickCount()
+{
+    return static_cast<DWORD>(KorvelGetTickCount64());
+}
+
+void SetCpuTimesOverride(const CpuTimesOverride& times)
+{
+    cpuOverride = times;
+}
+
+BOOL KorvelGetSystemTimes(FILETIME* idle, FILETIME* kernel, FILETIME* user)
+{
+    if (!cpuOverride.active) return GetSystemTimes(idle, kernel, user);
+    if (!cpuOverride.systemOk) return FALSE;
+    if (idle) *idle = ToFileTime(cpuOverride.idle);
+    if (kernel) *kernel = ToFileTime(cpuOverride.kernel);
+    if (user) *user = ToFileTime(cpuOverride.user);
+    return TRUE;
+}
+
+BOOL KorvelGetProcessTimes(HANDLE process, FILETIME* creation, FILETIME* exit, FILETIME* kernel, FILETIME* user)
+{
+    if (!cpuOverride.active || process != GetCurrentProcess())
+        return GetProcessTimes(process, creation, exit, kernel, user);
+    if (!cpuOverride.processOk) return FALSE;
+    if (creation) *creation = FILETIME{};
+    if (exit) *exit = FILETIME{};
+    if (kernel) *kernel = ToFileTime(cpuOverride.processKernel);
+    if (user) *user = ToFileTime(cpuOverride.processUser);
+    return TRUE;
+}
+
+HRAWINPUT StoreRawInputReport(const RAWINPUT& report)
+{
+    RAWINPUT stored = report;
+    stored.header.hDevice = nullptr;
+    switch (report.header.dwType) {
+    case RIM_TYPEMOUSE:
+        stored.header.dwSize = sizeof(RAWINPUTHEADER) + sizeof(RAWMOUSE);
+        break;
+    case RIM_TYPEKEYBOARD:
+        stored.header.dwSize = sizeof(RAWINPUTHEADER) + sizeof(RAWKEYBOARD);
+        break;
+    default:
+        stored.header.dwSize = sizeof(RAWINPUTHEADER) + sizeof(RAWHID);
+        break;
+    }
+    if (reports.size() == kKeptReports) {
+        reports.pop_front();
+        ++firstSequence;
+    }
+    reports.push_back(stored);
+    return reinterpret_cast<HRAWINPUT>(kStoredTag | (firstSequence + reports.size() - 1));
+}
+
+UINT KorvelGetRawInputData(HRAWINPUT rawInput, UINT command, void* data, UINT* size, UINT headerSize)
+{
+    const RAWINPUT* report = FindReport(rawInput);
+    if (!report) return GetRawInputData(rawInput, command, data, size, headerSize);
+    constexpr UINT kFailed = static_cast<UINT>(-1);
+    if (size == nullptr || headerSize != sizeof(RAWINPUTHEADER) || (command != RID_INPUT && command != RID_HEADER)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return kFailed;
+    }
+    const UINT needed = command == RID_INPUT ? report->header.dwSize : sizeof(RAWINPUTHEADER);
+    if (data == nullptr) {
+        *size = needed;
+        return 0;
+    }
+    if (*size < needed) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return kFailed;
+    }
+    std::memcpy(data, report, needed);
+    return needed;
+}
+
+void SetRawInputRegistrationFailure(DWORD error)
+{
+    registrationFailure = error;
+}
+
+BOOL KorvelRegisterRawInputDevices(const RAWINPUTDEVICE* devices, UINT count, UINT size)
+{
+    if (registrationFailure != 0) {
+        SetLastError(registrationFailure);
+        return FALSE;
+    }
+    if (!RegisterRawInputDevices(devices, count, size)) return FALSE;
+    for (UINT i = 0; i < count; ++i) {
+        if (devices[i].usUsagePage == HID_USAGE_PAGE_GENERIC && !(devices[i].dwFlags & RIDEV_REMOVE))
+            registeredUsages.push_back(devices[i].usUsage);
+    }
+    return TRUE;
+}
+
+bool RawInputRegistered(USHORT usage)
+{
+    UINT count = 0;
+    GetRegisteredRawInputDevices(nullptr, &count, sizeof(RAWINPUTDEVICE));
+    std::vector<RAWINPUTDEVICE> devices(count);
+    if (count == 0 || GetRegisteredRawInputDevices(devices.data(), &count, sizeof(RAWINPUTDEVICE)) == UINT(-1))
+        return false;
+    for (const RAWINPUTDEVICE& device : devices) {
+        if (device.usUsagePage == HID_USAGE_PAGE_GENERIC && device.usUsage == usage) return true;
+    }
+    return false;
+}
+
+void ResetRawInput()
+{
+    for (const USHORT usage : registeredUsages) {
+        const RAWINPUTDEVICE remove{HID_USAGE_PAGE_GENERIC, usage, RIDEV_REMOVE, nullptr};
+        RegisterRawInputDevices(&remove, 1, sizeof remove);
+    }
+    registeredUsages.clear();
+    registrationFailure = 0;
+    reports.clear();
+    firstSequence = 1;
+}
