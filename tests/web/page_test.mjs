@@ -314,6 +314,15 @@ const tests = {
     check(image.width === 1280 && image.height === 720, `snapshot ${image.width}x${image.height}`);
     check(count(image, SKY) > 100000, 'the snapshot shows no scene');
     await game.waitLog('Snapshot saved to Screenshots/' + file.suggestedFilename());
+    // The page's Snapshot button (for browsers that keep F12): the mouse freed first, as Esc would.
+    await game.evaluate(() => document.exitPointerLock());
+    await game.page.waitForFunction(() => !document.pointerLockElement, null, { timeout: 60000 });
+    const second = game.page.waitForEvent('download', { timeout: 60000 });
+    await game.page.click('#snapshot');
+    const other = await second;
+    check(other.suggestedFilename() !== file.suggestedFilename() && other.suggestedFilename().endsWith('.png'),
+          `second download ${other.suggestedFilename()}`);
+    await game.waitLog('Snapshot saved to Screenshots/' + other.suggestedFilename());
   },
 
   // A missing shader: the compiler's box and the stage's box in the page, then the game ends with status 1.
