@@ -147,7 +147,10 @@ class Game {
   // Waits until the game has presented `n` more frames.
   async frames(n = 2) {
     const start = (await this.state()).frames;
-    await this.waitFor(60, async () => (await this.state()).frames >= start + n, `${n} frames`);
+    await this.waitFor(60, async () => {
+      const now = await this.state();
+      return now.frames >= start + n || now.ended; // an ended game draws no more
+    }, `${n} frames`);
   }
   async shot(label) {
     const png = await this.canvas.screenshot();
@@ -277,6 +280,26 @@ const tests = {
     check(CLOSING.every(line => shown.includes(line)), `the page shows: ${shown}`);
     check(await game.evaluate(() => !document.getElementById('ending').hidden), 'no way to start again shown');
     check(game.console.some(line => line.endsWith('----> END OF DEBUG CONSOLE <----')), 'closing lines not in the console');
+  },
+
+  // Esc in debug mode ends the game. A browser may take the first Esc to free the locked mouse (headless
+  // Chromium passes it to the page); then the second one reaches the game.
+  async escape(game) {
+    await game.open();
+    await game.waitLog("Loaded FBX scene from file 'chara.fbx'");
+    await game.page.waitForFunction(() => document.pointerLockElement === Module.canvas, null, { timeout: 60000 });
+    await game.press('Escape');
+    if (!(await game.state()).ended) {
+      await game.frames(5);
+      if (!(await game.state()).ended) {
+        check(!(await game.evaluate(() => document.pointerLockElement)), 'Esc neither ended the game nor freed the mouse');
+        await game.press('Escape');
+      }
+    }
+    check(await game.waitEnded() === 0, 'Esc did not end the game cleanly');
+    const lines = await game.logLines();
+    check(JSON.stringify(lines.slice(-4)) === JSON.stringify(CLOSING), `closing lines: ${lines.slice(-4).join(' | ')}`);
+    check(await game.evaluate(() => !document.getElementById('ending').hidden), 'no way to start again shown');
   },
 
   // F6 shows the statistics panel, F7 switches it to the input views, F8 draws the physics world.
