@@ -87,12 +87,15 @@ function report(name, fps) {
   report('starting scene, uncapped', await framesPerSecond(game.page));
   let spawned = 0;
   for (const total of [1000, 5000]) {
+    // Typed while the game is paused: the world does not step, so typing is quick.
+    await press(game.page, 'p');
     await press(game.page, 'Backquote');
     for (; spawned < total; spawned += 100) {
       const row = spawned / 100;
       await typeLine(game.page, `spawn cube 100 ${(row % 10) * 2.5 - 11} ${2 + Math.floor(row / 10) * 4} ${6 + (row % 3)}`);
     }
     await press(game.page, 'Backquote');
+    await press(game.page, 'p');
     // Settled: the rate stops rising (sleeping cubes are cheaper), or two minutes pass.
     let previous = 0, fps = 0;
     const end = Date.now() + 120000;
