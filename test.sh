@@ -25,10 +25,12 @@ export DISPLAY=":$(head -n 1 "$logs/display")"
 for _ in $(seq 300); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 export KORVEL_MESSAGE_BOXES=stderr
 
-# A compiler cache makes the second and later runs on a machine quick; a fresh machine builds in full.
+# A compiler cache makes the second and later runs on a machine quick, in this clone or another; a fresh
+# machine builds in full. The folder is left out of the cache's keys (the objects' debug information then
+# names the folder that first built them).
 if command -v ccache >/dev/null; then
     export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
-    export CCACHE_BASEDIR="$PWD"
+    export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 fi
 
 status=0
@@ -69,7 +71,7 @@ build_suite() {
 }
 test_suite() {
     echo "=== $1 tests"
-    ctest --preset "$1" -j"$jobs" || status=1
+    ctest --preset "$@" -j"$jobs" || status=1
 }
 
 build_suite release
@@ -78,12 +80,14 @@ build_suite release
 side_suite windows tests/windows/run.sh build/release
 side_suite fuzzing tests/fuzz/run.sh
 side_suite web tests/web/run.sh
+side_suite clang-tidy scripts/check-tidy.sh build/release
 # (More side suites go here, one line each.)
 test_suite release
-# Mesa's own allocations are not ours to chase: leak checking stays on for the unit tests only.
+# Mesa's own allocations are not ours to chase: leaks are checked in the unit tests only (asan-unit).
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 build_suite asan
-test_suite asan
+test_suite asan-unit
+test_suite asan -LE unit
 await_side_suites
 
 if [ "$status" -ne 0 ]; then

@@ -67,16 +67,9 @@ inline std::string ReasonCreatingInside(const std::string& file)
     return std::strerror(errno);
 }
 
-// The project folder (config.ini, Shaders/, Models/), from the environment CTest sets.
-inline std::filesystem::path SourceDir()
-{
-    if (const char* dir = std::getenv("KORVEL_SOURCE_DIR")) return dir;
-#ifdef KORVEL_SOURCE_DIR_DEFAULT
-    return KORVEL_SOURCE_DIR_DEFAULT;
-#else
-    return std::filesystem::current_path();
-#endif
-}
+// The project folder (config.ini, Shaders/, Models/): KORVEL_SOURCE_DIR, else the build's own
+// (tests/source_dir.cpp).
+std::filesystem::path SourceDir();
 
 // Whether the tests run under Wine, whose system texts and a few behaviours differ from Windows'.
 inline bool UnderWine()

@@ -13,7 +13,8 @@
 //
 // Run from a folder holding config.ini, Shaders/ and Models/ (the project folder), with a display:
 //   bench_world [frames per case] [only the 5,000-cube cases: 1; only the settled one: 2; only the awake one: 3;
-//                                  only the model rows: 4; only the starting scene: 5] [plain]
+//                                  only the model rows: 4; only the starting scene: 5;
+//                                  only the dense models with the physics view on, for a profile: 6] [plain]
 // "plain" switches the entity pass's shortcuts off (every box and marker drawn on its own), for a
 // figure of the frame without them.
 // For the awake cases deactivation is switched off for every cube so that it stays awake: the worst case,
@@ -387,16 +388,19 @@ FramesBesideEmpty MeasureBesideEmpty(int frames)
     return {frame.Median(), empty.Median(), static_cast<double>(draws) / frames};
 }
 
-void MeasureModels(int frames)
+void MeasureModels(int frames, bool onlyPhysicsView)
 {
     const std::string dense = "bench-dense-figure.fbx";
     const std::string dense80 = "bench-dense-figure-80k.fbx";
-    // 20 x 80 x 50 = 80,000 triangles, each with its own three corners.
+    const std::string dense1m = "bench-dense-figure-1m.fbx";
+    // 20 x 80 x 50 = 80,000 triangles, each with its own three corners; and the first 333,333 of
+    // 20 x 100 x 167 triangles so, 999,999 positions: the largest model the game draws.
     if (!dense_figure::WriteDenseFigure(ModelPath(dense)) ||
-        !dense_figure::WriteDenseFigure(ModelPath(dense80), 80, 49, true))
+        !dense_figure::WriteDenseFigure(ModelPath(dense80), 80, 49, true) ||
+        !dense_figure::WriteDenseFigure(ModelPath(dense1m), 100, 166, true, 333333))
         return;
-    std::printf("%-44s %9s %9s | %9s %9s %9s %7s %9s | %8s\n", "model (medians)", "positions", "indices", "load ms",
-                "frame ms", "empty ms", "x empty", "draws", "RSS MB");
+    std::printf("%-44s %9s %9s | %9s %9s %9s %7s %9s %9s | %8s\n", "model (medians)", "positions", "indices", "load ms",
+                "frame ms", "empty ms", "x empty", "draws", "first ms", "RSS MB");
     struct Row {
         const char* name;
         std::string file;
@@ -405,11 +409,14 @@ void MeasureModels(int frames)
     const Row rows[] = {{"chara.fbx", "chara.fbx", false},
                         {"20,000 triangles", dense, false},
                         {"80,000 triangles, unwelded", dense80, false},
-                        {"80,000 triangles with the physics view on", dense80, true}};
+                        {"80,000 triangles with the physics view on", dense80, true},
+                        {"999,999 positions", dense1m, false},
+                        {"999,999 positions with the physics view on", dense1m, true}};
     Mesh loaded;
     std::string loadedFile;
     double loadMs = 0;
     for (const Row& row : rows) {
+        if (onlyPhysicsView && !row.markers) continue;
         if (row.file != loadedFile) {
             std::swap(Player.model, loaded);
             loaded = Mesh{};
@@ -420,18 +427,23 @@ void MeasureModels(int frames)
             std::swap(Player.model, loaded);
         }
         DebugToggles.showPhysics = row.markers;
-        // The first draw uploads the model (and with the markers, lays out their numbers).
-        for (int i = 0; i < (row.markers ? 5 : 30); ++i) GameFrame();
+        // The first draw uploads the model (and with the markers, lays out their numbers): how long
+        // the game takes to answer the switch.
+        const auto f0 = Clock::now();
+        GameFrame();
+        const double first = Milliseconds(f0, Clock::now());
+        for (int i = 1; i < (row.markers ? 5 : 30); ++i) GameFrame();
         const FramesBesideEmpty m = MeasureBesideEmpty(row.markers ? std::min(frames, 60) : frames);
-        std::printf("%-44s %9zu %9zu | %9.3f %9.3f %9.3f %7.2f %9.1f | %8.1f\n", row.name,
+        std::printf("%-44s %9zu %9zu | %9.3f %9.3f %9.3f %7.2f %9.1f %9.1f | %8.1f\n", row.name,
                     Player.model.positions.size(), Player.model.indices.size(), loadMs, m.frame, m.empty,
-                    m.frame / m.empty, m.draws, ResidentMegabytes());
+                    m.frame / m.empty, m.draws, first, ResidentMegabytes());
         std::fflush(stdout);
     }
     DebugToggles.showPhysics = false;
     std::swap(Player.model, loaded);
     std::filesystem::remove(ModelPath(dense));
     std::filesystem::remove(ModelPath(dense80));
+    std::filesystem::remove(ModelPath(dense1m));
 
     Samples copy;
     std::vector<std::uint8_t> pixels;
@@ -458,6 +470,7 @@ int main(int argc, char** argv)
         entityPassShortcuts.cullBoxes = false;
         entityPassShortcuts.batchBoxes = false;
         entityPassShortcuts.batchMarkers = false;
+        entityPassShortcuts.batchLines = false;
         std::printf("the entity pass's shortcuts are off\n");
     }
     SetClockOverride(0);
@@ -467,8 +480,8 @@ int main(int argc, char** argv)
     }
     CountDraws();
     BuildStartingScene();
-    if (only == 0 || only == 4) MeasureModels(frames); // the model rows and the snapshot copy
-    if (only == 4) {
+    if (only == 0 || only == 4 || only == 6) MeasureModels(frames, only == 6); // the model rows and the snapshot copy
+    if (only == 4 || only == 6) {
         ShutdownApplication();
         return 0;
     }

@@ -38,7 +38,10 @@ inline std::size_t TriangleCount(int around, int rings)
     return std::size(kTubes) * 2u * static_cast<std::size_t>(around) * static_cast<std::size_t>(rings + 1);
 }
 
-inline FbxMeshSpec MakeDenseFigure(int around = 40, int rings = 24, bool separateCorners = false)
+// maxTriangles, when not 0, keeps only the first that many triangles (a model of an exact size: 333,333
+// unwelded triangles are 999,999 positions, the largest model the game draws).
+inline FbxMeshSpec MakeDenseFigure(int around = 40, int rings = 24, bool separateCorners = false,
+                                   std::size_t maxTriangles = 0)
 {
     FbxMeshSpec mesh;
     mesh.name = "DenseFigure";
@@ -79,6 +82,8 @@ inline FbxMeshSpec MakeDenseFigure(int around = 40, int rings = 24, bool separat
             triangle(top, at(rings, k), at(rings, k + 1));
         }
     }
+    if (maxTriangles != 0 && mesh.polygonVertexIndex.size() > maxTriangles * 3)
+        mesh.polygonVertexIndex.resize(maxTriangles * 3);
     if (separateCorners) {
         std::vector<double> corners;
         corners.reserve(mesh.polygonVertexIndex.size() * 3);
@@ -96,10 +101,11 @@ inline FbxMeshSpec MakeDenseFigure(int around = 40, int rings = 24, bool separat
 }
 
 // Writes the figure as binary FBX 7.4; false (and a line on stderr) when the file cannot be written.
-inline bool WriteDenseFigure(const std::string& path, int around = 40, int rings = 24, bool separateCorners = false)
+inline bool WriteDenseFigure(const std::string& path, int around = 40, int rings = 24, bool separateCorners = false,
+                             std::size_t maxTriangles = 0)
 {
     const FbxDocument document =
-        MakeFbxMeshScene({MakeDenseFigure(around, rings, separateCorners)}, 7400, "Korvel dense figure");
+        MakeFbxMeshScene({MakeDenseFigure(around, rings, separateCorners, maxTriangles)}, 7400, "Korvel dense figure");
     const std::vector<std::uint8_t> bytes = WriteFbxBinary(document, FbxWriteOptions{7400, true});
     std::FILE* file = std::fopen(path.c_str(), "wb");
     const bool ok = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 
 #include "app/game_state.h"
@@ -168,11 +169,22 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int cmdShow)
         JournalEndFrame();
         JournalWaitWhileMinimised(mainWindow);
     }
+    FinishRun();
+    return exitCode;
+}
+
+void FinishRun()
+{
     const std::string journalLine = FinishJournal(WorldHash());
     ShutdownApplication();
     if (!journalLine.empty()) {
         std::printf("%s\n", journalLine.c_str());
         std::fflush(stdout);
     }
-    return exitCode;
+}
+
+void EndSession()
+{
+    FinishRun();
+    std::exit(0);
 }

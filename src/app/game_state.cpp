@@ -42,6 +42,8 @@ void UpdateGameState()
 
     switch (GameState) {
     case Playing:
+    case Paused:
+        // Esc quits at once with Debug on; otherwise the quit prompt asks first. Pause toggles.
         if (esc) {
             if (Settings.Debug) {
                 JournalPostQuitMessage(0);
@@ -49,23 +51,12 @@ void UpdateGameState()
                 GameState = QuitPrompt;
             }
         } else if (pause) {
-            GameState = Paused;
+            GameState = GameState == Playing ? Paused : Playing;
         }
         break;
     case QuitPrompt:
         if (esc) {
             JournalPostQuitMessage(0);
-        }
-        break;
-    case Paused:
-        if (esc) {
-            if (Settings.Debug) {
-                JournalPostQuitMessage(0);
-            } else {
-                GameState = QuitPrompt;
-            }
-        } else if (pause) {
-            GameState = Playing;
         }
         break;
     default:

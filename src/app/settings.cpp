@@ -13,6 +13,7 @@
 
 #include "diagnostics/log.h"
 #include "platform/journal/journal.h"
+#include "platform/system.h"
 
 SettingsRecord Settings;
 const wchar_t* configurationPath = L"./config.ini";
@@ -40,7 +41,15 @@ float ReadFloat(const wchar_t* section, const wchar_t* key, const wchar_t* defau
 {
     wchar_t buffer[32];
     JournalGetPrivateProfileStringW(section, key, defaultValue, buffer, 32, configurationPath);
-    double value = _wtof(buffer);
+    // A decimal comma, as most of Europe writes numbers (mSensibility=0,8), is a decimal point: _wtof
+    // would stop at it and give 0.
+    std::wstring number(buffer);
+    const std::size_t comma = number.find(L',');
+    if (comma != std::wstring::npos && number.find(L'.') == std::wstring::npos &&
+        number.find(L',', comma + 1) == std::wstring::npos) {
+        number[comma] = L'.';
+    }
+    double value = _wtof(number.c_str());
     if (!std::isfinite(value) || std::fabs(value) > limit) {
         const std::wstring range = limit == FLT_MAX ? L"a finite number"
                                                     : L"-" + std::to_wstring(static_cast<long long>(limit)) + L" to " +
@@ -87,6 +96,8 @@ std::int32_t ReadBinding(const wchar_t* key, const wchar_t* defaultValue)
     return value;
 }
 
+constexpr const wchar_t* kBigEndian = L"it is UTF-16 big-endian text, not UTF-8 or UTF-16 little-endian";
+
 // A byte that plain text never holds: C0 controls other than tab, line ends, form feed and the old
 // end-of-file mark, and DEL.
 bool ControlByte(unsigned char c)
@@ -118,7 +129,7 @@ std::wstring ConfigurationProblem(const std::filesystem::path& path)
         if (first) {
             first = false;
             if (n >= 2 && static_cast<unsigned char>(piece[0]) == 0xFE && static_cast<unsigned char>(piece[1]) == 0xFF)
-                return L"it is UTF-16 big-endian text, not UTF-8 or UTF-16 little-endian";
+                return kBigEndian;
             utf16 =
                 n >= 2 && static_cast<unsigned char>(piece[0]) == 0xFF && static_cast<unsigned char>(piece[1]) == 0xFE;
             start = utf16 ? 2 : 0;
@@ -145,10 +156,16 @@ void LoadConfiguration()
     WriteLog(L"Loading config files...", 0, true);
     // Missing stays silent; there but unreadable says why, and every key then takes its default.
     const std::wstring problem = ConfigurationProblem(configurationPath);
-    if (!problem.empty())
-        WriteLog(std::filesystem::path(configurationPath).filename().wstring() + L" cannot be read as text (" +
-                     problem + L")! missing settings take their defaults... ",
+    const std::wstring name = std::filesystem::path(configurationPath).filename().wstring();
+    if (problem == kBigEndian && ProfileReadsUtf16BigEndian()) {
+        // The platform's profile reader takes it (Wine's does): the values apply.
+        WriteLog(name + L" is UTF-16 big-endian text! its settings are read, but save it as UTF-8 or UTF-16 "
+                        L"little-endian... ",
                  3, false);
+    } else if (!problem.empty()) {
+        WriteLog(name + L" cannot be read as text (" + problem + L")! missing settings take their defaults... ", 3,
+                 false);
+    }
     SettingsRecord& s = Settings;
     const wchar_t* display = L"display";
 

@@ -1,5 +1,6 @@
 #include "app/window.h"
 
+#include "app/application.h"
 #include "app/settings.h"
 #include "console/console_buffer.h"
 #include "diagnostics/log.h"
@@ -40,6 +41,7 @@ LRESULT WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         PostQuitMessage(lost.empty() ? 0 : 1);
         return 0;
     }
+    if (message == WM_ENDSESSION && wParam) EndSession();
     if (message == WM_KEYDOWN && !DevConsole.open) {
         const auto count = static_cast<std::int32_t>(entities.size());
         switch (wParam) {

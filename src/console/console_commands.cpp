@@ -178,7 +178,8 @@ bool ExecuteCommand(std::wstring line)
     if (command == L"spawn") {
         return Spawn(words);
     }
-    if (command == L"help") {
+    if (command == L"help" || command == L"remove" || command == L"loadmap" || command == L"load" ||
+        command == L"save" || command == L"connect") {
         Answer(0, L"I haven't implemented this command yet...\n");
     } else if (command == L"give") {
         if (words.size() < 2) {
@@ -186,9 +187,6 @@ bool ExecuteCommand(std::wstring line)
         } else {
             Answer(3, L"Unrecognized object ID: '" + words[1] + L"'\n");
         }
-    } else if (command == L"remove" || command == L"loadmap" || command == L"load" || command == L"save" ||
-               command == L"connect") {
-        Answer(0, L"I haven't implemented this command yet...\n");
     } else if (command == L"quit" || command == L"exit") {
         JournalPostQuitMessage(0);
     } else if (command == L"clearconsole" || command == L"cls") {

@@ -1,9 +1,11 @@
 #include "diagnostics/failure.h"
 
 #include <cwchar>
+#include <fstream>
 
 #include "app/window.h"
 #include "diagnostics/log.h"
+#include "platform/text/text_convert.h"
 
 namespace {
 // Report templates keep the Windows form, where %s takes wide text; glibc's wide printf wants %ls.
@@ -64,4 +66,23 @@ void ReportFailure(const wchar_t* messageTemplate, HRESULT code, const wchar_t* 
     else
         std::swprintf(buffer, 512, format.c_str(), shown, static_cast<unsigned>(code));
     MessageBoxW(mainWindow, buffer, L"Error", MB_OK);
+}
+
+std::wstring FullPathText(const std::filesystem::path& path)
+{
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::absolute(path, error);
+    if (error) full = path;
+    full = full.lexically_normal();
+    full.make_preferred();
+    return Utf8ToWide(PathUtf8(full));
+}
+
+bool LogUnopenedFile(const std::filesystem::path& path, bool timeStamped)
+{
+    // Only a regular file is opened to see: a FIFO would hold the start until something writes it.
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error) && std::ifstream(path, std::ios::binary)) return false;
+    WriteLog(L"File '" + FullPathText(path) + L"' cannot be opened!\n", 3, timeStamped);
+    return true;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include "app/settings.h"
 #include "console/console_buffer.h"
@@ -32,20 +34,33 @@ void WriteToLog(const std::string& bytes)
 }
 } // namespace
 
-void OpenLogFile()
+namespace {
+
+// log.txt in the folder ("": the working folder); log.<pid>.txt when another game holds log.txt
+// there. Sets loggerPath. refused: log.txt itself could not be opened, while nothing but a file
+// (or nothing) stands in its place, so the folder or the file refuses writing.
+FileHandle OpenLogIn(const std::string& folder, std::string* reason, bool* refused)
 {
-    CloseLogFile();
-    FillClosedStandardStreams();
-    logProblemReported = false;
+    const auto in = [&folder](const std::string& name) {
+        if (folder.empty()) return name;
+        std::filesystem::path path = Utf8Path(folder) / name;
+        path.make_preferred();
+        return PathUtf8(path);
+    };
+    *refused = false;
     // Another game running in this folder holds log.txt: its log stays whole and this one writes
     // log.<pid>.txt beside it. The file is emptied only under the lock.
-    loggerPath = "log.txt";
-    std::string reason;
-    FileHandle file = OpenFileForLog(loggerPath.c_str(), &reason);
+    loggerPath = in("log.txt");
+    FileHandle file = OpenFileForLog(loggerPath.c_str(), reason);
+    if (file == kNoFile) {
+        std::error_code error;
+        const auto type = std::filesystem::status(Utf8Path(loggerPath), error).type();
+        *refused = type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::regular;
+    }
     if (file != kNoFile && !LockFileForLog(file)) {
         CloseFile(file);
-        loggerPath = "log." + std::to_string(CurrentProcessId()) + ".txt";
-        file = OpenFileForLog(loggerPath.c_str(), &reason);
+        loggerPath = in("log." + std::to_string(CurrentProcessId()) + ".txt");
+        file = OpenFileForLog(loggerPath.c_str(), reason);
         if (file != kNoFile) {
             LockFileForLog(file);
             std::fprintf(stderr, "log.txt is in use by another game in this folder: this one logs to %s\n",
@@ -53,13 +68,45 @@ void OpenLogFile()
         } else {
             std::fprintf(stderr,
                          "log.txt is in use by another game in this folder: this one has no log file (%s: %s)\n",
-                         loggerPath.c_str(), reason.c_str());
+                         loggerPath.c_str(), reason->c_str());
             logProblemReported = true;
         }
     }
-    if (file != kNoFile && !EmptyFile(file, &reason)) {
+    if (file != kNoFile && !EmptyFile(file, reason)) {
         CloseFile(file);
         file = kNoFile;
+        *refused = true;
+    }
+    return file;
+}
+
+} // namespace
+
+void OpenLogFile()
+{
+    CloseLogFile();
+    FillClosedStandardStreams();
+    logProblemReported = false;
+    std::string reason;
+    bool refused = false;
+    FileHandle file = OpenLogIn("", &reason, &refused);
+    if (file == kNoFile && refused) {
+        // A folder the game cannot write (Program Files, a read-only share): the log goes to the
+        // user's own folder, and its first line says so.
+        std::string why, otherReason;
+        const std::string folder = UserStateFolder(&why);
+        bool otherRefused = false;
+        const FileHandle other = folder.empty() ? kNoFile : OpenLogIn(folder, &otherReason, &otherRefused);
+        if (other != kNoFile) {
+            Logger = other;
+            std::fprintf(stderr, "log.txt cannot be written in the working folder (%s): the log is %s\n",
+                         reason.c_str(), loggerPath.c_str());
+            WriteLog(L"log.txt cannot be written in the working folder (" + Utf8ToWide(reason) + L"): this log is " +
+                         Utf8ToWide(loggerPath) + L"\n",
+                     3, true);
+            return;
+        }
+        loggerPath = "log.txt";
     }
     if (file == kNoFile) ReportLogProblem(loggerPath, reason);
     Logger = file;
@@ -81,7 +128,7 @@ std::string FormatTimeStamp()
     return std::string(buffer, n);
 }
 
-std::int32_t WriteLog(std::wstring text, LogLevel level, bool timeStamped)
+std::int32_t WriteLog(const std::wstring& text, LogLevel level, bool timeStamped)
 {
     const std::string stamp = FormatTimeStamp();
     PrintStandardOutput(stamp.c_str());
@@ -89,10 +136,10 @@ std::int32_t WriteLog(std::wstring text, LogLevel level, bool timeStamped)
     if (timeStamped) WriteToLog(stamp);
     WriteToLog(WideToUtf8(text));
     AddConsoleText(level, text);
-    return WriteDebugConsole(std::move(text));
+    return WriteDebugConsole(text);
 }
 
-std::int32_t WriteDebugConsole(std::wstring text)
+std::int32_t WriteDebugConsole(const std::wstring& text)
 {
     if (!Settings.Debug) return 0;
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);

@@ -7,6 +7,7 @@
 #include "diagnostics/perf_monitor.h"
 #include "graphics/buffers.h"
 #include "graphics/device.h"
+#include "graphics/entity_pass.h"
 #include "graphics/frame.h"
 #include "graphics/primitives.h"
 #include "graphics/shaders.h"
@@ -31,7 +32,12 @@ Float3 Along(Float3 p, const btVector3& v)
 
 void DrawPhysics()
 {
-    if (dynamicsWorld) dynamicsWorld->debugDrawWorld();
+    if (dynamicsWorld) {
+        const bool batch = entityPassShortcuts.batchLines;
+        if (batch) BeginSceneLines();
+        dynamicsWorld->debugDrawWorld();
+        if (batch) EndSceneLines();
+    }
 
     const float width = static_cast<float>(Settings.ResolutionX);
     const float height = static_cast<float>(Settings.ResolutionY);

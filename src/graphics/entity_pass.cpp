@@ -1,6 +1,7 @@
 #include "graphics/entity_pass.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
@@ -18,6 +19,7 @@
 #include "graphics/primitives.h"
 #include "graphics/shaders.h"
 #include "graphics/text.h"
+#include "graphics/vertex_numbers.h"
 #include "world/entity.h"
 #include "world/player.h"
 
@@ -98,12 +100,22 @@ void FindDistinctPositions(const Mesh& mesh)
     vertexMarkers.uploaded = false;
 }
 
+// Equal bits project equally (a -0 or a NaN among them included): the sameness the markers' cache needs.
+bool SameBits(const Matrix& a, const Matrix& b)
+{
+    std::array<std::uint32_t, 16> x{}, y{};
+    static_assert(sizeof x == sizeof(Matrix));
+    std::memcpy(x.data(), &a, sizeof x);
+    std::memcpy(y.data(), &b, sizeof y);
+    return x == y;
+}
+
 // Projects every distinct position, unless nothing it depends on changed since the last frame.
 void ProjectMarkers(const Matrix& viewProjection, float width, float height)
 {
-    if (vertexMarkers.projected && std::memcmp(&vertexMarkers.world, &objectWorld, sizeof(Matrix)) == 0 &&
-        std::memcmp(&vertexMarkers.viewProjection, &viewProjection, sizeof(Matrix)) == 0 &&
-        vertexMarkers.width == width && vertexMarkers.height == height)
+    if (vertexMarkers.projected && SameBits(vertexMarkers.world, objectWorld) &&
+        SameBits(vertexMarkers.viewProjection, viewProjection) && vertexMarkers.width == width &&
+        vertexMarkers.height == height)
         return;
     vertexMarkers.screen.resize(vertexMarkers.distinct.size());
     for (std::size_t k = 0; k < vertexMarkers.distinct.size(); ++k) {
@@ -161,9 +173,36 @@ bool DrawMarkerSquares(ID3D11DeviceContext* context)
     if (vertexMarkers.device != GraphicsContext.device) vertexMarkers.uploaded = false;
     if (!vertexMarkers.uploaded) {
         vertexMarkers.squares.clear();
-        for (std::size_t k = 0; k < vertexMarkers.screen.size(); ++k)
-            if (std::isfinite(vertexMarkers.screen[k].x) && std::isfinite(vertexMarkers.screen[k].y))
-                vertexMarkers.squares.push_back(static_cast<std::uint32_t>(k));
+        const float width = static_cast<float>(Settings.ResolutionX), height = static_cast<float>(Settings.ResolutionY);
+        // A 2 x 2 square lights the two columns and rows whose pixel centres it holds: where its edges
+        // are clear of every centre, those after left - 0.5 and top - 0.5. A square whose four pixels
+        // squares listed before it light already changes none of them (one colour, one depth), so it
+        // is left out: on a dense model most are. Squares with an edge near a centre are always drawn
+        // and light nothing here, so rounding decides nothing.
+        constexpr float kClear = 1.0f / 64;
+        // Pixels -3 .. size + 2 are tracked: squares there may still light a pixel of the buffer.
+        const int columns = std::max(Settings.ResolutionX, 0) + 6, rows = std::max(Settings.ResolutionY, 0) + 6;
+        std::vector<std::uint64_t> lit((static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows) + 63) / 64);
+        const auto at = [&](int c, int r) {
+            return static_cast<std::size_t>(r + 3) * static_cast<std::size_t>(columns) +
+                   static_cast<std::size_t>(c + 3);
+        };
+        const auto isLit = [&](std::size_t bit) { return (lit[bit / 64] >> (bit % 64)) & 1u; };
+        for (std::size_t k = 0; k < vertexMarkers.screen.size(); ++k) {
+            const Float3 s = vertexMarkers.screen[k];
+            if (!std::isfinite(s.x) || !std::isfinite(s.y)) continue;
+            const float left = width * 0.5f + s.x - 1, top = height * 0.5f + s.y - 1;
+            if (left < -3 || top < -3 || left > width + 1 || top > height + 1) continue; // no pixel of the buffer
+            const float column = std::ceil(left - 0.5f), row = std::ceil(top - 0.5f);
+            const float fx = left - 0.5f - (column - 1), fy = top - 0.5f - (row - 1);
+            if (fx > kClear && fx < 1 - kClear && fy > kClear && fy < 1 - kClear) {
+                const int c = static_cast<int>(column), r = static_cast<int>(row);
+                const std::size_t bits[4] = {at(c, r), at(c + 1, r), at(c, r + 1), at(c + 1, r + 1)};
+                if (isLit(bits[0]) && isLit(bits[1]) && isLit(bits[2]) && isLit(bits[3])) continue;
+                for (const std::size_t bit : bits) lit[bit / 64] |= std::uint64_t{1} << (bit % 64);
+            }
+            vertexMarkers.squares.push_back(static_cast<std::uint32_t>(k));
+        }
         if (!ReserveMarkerBuffers(vertexMarkers.squares.size())) return false;
         std::vector<Vertex> vertices;
         vertices.reserve(vertexMarkers.squares.size() * 4);
@@ -285,31 +324,42 @@ void DrawModel(Mesh& mesh, bool markers)
     DrawRect(context, currentProgram, indexBuffer, constantBuffer, o.x - 2, o.y + 2, 4, 4, {0, 1, 0, 1}, kWhite);
 
     const std::size_t n = mesh.positions.size();
-    const float halfWidth = static_cast<float>(Settings.ResolutionX / 2);
-    const float halfHeight = static_cast<float>(Settings.ResolutionY / 2);
+    // The screen's centre in whole pixels.
+    const int centreX = Settings.ResolutionX / 2, centreY = Settings.ResolutionY / 2;
+    const auto halfWidth = static_cast<float>(centreX);
+    const auto halfHeight = static_cast<float>(centreY);
+    const NumberMetrics metrics{DigitAdvance(consolasFont, 12), 15, 12};
     const auto number = [&](std::size_t i, Float3 s) {
-        const auto red = static_cast<std::uint32_t>((i * 255) / n);
-        wchar_t digits[24];
-        const int length = std::swprintf(digits, std::size(digits), L"%zu", i);
-        QueueText(consolasFont, std::wstring_view(digits, static_cast<std::size_t>(std::max(length, 0))),
-                  halfWidth + s.x + 1, halfHeight + s.y + 1, 12, 0xFF000000u + red, 0);
+        QueueNumber(consolasFont, i, halfWidth + s.x + 1, halfHeight + s.y + 1, 12,
+                    0xFF000000u + static_cast<std::uint32_t>((i * 255) / n));
     };
+    static NumberPlaces places;
     if (entityPassShortcuts.batchMarkers) {
         FindDistinctPositions(mesh);
         ProjectMarkers(viewProjection, width, height);
         if (DrawMarkerSquares(context)) {
-            for (std::size_t i = 0; i < n; ++i) {
-                const Float3 s = vertexMarkers.screen[vertexMarkers.slot[i]];
-                QueueNumber(consolasFont, i, halfWidth + s.x + 1, halfHeight + s.y + 1, 12,
-                            0xFF000000u + static_cast<std::uint32_t>((i * 255) / n));
-            }
+            const auto screenOf = [&](std::size_t i) { return vertexMarkers.screen[vertexMarkers.slot[i]]; };
+            PlaceVertexNumbers(n, Settings.ResolutionX, Settings.ResolutionY, metrics, places, &vertexMarkers.distinct,
+                               screenOf, [&](std::size_t i) { number(i, screenOf(i)); });
             return;
         }
     }
+    std::vector<Float3> screen(n);
     for (std::size_t i = 0; i < n; ++i) {
         const Float4 p = TransformPoint(objectWorld, mesh.positions[i]);
-        const Float3 s = ProjectToScreen(viewProjection, {p.x, p.y, p.z}, width, height);
-        DrawRect(context, currentProgram, indexBuffer, constantBuffer, s.x - 1, s.y + 1, 2, 2, kMarkerRed, kWhite);
-        number(i, s);
+        screen[i] = ProjectToScreen(viewProjection, {p.x, p.y, p.z}, width, height);
+        DrawRect(context, currentProgram, indexBuffer, constantBuffer, screen[i].x - 1, screen[i].y + 1, 2, 2,
+                 kMarkerRed, kWhite);
     }
+    PlaceVertexNumbers(
+        n, Settings.ResolutionX, Settings.ResolutionY, metrics, places, nullptr,
+        [&](std::size_t i) { return screen[i]; },
+        [&](std::size_t i) {
+            // Without the shortcuts each number is a text of its own.
+            wchar_t digits[24];
+            const int length = std::swprintf(digits, std::size(digits), L"%zu", i);
+            QueueText(consolasFont, std::wstring_view(digits, static_cast<std::size_t>(std::max(length, 0))),
+                      halfWidth + screen[i].x + 1, halfHeight + screen[i].y + 1, 12,
+                      0xFF000000u + static_cast<std::uint32_t>((i * 255) / n), 0);
+        });
 }

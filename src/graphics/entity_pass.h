@@ -15,6 +15,7 @@ struct EntityPassShortcuts {
     bool cullBoxes = true;
     bool batchBoxes = true;
     bool batchMarkers = true;
+    bool batchLines = true; // the physics view's wireframe in one draw (graphics/frame.h)
 };
 extern EntityPassShortcuts entityPassShortcuts;
 

@@ -40,6 +40,7 @@ bool LoadShaderProgram(ShaderProgram& program, std::uint32_t stride, std::uint32
     ID3DBlob* blob = nullptr;
     lastResult = D3DCompileFromFile(path.c_str(), nullptr, nullptr, "VShader", "vs_4_0", 0, 0, &blob, nullptr);
     if (FAILED(lastResult)) {
+        LogUnopenedFile(path, false);
         ReportFailure(L"Unable to compile shader from file.\nError code: %s (0x%X)", lastResult);
         return false;
     }
@@ -60,6 +61,7 @@ bool LoadShaderProgram(ShaderProgram& program, std::uint32_t stride, std::uint32
 
     lastResult = D3DCompileFromFile(path.c_str(), nullptr, nullptr, "PShader", "ps_4_0", 0, 0, &blob, nullptr);
     if (FAILED(lastResult)) {
+        LogUnopenedFile(path, false);
         ReportFailure(L"Unable to compile shader from file.\nError code: %s (0x%X)", lastResult);
         return false;
     }

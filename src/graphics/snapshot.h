@@ -3,8 +3,10 @@
 // copied pixels. The frame waits for the copy alone; the log line comes once the file is written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,21 @@ struct SnapshotResult {
 void TakeSnapshotIfPressed();
 // Copies the back buffer now and starts its save; false (and a log line) when nothing was started.
 bool TakeSnapshot();
+// The pixels the pending saves may hold at once, copies of frames of frameBytes: two frames, and
+// never less than 32 MB (nine frames at 1280x720). A press that would go over it is refused with a
+// line ("Could not save snapshot: 2 snapshots are still being written"): the process never holds
+// more, however fast the key is pressed or however slow the disk.
+std::size_t SnapshotBudget(std::size_t frameBytes);
+// What the pending saves hold now.
+std::size_t PendingSnapshotBytes();
+// The steps of TakeSnapshot: copy fills the pixels (false: nothing could be read); makeSave, called
+// on this thread once the copy is made (it names the file), gives what runs on the worker. The
+// budget is checked against frameBytes before anything is copied or named.
+using SnapshotCopy =
+    std::function<bool(std::vector<std::uint8_t>& pixels, std::uint32_t& width, std::uint32_t& height)>;
+using SnapshotSave =
+    std::function<SnapshotResult(std::vector<std::uint8_t> pixels, std::uint32_t width, std::uint32_t height)>;
+bool StartSnapshot(std::size_t frameBytes, const SnapshotCopy& copy, const std::function<SnapshotSave()>& makeSave);
 // Logs the saves that finished; with waitAll, waits for every one first (shutdown).
 void CollectSnapshots(bool waitAll);
 

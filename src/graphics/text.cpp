@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/application.h"
+#include "app/game_state.h"
 #include "diagnostics/failure.h"
 #include "diagnostics/log.h"
 #include "graphics/device.h"
@@ -42,9 +43,10 @@ void BuildLayout(const TextFont& font, std::wstring_view text, float size, std::
     layout->SetFontFamilyName(font.fontFamily, all);
 }
 
+// The frame clock (read through the journal): the text cache ages with the frames, in a replay too.
 std::int32_t Clock()
 {
-    return static_cast<std::int32_t>(ClockMilliseconds());
+    return static_cast<std::int32_t>(FrameClock.ticks);
 }
 
 // Every ordered pair of digits side by side, to check how the font sets digits next to each other.
@@ -197,6 +199,15 @@ void QueueNumber(TextFont& font, std::uint64_t value, float x, float y, float si
                                         font.textGeometry.get());
         pen += digits.advance[d];
     }
+}
+
+float DigitAdvance(TextFont& font, float size)
+{
+    if (!Usable(font)) return 0.6f * size;
+    const DigitLayouts& digits = DigitsAt(font, size);
+    float widest = 0.0f;
+    for (const float advance : digits.advance) widest = std::max(widest, advance);
+    return widest > 0.0f ? widest : 0.6f * size;
 }
 
 void FlushText(TextFont& font)

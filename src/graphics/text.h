@@ -56,5 +56,7 @@ void QueueText(TextFont& font, std::wstring_view text, float x, float y, float s
 // vertex numbers) cost their glyphs and nothing more, and take no place in the font's entries. Where
 // the font does not set digits side by side unchanged (kerning, ligatures), it is QueueText itself.
 void QueueNumber(TextFont& font, std::uint64_t value, float x, float y, float size, std::uint32_t color);
+// The widest advance of a decimal digit at this size (0.6 x size without a usable font).
+float DigitAdvance(TextFont& font, float size);
 void FlushText(TextFont& font);
 void PrimeFont(TextFont& font);

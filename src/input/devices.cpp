@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "app/game_state.h"
 #include "app/window.h"
 #include "console/console_buffer.h"
 #include "console/console_input.h"
@@ -12,6 +13,7 @@
 #include "diagnostics/log.h"
 #include "input/bindings.h"
 #include "input/key_names.h"
+#include "platform/keyboard/key_positions.h"
 #include "platform/journal/journal.h"
 
 namespace {
@@ -32,9 +34,10 @@ void BuildKey(InputButton& button, std::vector<InputButton*>& list, std::uint16_
     Build(button, list, Keyboard, code == 0 ? std::string() : KeyName(code), code);
 }
 
+// The frame clock as last read through the journal: a replay stamps its presses as the recording did.
 std::int32_t Now()
 {
-    return static_cast<std::int32_t>(ClockMilliseconds());
+    return static_cast<std::int32_t>(FrameClock.ticks);
 }
 
 void Press(InputButton& button)
@@ -236,14 +239,14 @@ std::int32_t HandleInputMessage(MSG msg)
 void OnRawKeyboard(RAWKEYBOARD report)
 {
     for (InputButton* button : keyboard.buttons) {
-        if (button->code != report.VKey) {
+        // A binding to the generic Shift, Ctrl or Alt code is pressed by either side.
+        if (!BindingMatchesKey(button->code, report.VKey)) {
             continue;
         }
         if (report.Message == WM_KEYDOWN) {
             Press(*button);
-        } else if (report.Message == WM_KEYUP) {
-            Release(*button);
-        } else if (report.Message == WM_SYSKEYUP && (button->state == Pressed || button->state == Held)) {
+        } else if (report.Message == WM_KEYUP ||
+                   (report.Message == WM_SYSKEYUP && (button->state == Pressed || button->state == Held))) {
             // A key let go while Alt is held is up all the same. Only a key that is down is released:
             // one that went down with Alt was never pressed, and its release must not act as one.
             Release(*button);

@@ -38,6 +38,12 @@ void PrintStandardOutput(const char* text);
 // system has no text for the code.
 std::wstring SystemMessageText(HRESULT code);
 
+// ---- Settings ---------------------------------------------------------------------------------
+// Whether GetPrivateProfileStringW applies a UTF-16 big-endian file's values: Wine's reader does
+// (it reads UTF-8, UTF-16 little- and big-endian by their marks); Linux's own reader does not (every
+// key takes its default).
+bool ProfileReadsUtf16BigEndian();
+
 // ---- Window -----------------------------------------------------------------------------------
 // Empty while the display is there. When the window's display went away (the X server ended, the
 // Wayland compositor quit) the window gets WM_DESTROY and this says "The connection to the display
@@ -75,6 +81,12 @@ bool WriteToFile(FileHandle file, const std::string& bytes, std::string* reason)
 void CloseFile(FileHandle file);
 
 std::uint32_t CurrentProcessId();
+
+// The user's own folder for what the game writes when its working folder refuses it (log.txt,
+// Screenshots/), UTF-8, made when missing: %LOCALAPPDATA%\Korvel on Windows, $XDG_STATE_HOME/korvel
+// on Linux (~/.local/state/korvel when that is unset or not absolute). Empty when there is none
+// or it cannot be made; the reason then says why.
+std::string UserStateFolder(std::string* reason);
 
 // The signal that asked the game to end (its name: "SIGTERM", "SIGINT", "SIGHUP", "SIGQUIT"), or null
 // when none did. Windows has no such signals: always null there.

@@ -32,7 +32,7 @@ void SetCpuTimesOverride(const CpuTimesOverride& times);
 // handle for a WM_INPUT message's lParam: GetRawInputData reads it back as it reads the system's.
 // The newest 65536 stay readable.
 HRAWINPUT StoreRawInputReport(const RAWINPUT& report);
-// While non-zero, RegisterRawInputDevices fails with this error (checks of its arguments first).
+// While non-zero, RegisterRawInputDevices fails with this error.
 void SetRawInputRegistrationFailure(DWORD error);
 // Whether this process registered the class of usage (page 1) and has not removed it.
 bool RawInputRegistered(USHORT usage);

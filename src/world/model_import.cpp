@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "diagnostics/failure.h"
 #include "diagnostics/log.h"
 #include "graphics/primitives.h"
 
@@ -67,12 +68,12 @@ std::int32_t InitializeModelImport()
     return 0;
 }
 
-std::string ModelPath(std::string fileName)
+std::string ModelPath(const std::string& fileName)
 {
     return "./Models/" + fileName;
 }
 
-bool ImportScene(FbxManager* manager, FbxImporter* importer, FbxScene* scene, std::string fileName)
+bool ImportScene(FbxManager* manager, FbxImporter* importer, FbxScene* scene, const std::string& fileName)
 {
     const std::string path = ModelPath(fileName);
     if (fileName.empty()) {
@@ -85,6 +86,7 @@ bool ImportScene(FbxManager* manager, FbxImporter* importer, FbxScene* scene, st
         return false;
     }
     if (!importer->Initialize(path.c_str(), -1, manager->GetIOSettings())) {
+        LogUnopenedFile(path, true);
         WriteLog(L"Call to FbxImporter::Initialize() failed! error: " + Widen(importer->GetStatus().GetErrorString()) +
                      L"\n",
                  3, true);
@@ -200,7 +202,7 @@ struct SceneRelease {
 
 } // namespace
 
-void LoadModel(Mesh& mesh, std::string fileName)
+void LoadModel(Mesh& mesh, const std::string& fileName)
 {
     FbxScene* scene = FbxScene::Create(fbxManager, "myScene");
     const SceneRelease release{scene};

@@ -24,13 +24,13 @@ constexpr std::size_t kMaxModelIndices = 1'000'000;
 // The model-import stage: manager, IO settings "IOSRoot", importer. Always 0.
 std::int32_t InitializeModelImport();
 // Fills the mesh from ./Models/<fileName>; on any failure the mesh is left as it was.
-void LoadModel(Mesh& mesh, std::string fileName);
+void LoadModel(Mesh& mesh, const std::string& fileName);
 // True when the importer opened the file (the import's own result is not looked at).
-bool ImportScene(FbxManager* manager, FbxImporter* importer, FbxScene* scene, std::string fileName);
+bool ImportScene(FbxManager* manager, FbxImporter* importer, FbxScene* scene, const std::string& fileName);
 // The mesh attributes of the root node's direct children, in child order.
 std::vector<FbxMesh*> CollectMeshes(FbxScene* scene);
 // Per-control-point positions, normals and texture coordinates and clockwise triangle indices;
 // nothing when a corner's control point lies outside the polygon-vertex count.
 std::optional<Mesh> ExtractMesh(FbxMesh* mesh);
 // "./Models/" followed by the file name.
-std::string ModelPath(std::string fileName);
+std::string ModelPath(const std::string& fileName);

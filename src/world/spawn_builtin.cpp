@@ -4,7 +4,7 @@
 #include "world/physics.h"
 #include "world/spawn_registry.h"
 
-bool SpawnBuiltinObject(std::wstring id, float x, float y, float z)
+bool SpawnBuiltinObject(const std::wstring& id, float x, float y, float z)
 {
     if (id == L"cube") {
         auto* motionState = new btDefaultMotionState(btTransform(btQuaternion::getIdentity(), btVector3(x, y, z)));

@@ -10,7 +10,7 @@ bool RegisterObjectType(const std::wstring& id, SpawnCallback spawn)
     return true;
 }
 
-bool SpawnObject(std::uint32_t count, float x, float y, float z, std::wstring id)
+bool SpawnObject(std::uint32_t count, float x, float y, float z, const std::wstring& id)
 {
     for (const ObjectType& type : objectTypes) {
         if (type.id != id) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-using SpawnCallback = bool (*)(std::wstring id, float x, float y, float z);
+using SpawnCallback = bool (*)(const std::wstring& id, float x, float y, float z);
 
 struct ObjectType {
     std::wstring id;
@@ -15,6 +15,6 @@ struct ObjectType {
 extern std::vector<ObjectType> objectTypes;
 
 bool RegisterObjectType(const std::wstring& id, SpawnCallback spawn);
-bool SpawnObject(std::uint32_t count, float x, float y, float z, std::wstring id);
+bool SpawnObject(std::uint32_t count, float x, float y, float z, const std::wstring& id);
 // The callback registered for "test" and "cube".
-bool SpawnBuiltinObject(std::wstring id, float x, float y, float z);
+bool SpawnBuiltinObject(const std::wstring& id, float x, float y, float z);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The window under a real window manager (openbox): the configured 1280 x 720 is the outer window,
 # frame included, placed at the configured corner; the client area is smaller by the frame the window
-# manager reports (_NET_FRAME_EXTENTS), and stays so; the frame offers no minimise or maximise; the
-# close box ends the game normally.
+# manager reports (_NET_FRAME_EXTENTS), and stays so; the frame offers no minimise or maximise;
+# minimised, the game waits, draws again once restored and ends on SIGTERM.
 source "$(dirname "$0")/helpers/lib.sh" "$@"
 source "$(dirname "$0")/helpers/desktop_lib.sh"
 
@@ -55,6 +55,22 @@ read -r _ _ w h <<<"$(client)"
 [ "$(identify -format '%wx%h' "$WORK/client.png")" = "${w}x${h}" ] || fail "client image $(identify -format '%wx%h' "$WORK/client.png"), expected ${w}x${h}"
 fitted || fail "the window changed size: frame $(frame), client $(client)"
 
+# Minimised, the game waits for messages between frames instead of drawing them: restored, it draws
+# again; the close box ends it normally.
+minimised() { xprop -id "$WINDOW" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN; }
+xdotool windowminimize "$WINDOW"
+wait_until 60 minimised || fail "the window was never minimised"
+xdotool windowactivate "$WINDOW"
+frames_drawn "$WINDOW" 30 || fail "no frames after the window was restored"
 closes_cleanly "$WINDOW" 60
 closing_lines_ok
+
+# Minimised, a SIGTERM still ends it normally (the wait takes signals).
+start_and_wait_window 120
+xdotool windowminimize "$WINDOW"
+wait_until 60 minimised || fail "the second window was never minimised"
+kill -TERM "$(game_pid)"
+wait_exit 60
+[ "$EXIT_CODE" = 0 ] || fail "SIGTERM while minimised: exit code $EXIT_CODE"
+closing_lines_ok "SIGTERM while minimised"
 echo "desktop_window_manager: ok"

@@ -21,6 +21,7 @@ shader_fifo() { rm -f Shaders/test.hlsl && mkfifo Shaders/test.hlsl; }
 shader_huge() { truncate -s 2M Shaders/main.hlsl; }
 fbx_inflate() { python3 "$KORVEL_SRC/tests/e2e/helpers/make_hostile_fbx.py" inflate Models/chara.fbx; }
 none() { :; }
+no_box_shader() { rm Shaders/boxes.hlsl; }
 pointer_away() { xdotool mousemove 960 540; }
 # cfg WARNINGS: the configuration's line in log.txt with these warnings on it.
 cfg() { echo "Loading config files...$1 done!"; }
@@ -37,6 +38,7 @@ rows=(
     "xSensibility nan, no pad|none||xSensibility=nan|$(cfg "xSensibility=nan $range")|drawn|"
     "sensitivities 1e39|none||mSensibility=1e39 xSensibility=-1e39|$(cfg "mSensibility=1e39 ${range}xSensibility=-1e39 $range")|drawn|"
     "chara.fbx inflates to 1 GiB|fbx_inflate|||Model 'chara.fbx' is too large to draw: 44739242 positions|drawn|"
+    "Shaders/boxes.hlsl missing|no_box_shader|||Shaders/boxes.hlsl could not be compiled: each box is drawn on its own (slower)|drawn|"
     "WindowWidth -5|none|WindowWidth=-5||$(cfg "WindowWidth=-5 $device")|$swapchain|$direct3d"
     "WindowWidth 32767|none|WindowWidth=32767||$(cfg "WindowWidth=32767 $device")|$swapchain|$direct3d"
     "WindowHeight 100000|none|WindowHeight=100000||$(cfg "WindowHeight=100000 $device")|$swapchain|$direct3d"
@@ -198,6 +200,9 @@ said() { grep -q "this one" "$WORK/second.txt"; }
 wait_until 60 said || fail "second game without a log: nothing said: $(cat "$WORK/second.txt")"
 grep -q -E "^log.txt is in use by another game in this folder: this one has no log file \(log\.[0-9]+\.txt: Is a directory\)$" \
     "$WORK/second.txt" || fail "second game without a log: $(cat "$WORK/second.txt")"
+# SIGTERM ends a game as its close box does once it has a window (before, it ends the process).
+two_windows() { [ "$(xdotool search --onlyvisible --name '^Korvel$' 2>/dev/null | wc -l)" -ge 2 ]; }
+wait_until 60 two_windows || fail "second game without a log: no window of its own"
 kill -TERM "$second"
 wait "$second" || fail "second game without a log: it ended with status $?"
 GAME_PID=$first

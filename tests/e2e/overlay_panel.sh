@@ -104,16 +104,23 @@ wait_until 60 rise ||
     fail "let go (truly ${busy_true:-?} %), the panel showed bar $bar %, graph's end $graph %, not $busy_low % and $graph_low % after $idle_bar % and $idle_graph % held"
 echo "CPU figure: held $idle_bar % (graph's end $idle_graph %, truly $idle_true %), let go $bar % (graph's end $graph %, truly $busy_true %)"
 keep_screenshot "$WORK/panel.png" overlay_panel.png
-rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
-# The texts are read once the game has ended (below). A moving platform behind the upper rows hides
-# their white letters in some frames, so five more shots are kept, 30 frames apart, each with its CPU
-# bar and the resident set at its time; the first whose rows all read is judged.
-cp "$WORK/panel.png" "$WORK/shot-1.png"
-echo "$bar $rss_kb" >"$WORK/shot-1.txt"
-for n in 2 3 4 5 6; do
+# The texts are read once the game has ended (below). A cube come to rest or a platform behind the
+# upper rows hides their white letters, so before each of six shots, 30 frames apart, R puts every
+# object back where it started and the shot waits for a frame whose upper rows stand on the clear
+# colour (the letters cover a fifth of their band at most). Each
+# keeps its CPU bar and the resident set read just before and just after it (a frame drawn after the
+# first reading is on screen: the figure it shows was measured between the two); the first shot whose
+# rows all read is judged.
+rss_now() { awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status"; }
+rows_on_clear_colour() { [ "$(count_colour "$1" 1016 502 206 30 0 51 102)" -ge 4944 ]; }
+for n in 1 2 3 4 5 6; do
     frames_drawn "$WINDOW" 30 || fail "the game drew no frames"
-    screenshot "$WORK/shot-$n.png"
-    echo "$(bar_figure "$WORK/shot-$n.png") $(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")" >"$WORK/shot-$n.txt"
+    xdotool key r
+    rss_before=$(rss_now)
+    frames_drawn "$WINDOW" 2 || fail "the game drew no frames"
+    wait_screen_condition 30 "$WORK/shot-$n.png" rows_on_clear_colour "$WORK/shot-$n.png" ||
+        echo "shot $n: something stands behind the upper rows"
+    echo "$(bar_figure "$WORK/shot-$n.png") $rss_before $(rss_now)" >"$WORK/shot-$n.txt"
 done
 total_kb=$(awk '/^MemTotal:/ { print $2 }' /proc/meminfo)
 
@@ -155,7 +162,7 @@ for n in 1 2 3 4 5 6; do
     echo "shot $n: a row did not read (${rows[*]}); the next shot"
 done
 [ "$read_status" = 0 ] || fail "the panel's texts could not all be read: $(printf '[%s] ' "${rows[@]}")"
-read -r bar rss_kb <"$WORK/shot-$n.txt"
+read -r bar rss_before rss_kb <"$WORK/shot-$n.txt"
 printf 'panel row: %s\n' "${rows[@]}"
 [ "${#rows[@]}" = 6 ] || fail "read ${#rows[@]} rows"
 [ "${rows[0]}" = "Total entities: 10" ] || fail "entity row: '${rows[0]}'"
@@ -170,10 +177,10 @@ awk -v t="${BASH_REMATCH[1]}" -v b="$bar" 'BEGIN { d = t - b; exit !(d <= 1.5 &&
 ram=${BASH_REMATCH[1]}
 [[ "${rows[5]}" =~ ^Alloc\.:\ ([0-9]+\.[0-9]{3})\ MB\ /\ ([0-9]+\.[0-9]{3})\ GB$ ]] || fail "allocation row: '${rows[5]}'"
 mb=${BASH_REMATCH[1]} gb=${BASH_REMATCH[2]}
-echo "resident set: $((rss_kb / 1024)) MB ($rss_kb kB); total memory: $total_kb kB"
-# The resident set moves a little between the frame and the reading; the total does not.
-awk -v m="$mb" -v r="$rss_kb" 'BEGIN { d = m - r / 1024; exit !(d < 0.05 * m && d > -0.05 * m) }' ||
-    fail "allocation row says $mb MB, the resident set is $rss_kb kB"
+echo "resident set: $((rss_before / 1024)) to $((rss_kb / 1024)) MB ($rss_before to $rss_kb kB); total memory: $total_kb kB"
+# The resident set grows while the shot is taken (fast under the sanitizers); the total does not.
+awk -v m="$mb" -v a="$rss_before" -v b="$rss_kb" 'BEGIN { exit !(m > 0.95 * a / 1024 && m < 1.05 * b / 1024) }' ||
+    fail "allocation row says $mb MB, the resident set was $rss_before to $rss_kb kB"
 awk -v g="$gb" -v t="$total_kb" 'BEGIN { d = g - t / 1048576; exit !(d < 0.002 && d > -0.002) }' ||
     fail "allocation row says $gb GB in all, the machine has $total_kb kB"
 awk -v p="$ram" -v m="$mb" -v g="$gb" 'BEGIN { d = p - m / (g * 1024) * 100; exit !(d < 0.02 && d > -0.02) }' ||

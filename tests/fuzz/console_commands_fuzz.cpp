@@ -16,7 +16,7 @@ namespace {
 int quitRequests = 0;
 std::uint32_t spawnedThisLine = 0;
 
-bool CheckSpawn(std::wstring id, float x, float y, float z)
+bool CheckSpawn(const std::wstring& id, float x, float y, float z)
 {
     // A position the physics world cannot hold, or an id that was not registered, must never get here.
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) __builtin_trap();

@@ -11,6 +11,7 @@
 #include "app/window.h"
 #include "console/console_buffer.h"
 #include "console/console_display.h"
+#include "gpu/graphics_state.h"
 #include "graphics/buffers.h"
 #include "graphics/device.h"
 #include "graphics/frame.h"
@@ -65,20 +66,12 @@ class ConsolePanels : public ::testing::Test {
     {
         if (GraphicsContext.device) return;
         UseSettings();
-        CreateMainWindow(nullptr);
-        ShowWindow(mainWindow, SW_SHOW);
-        ASSERT_EQ(EnumerateHardware(), S_OK);
-        ASSERT_EQ(InitializeDirect3D(), S_OK);
-        ASSERT_EQ(LoadShaders(), S_OK);
-        ASSERT_EQ(CreateFonts(), S_OK);
-        ASSERT_EQ(LoadStartingGraphics(), S_OK);
+        graphics_state::MakeWindowOnce();
+        graphics_state::StartGraphics(true);
     }
     static void UseSettings()
     {
-        Settings = SettingsRecord{};
-        Settings.WindowWidth = Settings.ResolutionX = kWidth;
-        Settings.WindowHeight = Settings.ResolutionY = kHeight;
-        Settings.aspectRatio = static_cast<float>(kWidth) / kHeight;
+        graphics_state::UseWindowSize(kWidth, kHeight);
         Settings.screenLeft = -kWidth * 0.5f;
         Settings.screenRight = kWidth * 0.5f;
         Settings.screenTop = -kHeight * 0.5f;

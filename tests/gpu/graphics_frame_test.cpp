@@ -14,6 +14,7 @@
 #include "app/settings.h"
 #include "app/window.h"
 #include "diagnostics/log.h"
+#include "gpu/graphics_state.h"
 #include "graphics/buffers.h"
 #include "graphics/device.h"
 #include "graphics/frame.h"
@@ -37,47 +38,22 @@ class GraphicsFrameTest : public ::testing::Test {
 
     static void SetUpTestSuite()
     {
-        Settings = SettingsRecord{};
-        Settings.WindowWidth = kWidth;
-        Settings.WindowHeight = kHeight;
-        Settings.ResolutionX = kWidth;
-        Settings.ResolutionY = kHeight;
-        // The one window of the process, made once for every test.
-        if (!mainWindow) {
-            CreateMainWindow(nullptr);
-            ShowWindow(mainWindow, SW_SHOW);
-        }
+        graphics_state::UseWindowSize(kWidth, kHeight);
+        graphics_state::MakeWindowOnce();
     }
 
     void SetUp() override
     {
         ASSERT_NE(mainWindow, nullptr) << "needs a display";
-        ASSERT_EQ(EnumerateHardware(), 0);
-        ASSERT_EQ(InitializeDirect3D(), 0);
-        ASSERT_EQ(LoadShaders(), 0);
-        ASSERT_EQ(LoadStartingGraphics(), 0);
+        graphics_state::StartGraphics(false);
         GameState = Playing;
         FrameClock.frameTime = 0.0;
     }
 
     void TearDown() override
     {
-        ReleaseDirect3D();
         // The next test loads the programs again.
-        for (ShaderProgram* program : {&mainProgram, &testProgram, &plainProgram}) {
-            for (IUnknown* object : std::initializer_list<IUnknown*>{program->vertexShader, program->pixelShader,
-                                                                     program->inputLayout, program->vertexBuffer})
-                if (object) object->Release();
-            program->vertexShader = nullptr;
-            program->pixelShader = nullptr;
-            program->inputLayout = nullptr;
-            program->vertexBuffer = nullptr;
-            program->loaded = false;
-        }
-        currentProgram = nullptr;
-        if (constantBuffer) constantBuffer->Release();
-        if (indexBuffer) indexBuffer->Release();
-        constantBuffer = indexBuffer = nullptr;
+        graphics_state::StopGraphics();
         GameState = Starting;
     }
 

@@ -108,6 +108,7 @@ class ScenePixels : public ::testing::Test {
         entityPassShortcuts.cullBoxes = false;
         entityPassShortcuts.batchBoxes = false;
         entityPassShortcuts.batchMarkers = false;
+        entityPassShortcuts.batchLines = false;
         const Matrix view = sceneView;
         BeginFrame();
         sceneView = view;

@@ -12,6 +12,7 @@
 #include "app/game_state.h"
 #include "app/settings.h"
 #include "app/window.h"
+#include "gpu/graphics_state.h"
 #include "graphics/buffers.h"
 #include "graphics/device.h"
 #include "graphics/frame.h"
@@ -59,46 +60,18 @@ class TextOnScreen : public ::testing::Test {
   protected:
     static void SetUpTestSuite()
     {
-        Settings = SettingsRecord{};
-        Settings.WindowWidth = Settings.ResolutionX = kWidth;
-        Settings.WindowHeight = Settings.ResolutionY = kHeight;
-        Settings.aspectRatio = static_cast<float>(kWidth) / kHeight;
+        graphics_state::UseWindowSize(kWidth, kHeight);
         Settings.screenLeft = -kWidth * 0.5f;
         Settings.screenRight = kWidth * 0.5f;
         Settings.screenTop = kHeight * 0.5f;
         Settings.screenBottom = -kHeight * 0.5f;
-        // The one window of the process, shared with the other suites.
-        if (!mainWindow) {
-            CreateMainWindow(nullptr);
-            ShowWindow(mainWindow, SW_SHOW);
-        }
-        ASSERT_EQ(EnumerateHardware(), S_OK);
-        ASSERT_EQ(InitializeDirect3D(), S_OK);
-        ASSERT_EQ(LoadShaders(), S_OK);
-        ASSERT_EQ(CreateFonts(), S_OK);
-        ASSERT_EQ(LoadStartingGraphics(), S_OK);
+        graphics_state::MakeWindowOnce();
+        graphics_state::StartGraphics(true);
     }
     // Leaves no device, program, buffer or font behind for the next suite.
     static void TearDownTestSuite()
     {
-        arialFont = TextFont{};
-        consolasFont = TextFont{};
-        fontFactory.reset();
-        ReleaseDirect3D();
-        for (ShaderProgram* program : {&mainProgram, &testProgram, &plainProgram}) {
-            for (IUnknown* object : std::initializer_list<IUnknown*>{program->vertexShader, program->pixelShader,
-                                                                     program->inputLayout, program->vertexBuffer})
-                if (object) object->Release();
-            program->vertexShader = nullptr;
-            program->pixelShader = nullptr;
-            program->inputLayout = nullptr;
-            program->vertexBuffer = nullptr;
-            program->loaded = false;
-        }
-        currentProgram = nullptr;
-        if (constantBuffer) constantBuffer->Release();
-        if (indexBuffer) indexBuffer->Release();
-        constantBuffer = indexBuffer = nullptr;
+        graphics_state::StopGraphics();
         GameState = Starting;
     }
     void SetUp() override { ASSERT_TRUE(GraphicsContext.device); }

@@ -12,6 +12,7 @@
 
 #include "app/settings.h"
 #include "app/window.h"
+#include "gpu/graphics_state.h"
 #include "graphics/buffers.h"
 #include "graphics/device.h"
 #include "graphics/entity_pass.h"
@@ -42,17 +43,9 @@ class EntityPassOnScreen : public ::testing::Test {
     static void SetUpTestSuite()
     {
         if (!GraphicsContext.device) {
-            Settings = SettingsRecord{};
-            Settings.WindowWidth = Settings.ResolutionX = kWidth;
-            Settings.WindowHeight = Settings.ResolutionY = kHeight;
-            Settings.aspectRatio = static_cast<float>(kWidth) / kHeight;
-            CreateMainWindow(nullptr);
-            ShowWindow(mainWindow, SW_SHOW);
-            ASSERT_EQ(EnumerateHardware(), S_OK);
-            ASSERT_EQ(InitializeDirect3D(), S_OK);
-            ASSERT_EQ(LoadShaders(), S_OK);
-            ASSERT_EQ(CreateFonts(), S_OK);
-            ASSERT_EQ(LoadStartingGraphics(), S_OK);
+            graphics_state::UseWindowSize(kWidth, kHeight);
+            graphics_state::MakeWindowOnce();
+            graphics_state::StartGraphics(true);
         }
         if (!dynamicsWorld) {
             ASSERT_EQ(InitializePhysics(), 0);
@@ -273,6 +266,7 @@ TEST_F(EntityPassOnScreen, ShortcutsLeaveEveryPixelAsDrawingOneByOne)
         entityPassShortcuts.cullBoxes = false;
         entityPassShortcuts.batchBoxes = false;
         entityPassShortcuts.batchMarkers = false;
+        entityPassShortcuts.batchLines = false;
         const auto plain = Draw(&width);
         entityPassShortcuts = EntityPassShortcuts{};
         ASSERT_EQ(quick.size(), plain.size());
@@ -288,6 +282,52 @@ TEST_F(EntityPassOnScreen, ShortcutsLeaveEveryPixelAsDrawingOneByOne)
         EXPECT_GT(drawn, 20000u);
         EXPECT_GT(red, 100u);
     }
+    DebugToggles.showPhysics = false;
+}
+
+TEST_F(EntityPassOnScreen, DenseModelNumbersPlacedApartAlikeBothWays)
+{
+    // 6,000 positions on a patch of the screen, each written twice (as unwelded meshes do): far
+    // more numbers than fit, so they are placed apart; drawn with the shortcuts or one by one, the
+    // same numbers and squares, and not the blot of every number.
+    Mesh& mesh = Player.model;
+    for (int k = 0; k < 3000; ++k) {
+        const Float3 p{static_cast<float>(k % 60) * 40.0f, 0, static_cast<float>(k / 60) * 40.0f}; // 5.6 px apart
+        for (int copy = 0; copy < 2; ++copy) {
+            mesh.indices.push_back(static_cast<std::uint32_t>(mesh.positions.size()));
+            mesh.positions.push_back(p);
+        }
+    }
+    // And a row across the whole view and beyond both edges.
+    for (int k = 0; k < 2000; ++k) {
+        mesh.indices.push_back(static_cast<std::uint32_t>(mesh.positions.size()));
+        mesh.positions.push_back({1000, 0, -6000.0f + static_cast<float>(k) * 6.0f});
+    }
+    entities.push_back(Player.entity);
+    SetEntityTransform(Player.entity, TranslationMatrix(0, 0.3f, 0));
+    DebugToggles.showPhysics = true;
+    int width = 0;
+    const auto quick = Draw(&width);
+    entityPassShortcuts.cullBoxes = false;
+    entityPassShortcuts.batchBoxes = false;
+    entityPassShortcuts.batchMarkers = false;
+    entityPassShortcuts.batchLines = false;
+    const auto plain = Draw(&width);
+    entityPassShortcuts = EntityPassShortcuts{};
+    ASSERT_EQ(quick.size(), plain.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < quick.size(); ++i) differing += quick[i] != plain[i];
+    EXPECT_EQ(differing, 0u);
+    // Squares for every position, and numbers beside them: black ink (red under 255/6000 ~ 0) on
+    // part of the screen but not over the patch of squares as a whole.
+    std::size_t red = 0, ink = 0;
+    for (std::size_t i = 0; i + 3 < quick.size(); i += 4) {
+        red += quick[i] == 255 && quick[i + 1] == 0 && quick[i + 2] == 0;
+        ink += quick[i] < 60 && quick[i + 1] < 20 && quick[i + 2] < 40;
+    }
+    EXPECT_GT(red, 2000u);
+    EXPECT_GT(ink, 300u);
+    EXPECT_LT(ink, red * 4);
     DebugToggles.showPhysics = false;
 }
 

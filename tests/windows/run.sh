@@ -36,6 +36,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "windows tests: making the Wine prefix"
     timeout 300 wineboot -i >/dev/null 2>&1 || true
 fi
+# Wine's X input method composes a dead key (the key left of 1 on a German layout) with the next key
+# before any Windows program is told of either: both presses are lost. Windows has no such step, and
+# the checks of keys by position need the presses: Wine's own setting turns its input method off.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXIM /d N /f </dev/null >/dev/null 2>&1 || true
 # One server for the whole run: each start of the game is faster. Right after a new prefix the server
 # wineboot started may still be running, and a second one refuses to start: that one serves.
 wineserver -p 60 2>/dev/null || true

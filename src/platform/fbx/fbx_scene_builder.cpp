@@ -248,8 +248,8 @@ bool FbxMesh::Decode(Decoded& out, std::string& error) const
     return true;
 }
 
-bool BuildFbxScene(std::shared_ptr<const FbxSourceFile> file, const FbxReadLimits& limits, FbxSceneContent& content,
-                   std::string& error)
+bool BuildFbxScene(const std::shared_ptr<const FbxSourceFile>& file, const FbxReadLimits& limits,
+                   FbxSceneContent& content, std::string& error)
 {
     const FbxDocument& document = file->document;
     content = FbxSceneContent{};

@@ -299,10 +299,10 @@ bool FbxImporter::InitializeFromMemory(const std::uint8_t* data, std::size_t siz
         file->bytes.assign(data, data + size);
         data = file->bytes.data();
     }
-    return Read(std::move(file), data, size, settings);
+    return Read(file, data, size, settings);
 }
 
-bool FbxImporter::Read(std::shared_ptr<FbxSourceFile> file, const std::uint8_t* data, std::size_t size,
+bool FbxImporter::Read(const std::shared_ptr<FbxSourceFile>& file, const std::uint8_t* data, std::size_t size,
                        FbxIOSettings* settings)
 {
     ready_ = false;
@@ -318,7 +318,7 @@ bool FbxImporter::Read(std::shared_ptr<FbxSourceFile> file, const std::uint8_t* 
         return false;
     }
     if (!file->document.binary) file->bytes = {}; // nothing points into text
-    if (!BuildFbxScene(std::move(file), settings ? settings->GetReadLimits() : FbxReadLimits{}, pending_, error)) {
+    if (!BuildFbxScene(file, settings ? settings->GetReadLimits() : FbxReadLimits{}, pending_, error)) {
         pending_ = FbxSceneContent{};
         status_.SetCode(FbxStatus::eInvalidFile, "File is corrupted: " + error);
         return false;

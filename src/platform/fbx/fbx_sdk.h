@@ -346,12 +346,13 @@ class FbxImporter : public FbxObject {
     bool ready_ = false;
     FbxSceneContent pending_;
 
-    bool Read(std::shared_ptr<FbxSourceFile> file, const std::uint8_t* data, std::size_t size, FbxIOSettings* settings);
+    bool Read(const std::shared_ptr<FbxSourceFile>& file, const std::uint8_t* data, std::size_t size,
+              FbxIOSettings* settings);
 };
 
 // Builds the scene of a parsed file: objects by id, connections from child to parent (root 0),
 // models as nodes, geometry and node attributes as their attributes; meshes decode from the file
 // later, within the limits. False with a message for an inconsistent graph (cycles, geometry whose
 // declared arrays do not fit together).
-bool BuildFbxScene(std::shared_ptr<const FbxSourceFile> file, const FbxReadLimits& limits, FbxSceneContent& content,
-                   std::string& error);
+bool BuildFbxScene(const std::shared_ptr<const FbxSourceFile>& file, const FbxReadLimits& limits,
+                   FbxSceneContent& content, std::string& error);

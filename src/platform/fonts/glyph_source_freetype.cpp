@@ -146,7 +146,7 @@ bool FreeTypeGlyphSource::Render(FontFace* fontFace, std::uint32_t glyph, float 
     FT_Int32 loadFlags = aliased ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT; // light: vertical hints only
     bool loaded = FT_Set_Char_Size(ft, 0, size26, 72, 72) == 0 && FT_Load_Glyph(ft, glyph, loadFlags) == 0;
     if (loaded && ft->glyph->format == FT_GLYPH_FORMAT_OUTLINE && phase != 0)
-        FT_Outline_Translate(&ft->glyph->outline, phase * 16, 0); // quarters of a 26.6 pixel
+        FT_Outline_Translate(&ft->glyph->outline, static_cast<FT_Pos>(phase) * 16, 0); // quarters of a 26.6 pixel
     if (!loaded || FT_Render_Glyph(ft->glyph, aliased ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_LIGHT) != 0) return false;
     const FT_Bitmap& bitmap = ft->glyph->bitmap;
     out->width = static_cast<int>(bitmap.width);

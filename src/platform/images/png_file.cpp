@@ -12,6 +12,8 @@
 #include <zlib.h>
 
 #if defined(_WIN32)
+#include "platform/text/text_convert.h"
+
 #include <direct.h>
 #include <fcntl.h>
 #include <io.h>
@@ -26,11 +28,12 @@ namespace {
 #if defined(_WIN32)
 int MakeFolder(const std::string& path)
 {
-    return _mkdir(path.c_str());
+    return _wmkdir(Utf8ToWide(path).c_str());
 }
 int OpenNewFile(const std::string& path)
 {
-    return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    return _wopen(Utf8ToWide(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                  _S_IREAD | _S_IWRITE);
 }
 long WriteSome(int fd, const std::uint8_t* data, std::size_t size)
 {
@@ -84,16 +87,6 @@ std::uint32_t GetBigEndian(const std::uint8_t* bytes)
            std::uint32_t{bytes[3]};
 }
 
-void PutChunk(std::vector<std::uint8_t>* out, const char type[5], const std::uint8_t* data, std::size_t size)
-{
-    PutBigEndian(out, static_cast<std::uint32_t>(size));
-    const std::size_t start = out->size();
-    out->insert(out->end(), type, type + 4);
-    if (size) out->insert(out->end(), data, data + size);
-    const uLong crc = crc32(0L, out->data() + start, static_cast<uInt>(size + 4));
-    PutBigEndian(out, static_cast<std::uint32_t>(crc));
-}
-
 int Paeth(int a, int b, int c)
 {
     const int p = a + b - c;
@@ -102,53 +95,43 @@ int Paeth(int a, int b, int c)
     return pb <= pc ? b : c;
 }
 
-// Each row gets the filter whose output has the smallest sum of magnitudes (the usual heuristic),
-// so frames compress about as well as with libpng.
-void FilterRows(const std::vector<std::uint8_t>& rgb, std::size_t pitch, std::uint32_t height,
-                std::vector<std::uint8_t>* filtered)
+// A row gets the filter whose output has the smallest sum of magnitudes (the usual heuristic), so
+// frames compress about as well as with libpng. out holds the filter type, then the filtered row.
+void FilterRow(const std::uint8_t* row, const std::uint8_t* up, std::size_t pitch, std::vector<std::uint8_t>* candidate,
+               std::vector<std::uint8_t>* out)
 {
     constexpr std::size_t bpp = 3;
-    filtered->resize((pitch + 1) * height);
-    std::vector<std::uint8_t> candidate(pitch), best(pitch);
-    const std::vector<std::uint8_t> zero(pitch, 0);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        const std::uint8_t* row = rgb.data() + y * pitch;
-        const std::uint8_t* up = y ? row - pitch : zero.data();
-        unsigned long bestSum = ~0ul;
-        std::uint8_t bestType = 0;
-        for (std::uint8_t type = 0; type <= 4; ++type) {
-            unsigned long sum = 0;
-            for (std::size_t i = 0; i < pitch; ++i) {
-                const int a = i >= bpp ? row[i - bpp] : 0, b = up[i], c = i >= bpp ? up[i - bpp] : 0;
-                int predictor = 0;
-                switch (type) {
-                case 1:
-                    predictor = a;
-                    break;
-                case 2:
-                    predictor = b;
-                    break;
-                case 3:
-                    predictor = (a + b) / 2;
-                    break;
-                case 4:
-                    predictor = Paeth(a, b, c);
-                    break;
-                default:
-                    break;
-                }
-                candidate[i] = static_cast<std::uint8_t>(row[i] - predictor);
-                sum += static_cast<unsigned long>(std::abs(static_cast<int>(static_cast<std::int8_t>(candidate[i]))));
+    unsigned long bestSum = ~0ul;
+    for (std::uint8_t type = 0; type <= 4; ++type) {
+        unsigned long sum = 0;
+        std::uint8_t* filtered = candidate->data() + 1;
+        for (std::size_t i = 0; i < pitch; ++i) {
+            const int a = i >= bpp ? row[i - bpp] : 0, b = up[i], c = i >= bpp ? up[i - bpp] : 0;
+            int predictor = 0;
+            switch (type) {
+            case 1:
+                predictor = a;
+                break;
+            case 2:
+                predictor = b;
+                break;
+            case 3:
+                predictor = (a + b) / 2;
+                break;
+            case 4:
+                predictor = Paeth(a, b, c);
+                break;
+            default:
+                break;
             }
-            if (sum < bestSum) {
-                bestSum = sum;
-                bestType = type;
-                best.swap(candidate);
-            }
+            filtered[i] = static_cast<std::uint8_t>(row[i] - predictor);
+            sum += static_cast<unsigned long>(std::abs(static_cast<int>(static_cast<std::int8_t>(filtered[i]))));
         }
-        std::uint8_t* out = filtered->data() + y * (pitch + 1);
-        out[0] = bestType;
-        std::memcpy(out + 1, best.data(), pitch);
+        if (sum < bestSum) {
+            bestSum = sum;
+            (*candidate)[0] = type;
+            out->swap(*candidate);
+        }
     }
 }
 
@@ -188,11 +171,11 @@ bool Unfilter(std::vector<std::uint8_t>* data, std::size_t pitch, std::uint32_t 
     return true;
 }
 
-bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes, std::string* error)
+bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t size, std::string* error)
 {
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const long written = WriteSome(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        const long written = WriteSome(fd, bytes + done, size - done);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
             *error = written < 0 ? SystemError(errno) : "nothing written";
@@ -201,6 +184,20 @@ bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes, std::string* error
         done += static_cast<std::size_t>(written);
     }
     return true;
+}
+
+// One chunk straight to the file.
+bool WriteChunk(int fd, const char type[5], const std::uint8_t* data, std::size_t size, std::string* error)
+{
+    std::vector<std::uint8_t> head;
+    PutBigEndian(&head, static_cast<std::uint32_t>(size));
+    head.insert(head.end(), type, type + 4);
+    uLong crc = crc32(0L, head.data() + 4, 4);
+    if (size) crc = crc32(crc, data, static_cast<uInt>(size));
+    std::vector<std::uint8_t> tail;
+    PutBigEndian(&tail, static_cast<std::uint32_t>(crc));
+    return WriteAll(fd, head.data(), head.size(), error) && (size == 0 || WriteAll(fd, data, size, error)) &&
+           WriteAll(fd, tail.data(), tail.size(), error);
 }
 
 } // namespace
@@ -212,9 +209,15 @@ int CreateNewFile(const std::string& folder, const std::string& stem, const std:
         *error = "cannot create folder '" + folder + "': " + SystemError(errno);
         return -1;
     }
+    // A folder named in Windows' separators (a user's folder there) keeps them.
+    const std::string separator = folder.find('\\') != std::string::npos ? "\\" : "/";
     // Bounded, so a folder full of one stamp's names ends in an error rather than a long loop.
     for (int attempt = 1; attempt <= 1000; ++attempt) {
-        const std::string name = folder + "/" + stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + extension;
+        std::string name = folder;
+        name += separator;
+        name += stem;
+        if (attempt != 1) name += "-" + std::to_string(attempt);
+        name += extension;
         const int fd = OpenNewFile(name);
         if (fd >= 0) {
             *path = name;
@@ -226,7 +229,7 @@ int CreateNewFile(const std::string& folder, const std::string& stem, const std:
             return -1;
         }
     }
-    *error = "every name for '" + folder + "/" + stem + extension + "' up to -1000 is taken";
+    *error = "every name for '" + folder + separator + stem + extension + "' up to -1000 is taken";
     return -1;
 }
 
@@ -238,32 +241,54 @@ bool WritePng(int fd, const std::uint8_t* rgba, std::uint32_t width, std::uint32
         *error = "empty image";
         return false;
     }
-    // RGB rows from the top; the input's alpha byte is dropped.
+    // Row by row into IDAT chunks of at most kChunk bytes: the encoder holds two rows and one chunk,
+    // never a copy of the image (a 16384 x 16384 frame is a gigabyte).
+    constexpr std::size_t kChunk = 1u << 20;
     const std::size_t pitch = static_cast<std::size_t>(width) * 3;
-    std::vector<std::uint8_t> rgb(pitch * height);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        const std::uint8_t* source = rgba + static_cast<std::size_t>(topDown ? y : height - 1 - y) * width * 4;
-        std::uint8_t* target = rgb.data() + static_cast<std::size_t>(y) * pitch;
-        for (std::uint32_t x = 0; x < width; ++x) std::memcpy(target + x * 3, source + x * 4, 3);
-    }
-    std::vector<std::uint8_t> filtered;
-    FilterRows(rgb, pitch, height, &filtered);
-    uLongf packedSize = compressBound(static_cast<uLong>(filtered.size()));
-    std::vector<std::uint8_t> packed(packedSize);
-    bool ok = compress2(packed.data(), &packedSize, filtered.data(), static_cast<uLong>(filtered.size()),
-                        Z_DEFAULT_COMPRESSION) == Z_OK;
-    if (!ok) *error = "the PNG encoder failed";
-    std::vector<std::uint8_t> file(kSignature.begin(), kSignature.end());
+    bool ok = WriteAll(fd, kSignature.data(), kSignature.size(), error);
     if (ok) {
         std::vector<std::uint8_t> header;
         PutBigEndian(&header, width);
         PutBigEndian(&header, height);
         header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, RGB, deflate, adaptive filters, no interlace
-        PutChunk(&file, "IHDR", header.data(), header.size());
-        PutChunk(&file, "IDAT", packed.data(), packedSize);
-        PutChunk(&file, "IEND", nullptr, 0);
-        ok = WriteAll(fd, file, error);
+        ok = WriteChunk(fd, "IHDR", header.data(), header.size(), error);
     }
+    z_stream stream{};
+    const bool started = ok && deflateInit(&stream, Z_DEFAULT_COMPRESSION) == Z_OK;
+    if (ok && !started) {
+        *error = "the PNG encoder failed";
+        ok = false;
+    }
+    std::vector<std::uint8_t> row(pitch), up(pitch, 0), candidate(pitch + 1), filtered(pitch + 1), packed(kChunk);
+    stream.next_out = packed.data();
+    stream.avail_out = static_cast<uInt>(packed.size());
+    for (std::uint32_t y = 0; ok && y < height; ++y) {
+        // RGB from the top; the input's alpha byte is dropped.
+        const std::uint8_t* source = rgba + static_cast<std::size_t>(topDown ? y : height - 1 - y) * width * 4;
+        for (std::size_t x = 0; x < width; ++x) std::memcpy(row.data() + x * 3, source + x * 4, 3);
+        FilterRow(row.data(), up.data(), pitch, &candidate, &filtered);
+        row.swap(up);
+        stream.next_in = filtered.data();
+        stream.avail_in = static_cast<uInt>(filtered.size());
+        const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+        for (;;) {
+            const int result = deflate(&stream, flush);
+            if (result == Z_STREAM_ERROR) {
+                *error = "the PNG encoder failed";
+                ok = false;
+                break;
+            }
+            const bool full = stream.avail_out == 0;
+            if (full || result == Z_STREAM_END) {
+                ok = WriteChunk(fd, "IDAT", packed.data(), packed.size() - stream.avail_out, error);
+                stream.next_out = packed.data();
+                stream.avail_out = static_cast<uInt>(packed.size());
+            }
+            if (!ok || result == Z_STREAM_END || (!full && stream.avail_in == 0 && flush == Z_NO_FLUSH)) break;
+        }
+    }
+    if (started) deflateEnd(&stream);
+    if (ok) ok = WriteChunk(fd, "IEND", nullptr, 0, error);
     if (CloseFile(fd) != 0 && ok) {
         *error = SystemError(errno);
         ok = false;

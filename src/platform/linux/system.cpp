@@ -3,7 +3,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -115,4 +118,27 @@ std::uint32_t CurrentProcessId()
 bool LocalTime(std::time_t moment, std::tm* local)
 {
     return ::localtime_r(&moment, local) != nullptr;
+}
+
+std::string UserStateFolder(std::string* reason)
+{
+    std::filesystem::path folder;
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    if (state && state[0] == '/') {
+        folder = state;
+    } else if (home && home[0] == '/') {
+        folder = std::filesystem::path(home) / ".local" / "state";
+    } else {
+        *reason = "neither XDG_STATE_HOME nor HOME is set";
+        return {};
+    }
+    folder /= "korvel";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder, error)) {
+        *reason = "cannot create " + folder.string() + ": " + (error ? error.message() : "not a folder");
+        return {};
+    }
+    return folder.string();
 }

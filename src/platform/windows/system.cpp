@@ -10,9 +10,12 @@ HANDLE ToHandle(FileHandle file)
     return reinterpret_cast<HANDLE>(file);
 }
 
+// The system's text without its line end: reasons stand inside other lines.
 std::string LastErrorText()
 {
-    return WideToUtf8(SystemMessageText(HRESULT_FROM_WIN32(GetLastError())));
+    std::string text = WideToUtf8(SystemMessageText(HRESULT_FROM_WIN32(GetLastError())));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    return text;
 }
 } // namespace
 
@@ -28,8 +31,9 @@ const char* EndSignalName()
 FileHandle OpenFileForLog(const char* path, std::string* reason)
 {
     // Others may read the log while the game writes it (and delete or rename it).
-    const HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         *reason = LastErrorText();
         return kNoFile;
@@ -90,4 +94,20 @@ std::uint32_t CurrentProcessId()
 bool LocalTime(std::time_t moment, std::tm* local)
 {
     return localtime_s(local, &moment) == 0;
+}
+
+std::string UserStateFolder(std::string* reason)
+{
+    wchar_t local[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        *reason = "LOCALAPPDATA is not set";
+        return {};
+    }
+    const std::wstring folder = std::wstring(local) + L"\\Korvel";
+    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        *reason = "cannot create " + WideToUtf8(folder) + ": " + LastErrorText();
+        return {};
+    }
+    return WideToUtf8(folder);
 }

@@ -119,7 +119,11 @@ HRAWINPUT StoreRawInputReport(const RAWINPUT& report)
 UINT KorvelGetRawInputData(HRAWINPUT rawInput, UINT command, void* data, UINT* size, UINT headerSize)
 {
     const RAWINPUT* report = FindReport(rawInput);
-    if (!report) return GetRawInputData(rawInput, command, data, size, headerSize);
+    if (!report) {
+        const UINT result = GetRawInputData(rawInput, command, data, size, headerSize);
+        NameKeyByPosition(command, data, result);
+        return result;
+    }
     constexpr UINT kFailed = static_cast<UINT>(-1);
     if (size == nullptr || headerSize != sizeof(RAWINPUTHEADER) || (command != RID_INPUT && command != RID_HEADER)) {
         SetLastError(ERROR_INVALID_PARAMETER);

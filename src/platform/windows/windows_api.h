@@ -29,7 +29,26 @@ BOOL KorvelGetSystemTimes(FILETIME* idle, FILETIME* kernel, FILETIME* user);
 BOOL KorvelGetProcessTimes(HANDLE process, FILETIME* creation, FILETIME* exit, FILETIME* kernel, FILETIME* user);
 UINT KorvelGetRawInputData(HRAWINPUT rawInput, UINT command, void* data, UINT* size, UINT headerSize);
 BOOL KorvelRegisterRawInputDevices(const RAWINPUTDEVICE* devices, UINT count, UINT size);
+// Keys by position, as on Linux (platform/keyboard/key_positions.h): a raw keyboard report's VKey
+// (KorvelGetRawInputData, through NameKeyByPosition) and a WM_KEYDOWN/WM_KEYUP's virtual key name
+// the key's position in the US layout, Shift, Ctrl and Alt left/right specific in the report.
+// TranslateMessage still types what the user's layout types (it is given the layout's own code),
+// and never translates the key without text.
+void NameKeyByPosition(UINT command, void* data, UINT result);
+BOOL KorvelPeekMessageW(MSG* msg, HWND window, UINT first, UINT last, UINT removal);
+BOOL KorvelTranslateMessage(const MSG* msg);
+// The window class gets the program's icon (resource 1) where it names none: the caption and the
+// taskbar show it, as Explorer does.
+ATOM KorvelRegisterClassExW(const WNDCLASSEXW* windowClass);
+// ClipCursor; the first confinement also tells the system where the pointer is (SetCursorPos to
+// its own place, no motion on Windows): Wine's idea of the pointer starts at (0, 0), and its first
+// report of a real motion otherwise carries the whole jump to the pointer (a camera turned at start).
+BOOL KorvelClipCursor(const RECT* rect);
 #if !defined(KORVEL_WIN32_LAYER)
+#define ClipCursor KorvelClipCursor
+#define PeekMessageW KorvelPeekMessageW
+#define TranslateMessage KorvelTranslateMessage
+#define RegisterClassExW KorvelRegisterClassExW
 #undef MessageBox
 #define MessageBoxW KorvelMessageBoxW
 #define MessageBox KorvelMessageBoxW

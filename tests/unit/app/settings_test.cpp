@@ -9,6 +9,7 @@
 #include "app/settings.h"
 #include "console/console_buffer.h"
 #include "diagnostics/log.h"
+#include "platform/system.h"
 #include "platform/win32.h"
 #include "test_support.h"
 
@@ -330,6 +331,9 @@ TEST_F(SettingsTest, UnreadableFileIsNamedOnTheConfigurationLine)
          "it is not text (it holds control characters)"},
     };
     for (const Case& c : cases) {
+        // Where the platform's reader takes UTF-16 big-endian text (Wine's), its warning says so
+        // instead: settings_numbers_test.cpp checks each platform's.
+        if (std::string(c.name) == "UTF-16 big-endian" && ProfileReadsUtf16BigEndian()) continue;
         std::filesystem::remove_all("config.ini");
         c.make();
         Settings = SettingsRecord{};

@@ -52,14 +52,14 @@ inline std::vector<SpawnCall>& SpawnCalls()
     return calls;
 }
 
-inline bool RecordSpawn(std::wstring id, float x, float y, float z)
+inline bool RecordSpawn(const std::wstring& id, float x, float y, float z)
 {
-    SpawnCalls().push_back({std::move(id), x, y, z});
+    SpawnCalls().push_back({id, x, y, z});
     return true;
 }
 
-inline bool FailSpawn(std::wstring id, float x, float y, float z)
+inline bool FailSpawn(const std::wstring& id, float x, float y, float z)
 {
-    SpawnCalls().push_back({std::move(id), x, y, z});
+    SpawnCalls().push_back({id, x, y, z});
     return false;
 }

@@ -2,10 +2,15 @@
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <regex>
+#include <utility>
+#include <vector>
 #include <string>
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,6 +21,7 @@
 #include "console/console_buffer.h"
 #include "diagnostics/failure.h"
 #include "diagnostics/log.h"
+#include "platform/text/text_convert.h"
 #include "test_support.h"
 
 namespace {
@@ -187,9 +193,102 @@ TEST_F(LogTest, UnwritableLogIsReportedOnceAndNeverWaitedFor)
     }
 }
 
+// Makes the folder refuse new files, for root too (which writes into a read-only folder): the
+// immutable flag where the file system has one. False when neither works here.
+bool RefuseWrites(const std::filesystem::path& folder, bool refuse)
+{
+    if (::geteuid() != 0) return ::chmod(folder.c_str(), refuse ? 0555 : 0755) == 0;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = refuse ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
+
+// Environment variables set for one test, put back after it.
+class ScopedEnvironment {
+  public:
+    void Set(const char* name, const char* value)
+    {
+        const char* old = std::getenv(name);
+        saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnvironment()
+    {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second)
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                ::unsetenv(it->first.c_str());
+        }
+    }
+
+  private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// A working folder that refuses log.txt: the log goes to the user's state folder, its first line
+// and standard error say where and why, and so does the developer console.
+TEST_F(LogTest, RefusingFolderLogsToTheUsersStateFolder)
+{
+    std::filesystem::create_directory("game");
+    const std::filesystem::path home = dir.path() / "home";
+    const std::filesystem::path state = dir.path() / "state";
+    struct Case {
+        const char* name;
+        const char* xdgStateHome; // null: unset
+        std::filesystem::path expected;
+    };
+    const Case cases[] = {
+        {"XDG_STATE_HOME", state.c_str(), state / "korvel" / "log.txt"},
+        {"unset: ~/.local/state", nullptr, home / ".local" / "state" / "korvel" / "log.txt"},
+        {"relative XDG_STATE_HOME is ignored", "state", home / ".local" / "state" / "korvel" / "log.txt"},
+    };
+    if (!RefuseWrites("game", true)) GTEST_SKIP() << "no folder here can refuse writes";
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(home);
+        std::filesystem::remove_all(state);
+        DevConsole = DevConsoleRecord{};
+        ScopedEnvironment environment;
+        environment.Set("HOME", home.c_str());
+        environment.Set("XDG_STATE_HOME", c.xdgStateHome);
+        std::filesystem::current_path(dir.path() / "game");
+        testing::internal::CaptureStderr();
+        OpenLogFile();
+        WriteLog(L"---> START OF DEBUG CONSOLE <---\n", 0, true);
+        CloseLogFile();
+        const std::string said = testing::internal::GetCapturedStderr();
+        std::filesystem::current_path(dir.path());
+        // Root meets the immutable flag, others the read-only folder.
+        const std::string reason = "log.txt cannot be written in the working folder (" +
+                                   std::string(std::strerror(::geteuid() == 0 ? EPERM : EACCES)) + "): ";
+        EXPECT_EQ(said, reason + "the log is " + c.expected.string() + "\n") << c.name;
+        const std::string unstamped =
+            std::regex_replace(ReadFile(c.expected), std::regex(R"((^|\n)\[\d\d:\d\d:\d\d\] )"), "$1");
+        EXPECT_EQ(unstamped, reason + "this log is " + c.expected.string() + "\n---> START OF DEBUG CONSOLE <---\n")
+            << c.name;
+        ASSERT_FALSE(DevConsole.lines.empty()) << c.name;
+        EXPECT_NE(DevConsole.lines.front().find(Utf8ToWide("this log is " + c.expected.string())), std::wstring::npos)
+            << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "game" / "log.txt")) << c.name;
+    }
+    RefuseWrites(dir.path() / "game", false);
+}
+
+// Neither the working folder nor the user's folder takes the log: said once, as before.
 TEST_F(LogTest, ReadOnlyFolderIsReported)
 {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    WriteFile("not-a-folder", "");
+    ScopedEnvironment environment;
+    environment.Set("XDG_STATE_HOME", (dir.path() / "not-a-folder").c_str());
     ::chmod(".", 0555);
     testing::internal::CaptureStderr();
     OpenLogFile();

@@ -18,7 +18,7 @@
 // Each fake lives in its own namespace: test files share one executable.
 namespace draw_recorder {
 
-struct RecordingBuffer : ID3D11Buffer {
+struct RecordingBuffer : quiet_d3d::Quiet<ID3D11Buffer> {
     explicit RecordingBuffer(UINT width)
         : desc{width, D3D11_USAGE_DYNAMIC, 0, D3D11_CPU_ACCESS_WRITE, 0, 0}, bytes(width)
     {
@@ -187,7 +187,7 @@ class RecordingDevice {
     RecordingBuffer testVertices{512 * sizeof(Vertex)};
     RecordingBuffer indices{2048};
     RecordingBuffer constants{sizeof(DrawConstants)};
-    struct State : ID3D11DepthStencilState {
+    struct State : quiet_d3d::Quiet<ID3D11DepthStencilState> {
         ULONG AddRef() override { return 1; }
         ULONG Release() override { return 1; }
     } depthOffObject;

@@ -17,7 +17,7 @@
 // Each fake lives in its own namespace: test files share one executable.
 namespace fake_d3d {
 
-template <class Interface> struct FakeObject : Interface {
+template <class Interface> struct FakeObject : quiet_d3d::Quiet<Interface> {
     ULONG refs = 1;
     ULONG AddRef() override { return ++refs; }
     ULONG Release() override { return --refs; } // owned by the test
@@ -185,10 +185,6 @@ struct FakeDevice : FakeObject<quiet_d3d::QuietDevice> {
     }
     HRESULT CreateDepthStencilView(ID3D11Resource*, const D3D11_DEPTH_STENCIL_VIEW_DESC*,
                                    ID3D11DepthStencilView**) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT CreateRenderTargetView(ID3D11Resource*, const void*, ID3D11RenderTargetView**) override
     {
         return E_NOTIMPL;
     }

@@ -7,7 +7,20 @@
 
 namespace quiet_d3d {
 
-struct QuietContext : ID3D11DeviceContext {
+// An interface whose methods the fakes need not all write: the stand-in's give every method a
+// body; for the real ones (Windows) quiet_d3d_windows.h writes them.
+template <class Interface> struct Quiet : Interface {
+};
+
+} // namespace quiet_d3d
+
+#if defined(_WIN32)
+#include "quiet_d3d_windows.h"
+#endif
+
+namespace quiet_d3d {
+
+struct QuietContext : Quiet<ID3D11DeviceContext> {
     void RSSetScissorRects(UINT, const D3D11_RECT*) override {}
     void PSSetShaderResources(UINT, UINT, ID3D11ShaderResourceView* const*) override {}
     void PSSetSamplers(UINT, UINT, ID3D11SamplerState* const*) override {}
@@ -80,13 +93,19 @@ struct QuietContext : ID3D11DeviceContext {
     }
 };
 
-struct QuietDevice : ID3D11Device {
+struct QuietDevice : Quiet<ID3D11Device> {
     HRESULT CreateShaderResourceView(ID3D11Resource*, const D3D11_SHADER_RESOURCE_VIEW_DESC*,
                                      ID3D11ShaderResourceView**) override
     {
         return E_NOTIMPL;
     }
     HRESULT CreateSamplerState(const D3D11_SAMPLER_DESC*, ID3D11SamplerState**) override { return E_NOTIMPL; }
+#if !defined(_WIN32) // the stand-in's shape (the real one is quiet already)
+    HRESULT CreateRenderTargetView(ID3D11Resource*, const void*, ID3D11RenderTargetView**) override
+    {
+        return E_NOTIMPL;
+    }
+#endif
     void GetImmediateContext(ID3D11DeviceContext** context) override
     {
         if (context) *context = nullptr;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/settings.h"
-#include "platform/test_hooks.h"
+#include "app/game_state.h"
 #include "unit/input/input_test_support.h"
 
 namespace {
@@ -118,10 +118,10 @@ TEST_F(Bindings, PressAndReleaseWithinOneFrame)
     OnRawKeyboard(RAWKEYBOARD{0, 0, 0, 0x20, WM_KEYDOWN, 0});
     EndInputFrame();
     EXPECT_EQ(keyboard.space.state, Held);
-    SetClockOverride(900);
+    FrameClock.ticks = 900;
     OnRawKeyboard(RAWKEYBOARD{0, 0, 0, 0x20, WM_KEYUP, 0});
     OnRawKeyboard(RAWKEYBOARD{0, 0, 0, 0x20, WM_KEYDOWN, 0});
-    SetClockOverride(-1);
+    FrameClock = FrameClockRecord{};
     EXPECT_EQ(keyboard.space.state, Pressed);
     EXPECT_EQ(keyboard.space.pressTime, 900);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/settings.h"
+#include "app/game_state.h"
 #include "console/console_buffer.h"
 #include "input/bindings.h"
 #include "unit/input/input_test_support.h"
@@ -22,11 +23,11 @@ class Devices : public ::testing::Test {
         DevConsole.open = false;
         DevConsole.input.clear();
         DevConsole.cursor = 0;
-        SetClockOverride(1234);
+        FrameClock.ticks = 1234; // the frame clock presses are stamped with
     }
     void TearDown() override
     {
-        SetClockOverride(-1);
+        FrameClock = FrameClockRecord{};
         ResetRawInput();
         DevConsole.open = false;
     }
@@ -187,6 +188,24 @@ TEST_F(Devices, KeyReportsMatchEveryRecordWithTheExactCode)
     for (const InputButton& spare : keyboard.spare) {
         EXPECT_EQ(spare.state, Up);
     }
+}
+
+TEST_F(Devices, GenericModifierBindingsArePressedByEitherSide)
+{
+    const std::uint16_t bound = keyboard.kSprint.code;
+    const struct {
+        std::uint16_t binding, key;
+        ButtonState sprint;
+    } rows[] = {{0x10, 0xA0, Pressed}, {0x10, 0xA1, Pressed}, {0x11, 0xA3, Pressed}, {0x12, 0xA5, Pressed},
+                {0xA0, 0xA1, Up},      {0xA0, 0x10, Up},      {0x11, 0xA0, Up}};
+    for (const auto& row : rows) {
+        keyboard.kSprint.code = row.binding;
+        keyboard.kSprint.state = Up;
+        OnRawKeyboard(Key(row.key, WM_KEYDOWN));
+        EXPECT_EQ(keyboard.kSprint.state, row.sprint) << std::hex << row.binding << " by " << row.key;
+        OnRawKeyboard(Key(row.key, WM_KEYUP));
+    }
+    keyboard.kSprint.code = bound;
 }
 
 TEST_F(Devices, MousePressAndReleaseRules)

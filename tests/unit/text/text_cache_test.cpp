@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/game_state.h"
 #include "diagnostics/failure.h"
 #include "diagnostics/log.h"
 #include "graphics/text.h"
@@ -19,14 +20,14 @@ class TimedText : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        SetClockOverride(now);
+        FrameClock.ticks = static_cast<double>(now); // the clock the text cache ages by
         ResetFonts();
         ASSERT_EQ(CreateFonts(), S_OK);
     }
     void TearDown() override
     {
         ResetFonts();
-        SetClockOverride(-1);
+        FrameClock = FrameClockRecord{};
     }
     static void ResetFonts()
     {
@@ -46,7 +47,7 @@ class TimedText : public ::testing::Test {
         FlushText(consolasFont);
         return fontCounters.layoutsBuilt - before;
     }
-    void Advance(long ms) { SetClockOverride(now += ms); }
+    void Advance(long ms) { FrameClock.ticks = static_cast<double>(now += ms); }
     std::vector<std::wstring> Texts() const
     {
         std::vector<std::wstring> texts;
@@ -159,7 +160,7 @@ TEST_F(TimedText, LongAndUnusualTextsDoNotFail)
 TEST_F(TimedText, AClockNearTheTopOfItsRangeDoesNotOverflow)
 {
     now = INT_MAX - 10;
-    SetClockOverride(now);
+    FrameClock.ticks = static_cast<double>(now);
     Frame({L"late"});
     EXPECT_EQ(Frame({L"late"}), 0u);
     EXPECT_EQ(consolasFont.entries.size(), 1u);

@@ -218,8 +218,15 @@ TEST_F(ModelImportTest, FailuresLeaveTheMeshAndLogTheirLine)
         Mesh mesh = Marked();
         LoadModel(mesh, c.file);
         EXPECT_TRUE(IsMarked(mesh));
-        ASSERT_EQ(DevConsole.lines.size(), 1u);
-        EXPECT_EQ(DevConsole.lines[0], c.line);
+        // A file that cannot be opened is named by its full path first (a game started elsewhere).
+        const bool missing = std::string(c.file) == "missing.fbx";
+        ASSERT_EQ(DevConsole.lines.size(), missing ? 2u : 1u);
+        if (missing) {
+            const std::filesystem::path full = std::filesystem::current_path() / "Models" / "missing.fbx";
+            EXPECT_EQ(DevConsole.lines[0], L"&#03File '" + full.wstring() + L"' cannot be opened!");
+        }
+        // The line before leaves its colour code on the next one, as every logged line does.
+        EXPECT_EQ(DevConsole.lines.back(), (missing ? L"&#03" : L"") + std::wstring(c.line));
     }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # korvel.exe under Wine against the Linux build: log.txt holds the same lines apart from the time
 # stamps, the hardware lines ("> ...") and the fonts found; a missing shader file gives the message
-# box text on standard error (KORVEL_MESSAGE_BOXES=stderr) and a non-zero exit code.
+# box text on standard error (KORVEL_MESSAGE_BOXES=stderr), the file's full path in log.txt, and a
+# non-zero exit code.
 # Usage: windows_log_and_failures.sh <program that starts korvel.exe> <project folder>;
 # KORVEL_LINUX_BUILD: the Linux build folder (its korvel and close_window).
 helpers="$2/tests/e2e/helpers"
@@ -49,5 +50,10 @@ wait_exit 120
 tr -d '\r' < "$WORK/stderr.txt" > "$WORK/stderr-lf.txt"
 grep -qxF "message box [Error]: Shaders initialization failed! Program will now terminate." "$WORK/stderr-lf.txt" ||
     fail "no shader message box on stderr: $(cat "$WORK/stderr.txt")"
-echo "missing shader: message box on stderr, exit code $EXIT_CODE"
+# The log names the file it looked for by its full path (a game started from another folder).
+windows_work=Z:$(printf '%s' "$WORK" | tr / '\\')
+tr -d '\r' < "$WORK/log.txt" > "$WORK/log-lf.txt"
+grep -qF "Loading shaders...File '$windows_work\Shaders\main.hlsl' cannot be opened!" "$WORK/log-lf.txt" ||
+    fail "the log does not name $windows_work\Shaders\main.hlsl: $(grep 'shaders' "$WORK/log-lf.txt")"
+echo "missing shader: message box on stderr, exit code $EXIT_CODE, the log names $windows_work\Shaders\main.hlsl"
 echo "windows_log_and_failures: ok"

@@ -461,13 +461,13 @@ class GlContext final : public Object<ID3D11DeviceContext> {
                 if (indexSize == 4) {
                     std::uint32_t index;
                     for (UINT i = 0; i < indexCount; ++i) {
-                        std::memcpy(&index, indices + firstByte + i * 4, 4);
+                        std::memcpy(&index, indices + firstByte + std::size_t{i} * 4, 4);
                         highest = std::max(highest, index);
                     }
                 } else {
                     std::uint16_t index;
                     for (UINT i = 0; i < indexCount; ++i) {
-                        std::memcpy(&index, indices + firstByte + i * 2, 2);
+                        std::memcpy(&index, indices + firstByte + std::size_t{i} * 2, 2);
                         highest = std::max<UINT>(highest, index);
                     }
                 }

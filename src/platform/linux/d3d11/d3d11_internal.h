@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/d3d11.h"
@@ -13,6 +15,12 @@
 bool TakeGraphicsFault(GraphicsCall call, HRESULT* code, UINT kind = 0);
 
 std::string NarrowText(const wchar_t* text);
+
+// MemAvailable of a /proc/meminfo text, in bytes; none when the line is missing or unreadable.
+std::optional<std::uint64_t> AvailableMemory(std::string_view meminfo);
+// The bytes a new texture or back buffer may take: the machine's available memory and, under an
+// address-space limit, what is left below it (all ones when neither is known).
+std::uint64_t MemoryRoom();
 
 // A compiled shader blob: this header, then the SPIR-V words.
 struct ShaderBlobHeader {

@@ -115,8 +115,8 @@ class GlBuffer final : public Object<ID3D11Buffer> {
     void* Discard(UINT stride);
 
   private:
-    static constexpr std::size_t kRingMinimum = 64 * 1024;
-    static constexpr std::size_t kRingMaximum = 64 * 1024 * 1024;
+    static constexpr std::size_t kRingMinimum = std::size_t{64} * 1024;
+    static constexpr std::size_t kRingMaximum = std::size_t{64} * 1024 * 1024;
 
     std::size_t Align(std::size_t bytes) const { return (bytes + alignment_ - 1) / alignment_ * alignment_; }
     bool Allocate(std::size_t capacity);

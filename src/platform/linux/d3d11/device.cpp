@@ -230,6 +230,7 @@ class GlDevice final : public Object<ID3D11Device> {
         GLint maxSize = 0;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
         if (desc->Width > static_cast<UINT>(maxSize) || desc->Height > static_cast<UINT>(maxSize)) return E_INVALIDARG;
+        if (std::uint64_t{desc->Width} * desc->Height * bytes > MemoryRoom()) return E_OUTOFMEMORY;
         auto* object = new GlTexture(core_, *desc);
         glActiveTexture(kUploadUnit);
         glBindTexture(GL_TEXTURE_2D, object->name());

@@ -47,7 +47,7 @@ bool Build(Reference& r)
     glGenBuffers(1, &r.uniformBuffer);
     glBindVertexArray(r.vao);
     glBindBuffer(GL_ARRAY_BUFFER, r.vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, 512 * 28, nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr{512} * 28, nullptr, GL_STREAM_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 28, nullptr);
     glEnableVertexAttribArray(1);
@@ -73,7 +73,7 @@ double TimeRawGlDraws(ID3D11DeviceContext* context, const RawDrawData& data, int
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < count; ++i) {
         glBufferSubData(GL_ARRAY_BUFFER, 0, data.vertexBytes, data.vertices);
-        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, data.indexCount * 4, data.indices);
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(data.indexCount) * 4, data.indices);
         glBufferSubData(GL_UNIFORM_BUFFER, 0, 208, data.constants);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(data.indexCount), GL_UNSIGNED_INT, nullptr);
     }

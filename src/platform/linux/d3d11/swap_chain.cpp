@@ -1,4 +1,5 @@
 // The DXGI swap chain on GL (the back buffer blitted into the window) and the device's creation.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -184,6 +185,16 @@ HRESULT D3D11CreateDeviceAndSwapChain(IDXGIAdapter* adapter, D3D_DRIVER_TYPE dri
     if (backDesc.Width > static_cast<UINT>(maxSize) || backDesc.Height > static_cast<UINT>(maxSize)) {
         glDevice->Release();
         return E_INVALIDARG;
+    }
+    // The back buffer and the window's own two buffers, which the driver keeps in memory too.
+    int drawableWidth = 0, drawableHeight = 0;
+    SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+    const std::uint64_t pixels =
+        std::uint64_t{backDesc.Width} * backDesc.Height + 2 * static_cast<std::uint64_t>(std::max(drawableWidth, 0)) *
+                                                              static_cast<std::uint64_t>(std::max(drawableHeight, 0));
+    if (pixels * 4 > MemoryRoom()) {
+        glDevice->Release();
+        return E_OUTOFMEMORY;
     }
     auto* backBuffer = new GlTexture(core, backDesc);
     glBindTexture(GL_TEXTURE_2D, backBuffer->name());

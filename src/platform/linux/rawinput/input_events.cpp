@@ -320,7 +320,7 @@ void TranslateMouseButton(Output& out, const SDL_MouseButtonEvent& button)
 
 void QueueWheel(Output& out, float notches, USHORT flag)
 {
-    const double units = std::lround(static_cast<double>(notches) * WHEEL_DELTA);
+    const auto units = static_cast<double>(std::lround(static_cast<double>(notches) * WHEEL_DELTA));
     if (units == 0.0) {
         return;
     }

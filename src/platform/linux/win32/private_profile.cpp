@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/system.h"
 #include "platform/text/text_convert.h"
 #include "platform/win32.h"
 
@@ -267,8 +268,13 @@ BOOL StrToIntExW(const wchar_t* text, DWORD flags, int* result)
     return TRUE;
 }
 
-double _wtof(const wchar_t* text)
+double _wtof(const wchar_t* text) // NOLINT(bugprone-reserved-identifier): as declared
 {
     if (!text) return 0.0;
     return std::wcstod(text, nullptr);
+}
+
+bool ProfileReadsUtf16BigEndian()
+{
+    return false;
 }

@@ -79,6 +79,9 @@ constexpr UINT WM_SETFOCUS = 0x0007;
 constexpr UINT WM_KILLFOCUS = 0x0008;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
+// The session ends (logoff, shutdown). Never sent here: a Linux session's end reaches the game as
+// SIGTERM or SIGHUP.
+constexpr UINT WM_ENDSESSION = 0x0016;
 constexpr UINT WM_INPUT_DEVICE_CHANGE = 0x00FE;
 constexpr UINT WM_INPUT = 0x00FF;
 constexpr UINT WM_KEYDOWN = 0x0100;
@@ -245,7 +248,7 @@ constexpr DWORD STIF_SUPPORT_HEX = 1;
 // digit is found.
 BOOL StrToIntExW(const wchar_t* text, DWORD flags, int* result);
 // The C runtime's wide atof in the "C" locale: text that is no number gives 0.
-double _wtof(const wchar_t* text);
+double _wtof(const wchar_t* text); // NOLINT(bugprone-reserved-identifier): the C runtime's own name
 
 // ---- Console (the terminal the program was started from) --------------------------------------
 // Until AllocConsole, standard output goes nowhere, as for a Windows GUI program; afterwards

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "platform/images/png_file.h"
@@ -75,6 +77,38 @@ TEST(PngFile, WrittenImageReadsBackTopRowFirstWithoutAlpha)
     EXPECT_EQ(std::vector<std::uint8_t>(rgba.begin(), rgba.begin() + 4), (std::vector<std::uint8_t>{0, 101, 201, 255}));
     // Bottom-right: source row 0, x = 2.
     EXPECT_EQ(std::vector<std::uint8_t>(rgba.end() - 4, rgba.end()), (std::vector<std::uint8_t>{20, 100, 202, 255}));
+}
+
+TEST(PngFile, ALargeImageIsWrittenInSeveralChunksAndReadsBackExactly)
+{
+    // 1024 x 1024 of noise does not compress: its data spans several IDAT chunks (the encoder writes
+    // them as it goes), and smooth rows below it exercise every filter.
+    ScopedWorkDir dir;
+    constexpr std::uint32_t kSide = 1024;
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(kSide) * kSide * 4);
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        const std::size_t y = i / (kSide * 4);
+        state = state * 1664525u + 1013904223u;
+        image[i] = y < 700 ? static_cast<std::uint8_t>(state >> 24) : static_cast<std::uint8_t>(i / 4 % kSide + y);
+    }
+    std::string path, error;
+    const int fd = CreateNewFile(".", "large", ".png", &path, &error);
+    ASSERT_GE(fd, 0) << error;
+    ASSERT_TRUE(WritePng(fd, image.data(), kSide, kSide, true, &error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t chunks = 0;
+    for (std::size_t at = bytes.find("IDAT"); at != std::string::npos; at = bytes.find("IDAT", at + 4)) ++chunks;
+    EXPECT_GE(chunks, 2u);
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+    ASSERT_TRUE(ReadPng(path, &width, &height, &rgba, &error)) << error;
+    ASSERT_EQ(width, kSide);
+    ASSERT_EQ(height, kSide);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < image.size(); ++i) differing += (i % 4 == 3 ? 255 : image[i]) != rgba[i];
+    EXPECT_EQ(differing, 0u);
 }
 
 TEST(PngFile, AFullDiskIsAnErrorNotACrash)

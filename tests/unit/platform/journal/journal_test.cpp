@@ -386,19 +386,23 @@ TEST(JournalTest, AJournalThatIsOneOfTheGamesFilesIsRefused)
     fs::create_directories("Models/more");
     WriteFile("Shaders/main.hlsl", "shader");
     WriteFile("Models/more/chara.fbx", "model");
-    fs::create_symlink("log.txt", "link.journal");
-    fs::create_hard_link("Models/more/chara.fbx", "hard.journal");
     fs::create_directories("sub");
-    const std::vector<std::pair<std::vector<std::string>, const char*>> refused = {
+    std::vector<std::pair<std::vector<std::string>, const char*>> refused = {
         {{"--record", "log.txt"}, "journal 'log.txt' is the same file as log.txt (the game's log)"},
         {{"--record", "./log.txt"}, "journal './log.txt' is the same file as log.txt (the game's log)"},
         {{"--record", "sub/../log.txt"}, "is the same file as log.txt (the game's log)"},
-        {{"--record", "link.journal"}, "journal 'link.journal' is the same file as log.txt (the game's log)"},
         {{"--record", "config.ini"}, "journal 'config.ini' is the same file as config.ini (the settings file)"},
         {{"--record", "Shaders/main.hlsl"}, "is the same file as Shaders/main.hlsl (a file the game reads)"},
-        {{"--record", "hard.journal"}, "is the same file as Models/more/chara.fbx (a file the game reads)"},
         {{"--replay", "log.txt"}, "journal 'log.txt' is the same file as log.txt (the game's log)"},
     };
+#if !defined(_WIN32) // links as a user makes them (Wine has no symbolic links)
+    fs::create_symlink("log.txt", "link.journal");
+    fs::create_hard_link("Models/more/chara.fbx", "hard.journal");
+    refused.push_back(
+        {{"--record", "link.journal"}, "journal 'link.journal' is the same file as log.txt (the game's log)"});
+    refused.push_back(
+        {{"--record", "hard.journal"}, "is the same file as Models/more/chara.fbx (a file the game reads)"});
+#endif
     for (const auto& [words, says] : refused) {
         SCOPED_TRACE(words[1]);
         std::string err;
@@ -410,6 +414,7 @@ TEST(JournalTest, AJournalThatIsOneOfTheGamesFilesIsRefused)
     EXPECT_EQ(ReadFile("config.ini"), "[game]\nDebug=1\n");
     EXPECT_EQ(ReadFile("Shaders/main.hlsl"), "shader");
     EXPECT_EQ(ReadFile("Models/more/chara.fbx"), "model");
+#if !defined(_WIN32)
     // A dangling link that will become the log is the log too.
     fs::remove("log.txt");
     fs::create_symlink("log.txt", "later.journal");
@@ -417,6 +422,7 @@ TEST(JournalTest, AJournalThatIsOneOfTheGamesFilesIsRefused)
     EXPECT_EQ(RunWithStderr({"--record", "later.journal"}, &err), 2);
     EXPECT_NE(err.find("is the same file as log.txt (the game's log)"), std::string::npos) << err;
     EXPECT_FALSE(fs::exists("log.txt"));
+#endif
 }
 
 struct HostileCase {
