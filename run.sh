@@ -2,6 +2,14 @@
 # Installs what is missing, builds Korvel and starts it from the project folder.
 set -euo pipefail
 cd "$(dirname "$0")"
+if [ "${1:-}" = web ]; then
+    # The browser version: built into build/web/ and served on this machine only, until Ctrl+C.
+    scripts/install-deps.sh web
+    cmake --preset web >/dev/null
+    cmake --build --preset web -j"$(nproc)" --target korvel korvel_page
+    echo "Open this address in a browser (Ctrl+C stops the server):"
+    exec node tools/web/serve.mjs build/web korvel.html
+fi
 scripts/install-deps.sh build run
 cmake --preset release >/dev/null
 cmake --build --preset release -j"$(nproc)" --target korvel

@@ -79,6 +79,7 @@ build_suite release
 # its own (it compares with the Linux build, so after it).
 side_suite windows tests/windows/run.sh build/release
 side_suite fuzzing tests/fuzz/run.sh
+side_suite web tests/web/run.sh
 side_suite clang-tidy scripts/check-tidy.sh build/release
 # (More side suites go here, one line each.)
 test_suite release

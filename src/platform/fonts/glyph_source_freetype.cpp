@@ -1,5 +1,5 @@
-// The glyph source on Linux: fonts found through fontconfig, shaped with HarfBuzz and rendered with
-// FreeType.
+// The glyph source on Linux and in the browser: fonts found by the platform's font file finder
+// (font_files.h), shaped with HarfBuzz and rendered with FreeType.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -7,14 +7,13 @@
 #include <string>
 #include <vector>
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include <hb-ft.h>
 #include <hb.h>
 
-#include "platform/fonts/font_families.h"
+#include "platform/fonts/font_files.h"
 #include "platform/fonts/glyph_source.h"
 #include "platform/text/text_convert.h"
 
@@ -39,36 +38,9 @@ class FreeTypeFace : public FontFace {
     unsigned unitsPerEm = 0;
 };
 
-std::string Lower(std::string s)
-{
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-int FcWeightOf(UINT weight)
-{
-    return FcWeightFromOpenType(static_cast<int>(std::clamp<UINT>(weight, 1, 1000)));
-}
-
-int FcSlantOf(UINT style)
-{
-    return style == DWRITE_FONT_STYLE_ITALIC    ? FC_SLANT_ITALIC
-           : style == DWRITE_FONT_STYLE_OBLIQUE ? FC_SLANT_OBLIQUE
-                                                : FC_SLANT_ROMAN;
-}
-
-int FcWidthOf(UINT stretch)
-{
-    static const int widths[] = {FC_WIDTH_NORMAL,       FC_WIDTH_ULTRACONDENSED, FC_WIDTH_EXTRACONDENSED,
-                                 FC_WIDTH_CONDENSED,    FC_WIDTH_SEMICONDENSED,  FC_WIDTH_NORMAL,
-                                 FC_WIDTH_SEMIEXPANDED, FC_WIDTH_EXPANDED,       FC_WIDTH_EXTRAEXPANDED,
-                                 FC_WIDTH_ULTRAEXPANDED};
-    return stretch < 10 ? widths[stretch] : FC_WIDTH_NORMAL;
-}
-
 class FreeTypeGlyphSource : public GlyphSource {
   public:
-    FreeTypeGlyphSource() : config(FcInitLoadConfigAndFonts()), buffer(hb_buffer_create())
+    FreeTypeGlyphSource() : files(CreateFontFileFinder()), buffer(hb_buffer_create())
     {
         if (FT_Init_FreeType(&library) != 0) library = nullptr;
     }
@@ -77,7 +49,6 @@ class FreeTypeGlyphSource : public GlyphSource {
         hb_buffer_destroy(buffer);
         faces.clear(); // before the library they came from
         if (library) FT_Done_FreeType(library);
-        if (config) FcConfigDestroy(config);
     }
     FreeTypeGlyphSource(const FreeTypeGlyphSource&) = delete;
     FreeTypeGlyphSource& operator=(const FreeTypeGlyphSource&) = delete;
@@ -92,8 +63,8 @@ class FreeTypeGlyphSource : public GlyphSource {
     FreeTypeFace* LoadFace(const std::string& file, int index);
 
     FT_Library library = nullptr;
-    FcConfig* config = nullptr; // our own, so that it is freed with the source
-    hb_buffer_t* buffer;        // kept between shapings: no allocation once grown
+    std::unique_ptr<FontFileFinder> files;
+    hb_buffer_t* buffer; // kept between shapings: no allocation once grown
     std::vector<std::uint32_t> codepoints;
     std::map<std::string, std::unique_ptr<FreeTypeFace>> faces;
 };
@@ -129,63 +100,14 @@ FreeTypeFace* FreeTypeGlyphSource::LoadFace(const std::string& file, int index)
 FontFace* FreeTypeGlyphSource::Find(const std::wstring& family, UINT weight, UINT style, UINT stretch, bool strict,
                                     FontFileInfo* info)
 {
-    std::string name = WideToUtf8(family);
-    if (name.empty() || !config) return nullptr;
-    const char* kind = GenericFamilyName(KindOfFamily(family));
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-    if (kind) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kind));
-    if (!strict) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightOf(weight));
-    FcPatternAddInteger(pattern, FC_SLANT, FcSlantOf(style));
-    FcPatternAddInteger(pattern, FC_WIDTH, FcWidthOf(stretch));
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-
-    // The name and the aliases the configuration bound to it strongly (metric-compatible
-    // families); weakly bound ones are only fontconfig's fallback.
-    std::vector<std::string> accepted;
-    FcPatternIter iter;
-    FcPatternIterStart(pattern, &iter);
-    do {
-        if (std::strcmp(FcPatternIterGetObject(pattern, &iter), FC_FAMILY) != 0) continue;
-        for (int i = 0; i < FcPatternIterValueCount(pattern, &iter); ++i) {
-            FcValue familyValue = {};
-            FcValueBinding binding = FcValueBindingWeak;
-            if (FcPatternIterGetValue(pattern, &iter, i, &familyValue, &binding) != FcResultMatch) continue;
-            if (familyValue.type != FcTypeString || binding != FcValueBindingStrong) continue;
-            std::string familyName = reinterpret_cast<const char*>(familyValue.u.s);
-            if (!IsGenericFamilyName(Utf8ToWide(familyName))) accepted.push_back(Lower(familyName));
-        }
-    } while (FcPatternIterNext(pattern, &iter));
-
-    FontFace* found = nullptr;
-    FcChar8* value = nullptr;
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(config, pattern, &result);
-    if (match) {
-        FcChar8* file = nullptr;
-        int index = 0;
-        std::string matchedFamily;
-        bool byName = false;
-        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
-            std::string f = reinterpret_cast<const char*>(value);
-            if (i == 0) matchedFamily = f;
-            if (std::find(accepted.begin(), accepted.end(), Lower(f)) != accepted.end()) byName = true;
-        }
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && (byName || kind || !strict)) {
-            found = LoadFace(reinterpret_cast<const char*>(file), index);
-            if (found && info) {
-                info->requestedFamily = family;
-                info->family = matchedFamily;
-                info->file = reinterpret_cast<const char*>(file);
-            }
-        }
-        FcPatternDestroy(match);
+    FontFileMatch match;
+    if (!files || !files->Find(family, weight, style, stretch, strict, &match)) return nullptr;
+    FontFace* found = LoadFace(match.file, match.index);
+    if (found && info) {
+        info->requestedFamily = family;
+        info->family = match.family;
+        info->file = match.file;
     }
-    FcPatternDestroy(pattern);
     return found;
 }
 

@@ -748,10 +748,10 @@ class GlContext final : public Object<ID3D11DeviceContext> {
         vertexBase_ = 0;
         if (vertexBuffer_) {
             const std::uint64_t start = std::uint64_t{vertexBuffer_->offset()} + vertexOffset_;
-            const bool reachable = !vertexInputDirty_ && attributeStorage_ == vertexBuffer_->storage() &&
-                                   attributeName_ == vertexBuffer_->name() && start >= attributeBase_ && stride_ > 0 &&
-                                   (start - attributeBase_) % stride_ == 0 &&
-                                   (start - attributeBase_) / stride_ < (1u << 30);
+            const bool reachable =
+                core_->baseVertexDraws && !vertexInputDirty_ && attributeStorage_ == vertexBuffer_->storage() &&
+                attributeName_ == vertexBuffer_->name() && start >= attributeBase_ && stride_ > 0 &&
+                (start - attributeBase_) % stride_ == 0 && (start - attributeBase_) / stride_ < (1u << 30);
             if (reachable) {
                 vertexBase_ = static_cast<GLint>((start - attributeBase_) / stride_);
             } else {

@@ -29,6 +29,7 @@ struct DeviceCore {
     std::uint64_t nextSerial = 1;
     std::uint64_t frame = 0;        // presents so far
     bool persistentMapping = false; // glBufferStorage with persistent, coherent maps
+    bool baseVertexDraws = true;    // glDrawElementsBaseVertex (WebGL 2 has none)
     GLint uniformAlignment = 256;   // GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT
     bool colorMaskAll = true;       // the colour write mask is all four channels
     bool blendDirty = false;        // someone changed the blend/colour-mask state behind the context

@@ -184,6 +184,16 @@ class GlDevice final : public Object<ID3D11Device> {
                 std::memcpy(object->contents(), initialData->pSysMem, desc->ByteWidth);
         }
         if (!ring) {
+            if (desc->BindFlags & D3D11_BIND_INDEX_BUFFER) {
+                // WebGL fixes a buffer's kind at its first binding, and only one first bound as
+                // indices can serve as indices; the default vertex array takes the binding.
+                GLint vertexArray = 0;
+                glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
+                glBindVertexArray(0);
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, object->name());
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+                glBindVertexArray(static_cast<GLuint>(vertexArray));
+            }
             glBindBuffer(GL_COPY_WRITE_BUFFER, object->name());
             glBufferData(GL_COPY_WRITE_BUFFER, desc->ByteWidth, initialData ? initialData->pSysMem : nullptr,
                          desc->Usage == D3D11_USAGE_DYNAMIC ? GL_STREAM_DRAW : GL_STATIC_DRAW);

@@ -10,6 +10,7 @@
 
 #include "platform/d3d11.h"
 #include "platform/linux/d3d11/d3d11_internal.h"
+#include "platform/linux/d3d11/gl_context.h"
 #include "platform/linux/win32/sdl_window.h"
 
 #include <epoxy/gl.h>
@@ -122,21 +123,19 @@ SIZE_T VideoMemory()
 }
 
 // Asks a GL context for the renderer's name and memory: the current one, else a short-lived one
-// on a hidden window. False when no OpenGL 3.3 core context can be had.
+// on a window made for it. False when no OpenGL 3.3 core context can be had.
 bool DescribeRenderer(DXGI_ADAPTER_DESC* desc)
 {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     if (!SDL_GL_GetCurrentContext()) {
         if (!EnsureSdlVideo()) return false;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        RequestGlContext();
+        window = CreateProbeWindow();
         if (!window) return false;
         context = SDL_GL_CreateContext(window);
         if (!context) {
-            SDL_DestroyWindow(window);
+            DestroyProbeWindow(window);
             return false;
         }
         SDL_GL_MakeCurrent(window, context);
@@ -151,7 +150,7 @@ bool DescribeRenderer(DXGI_ADAPTER_DESC* desc)
     if (context) {
         SDL_GL_MakeCurrent(window, nullptr);
         SDL_GL_DeleteContext(context);
-        SDL_DestroyWindow(window);
+        DestroyProbeWindow(window);
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/linux/d3d11/d3d11_objects.h"
+#include "platform/linux/d3d11/gl_context.h"
 #include "platform/linux/win32/sdl_window.h"
 
 namespace d3d11_gl {
@@ -46,7 +47,7 @@ class GlSwapChain final : public Object<IDXGISwapChain> {
         if (!core_->Use()) return DXGI_ERROR_INVALID_CALL;
         if (static_cast<int>(syncInterval) != swapInterval_) {
             swapInterval_ = static_cast<int>(syncInterval);
-            SDL_GL_SetSwapInterval(syncInterval > 0 ? 1 : 0); // refused under some servers: fine
+            SetGlSwapInterval(syncInterval > 0 ? 1 : 0);
         }
         int width = 0, height = 0;
         SDL_GL_GetDrawableSize(core_->window, &width, &height);
@@ -63,7 +64,7 @@ class GlSwapChain final : public Object<IDXGISwapChain> {
         glBlitFramebuffer(0, 0, w, h, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                           w == width && h == height ? GL_NEAREST : GL_LINEAR);
         if (core_->scissorTest) glEnable(GL_SCISSOR_TEST);
-        SDL_GL_SwapWindow(core_->window);
+        PresentGlFrame(core_->window);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, core_->drawFramebuffer);
         ++core_->frame;
         return S_OK;
@@ -143,17 +144,14 @@ HRESULT D3D11CreateDeviceAndSwapChain(IDXGIAdapter* adapter, D3D_DRIVER_TYPE dri
     SDL_Window* window = SdlWindowOf(desc->OutputWindow);
     if (!window) return DXGI_ERROR_INVALID_CALL;
 
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    RequestGlContext();
     SDL_GLContext gl = SDL_GL_CreateContext(window);
     if (!gl) {
         std::fprintf(stderr, "OpenGL 3.3 core context: %s\n", SDL_GetError());
         return DXGI_ERROR_UNSUPPORTED;
     }
     SDL_GL_MakeCurrent(window, gl);
-    if (epoxy_gl_version() < 33) {
+    if (!GlContextUsable()) {
         SDL_GL_DeleteContext(gl);
         return DXGI_ERROR_UNSUPPORTED;
     }
@@ -164,6 +162,7 @@ HRESULT D3D11CreateDeviceAndSwapChain(IDXGIAdapter* adapter, D3D_DRIVER_TYPE dri
     core->clipControl = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
     if (core->clipControl) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
     glGenVertexArrays(1, &core->vao);
+    core->baseVertexDraws = GlBaseVertexDraws();
     core->persistentMapping = (epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_buffer_storage")) &&
                               !std::getenv("KORVEL_GL_PLAIN_MAPS");
     glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &core->uniformAlignment);

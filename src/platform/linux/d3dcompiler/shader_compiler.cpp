@@ -1,5 +1,5 @@
-// D3DCompile and D3DCompileFromFile on shaderc (HLSL to SPIR-V), and SPIR-V to GLSL 330 on
-// SPIRV-Cross.
+// D3DCompile and D3DCompileFromFile (HLSL to SPIR-V: hlsl_to_spirv.h), and SPIR-V to the GL
+// profile's GLSL (330, or 300 es) on SPIRV-Cross.
 #include <cerrno>
 #include <cctype>
 #include <cstdio>
@@ -9,10 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <shaderc/shaderc.h>
 #include <spirv_cross_c.h>
 
 #include "platform/linux/d3d11/d3d11_internal.h"
+#include "platform/linux/d3d11/gl_context.h"
+#include "platform/linux/d3dcompiler/hlsl_to_spirv.h"
 
 namespace {
 
@@ -82,13 +83,6 @@ HRESULT ReadSourceFile(const std::string& path, std::string* source)
     return hr;
 }
 
-shaderc_compiler_t Compiler()
-{
-    // One compiler for the process: initialising glslang is the expensive part.
-    static shaderc_compiler_t compiler = shaderc_compiler_initialize();
-    return compiler;
-}
-
 bool KnownTarget(const char* target)
 {
     return std::strncmp(target, "vs_", 3) == 0 || std::strncmp(target, "ps_", 3) == 0;
@@ -107,34 +101,18 @@ HRESULT Compile(const char* source, std::size_t size, const char* name, const ch
     if (!KnownTarget(target)) return UnknownTarget(target, errors);
     const bool vertex = std::strncmp(target, "vs_", 3) == 0;
     const ShaderStage stage = vertex ? kVertexStage : kPixelStage;
-    const shaderc_shader_kind kind = vertex ? shaderc_vertex_shader : shaderc_fragment_shader;
-
-    shaderc_compile_options_t options = shaderc_compile_options_initialize();
-    shaderc_compile_options_set_source_language(options, shaderc_source_language_hlsl);
-    // Keeps the semantic strings, which link the stages and check the input layout.
-    shaderc_compile_options_set_hlsl_functionality1(options, true);
-    shaderc_compile_options_set_hlsl_io_mapping(options, true);
-    shaderc_compile_options_set_auto_map_locations(options, true);
-    // Level zero keeps the names.
-    shaderc_compile_options_set_optimization_level(options, shaderc_optimization_level_zero);
-    shaderc_compilation_result_t result =
-        shaderc_compile_into_spv(Compiler(), source, size, kind, name, entryPoint, options);
-    shaderc_compile_options_release(options);
-
-    HRESULT hr = S_OK;
-    if (shaderc_result_get_compilation_status(result) != shaderc_compilation_status_success) {
-        if (errors) *errors = MakeTextBlob(shaderc_result_get_error_message(result));
-        hr = E_FAIL;
-    } else {
-        const std::size_t length = shaderc_result_get_length(result);
-        std::vector<std::uint8_t> bytes(sizeof(ShaderBlobHeader) + length);
-        const ShaderBlobHeader header{kShaderBlobMagic, stage};
-        std::memcpy(bytes.data(), &header, sizeof header);
-        std::memcpy(bytes.data() + sizeof header, shaderc_result_get_bytes(result), length);
-        *code = new Blob(std::move(bytes));
+    std::vector<std::uint32_t> words;
+    std::string message;
+    if (!CompileHlslToSpirv(source, size, name, entryPoint, vertex, &words, &message)) {
+        if (errors) *errors = MakeTextBlob(message);
+        return E_FAIL;
     }
-    shaderc_result_release(result);
-    return hr;
+    std::vector<std::uint8_t> bytes(sizeof(ShaderBlobHeader) + words.size() * 4);
+    const ShaderBlobHeader header{kShaderBlobMagic, stage};
+    std::memcpy(bytes.data(), &header, sizeof header);
+    std::memcpy(bytes.data() + sizeof header, words.data(), words.size() * 4);
+    *code = new Blob(std::move(bytes));
+    return S_OK;
 }
 
 } // namespace
@@ -206,8 +184,8 @@ HRESULT TranslateShader(const void* bytecode, std::size_t length, ShaderStage st
         }
         spvc_compiler_options options = nullptr;
         spvc_compiler_create_compiler_options(compiler, &options);
-        spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, 330);
-        spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, SPVC_FALSE);
+        spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, GlslVersion());
+        spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, GlslEs() ? SPVC_TRUE : SPVC_FALSE);
         spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_FIXUP_DEPTH_CONVENTION,
                                        depthFixup ? SPVC_TRUE : SPVC_FALSE);
         spvc_compiler_install_compiler_options(compiler, options);
@@ -258,7 +236,7 @@ HRESULT TranslateShader(const void* bytecode, std::size_t length, ShaderStage st
             }
         }
         // Uniform blocks are bound by their register after linking (GLSL 330 has no binding
-        // qualifier); the block is renamed after it so that a cbuffer name cannot clash.
+        // qualifier, nor has 300 es); the block is renamed after it so that a cbuffer name cannot clash.
         spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, &list, &count);
         for (std::size_t i = 0; i < count; ++i) {
             const unsigned binding = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationBinding);

@@ -20,3 +20,7 @@ HWND TheWindow();
 // when one showed it (the user closing it with Esc or its close button included); false when none
 // could run here (none installed, no display), and the caller has nowhere else but the terminal.
 bool ShowDialogBox(const std::string& title, const std::string& body);
+// True when no display can be reached: none named (DISPLAY, WAYLAND_DISPLAY) and no SDL driver chosen.
+bool DisplayMissing();
+// Shows a modal box and returns once the user closed it; false when none could be shown here.
+bool ShowMessageBox(SDL_Window* owner, const std::string& title, const std::string& body);
