@@ -95,6 +95,26 @@ int Paeth(int a, int b, int c)
     return pb <= pc ? b : c;
 }
 
+// A filter type's prediction of a byte from the bytes left (a), above (b) and above-left (c) of it;
+// -1 for a type PNG does not have.
+int Predict(std::uint8_t type, int a, int b, int c)
+{
+    switch (type) {
+    case 0:
+        return 0;
+    case 1:
+        return a;
+    case 2:
+        return b;
+    case 3:
+        return (a + b) / 2;
+    case 4:
+        return Paeth(a, b, c);
+    default:
+        return -1;
+    }
+}
+
 // A row gets the filter whose output has the smallest sum of magnitudes (the usual heuristic), so
 // frames compress about as well as with libpng. out holds the filter type, then the filtered row.
 void FilterRow(const std::uint8_t* row, const std::uint8_t* up, std::size_t pitch, std::vector<std::uint8_t>* candidate,
@@ -107,24 +127,7 @@ void FilterRow(const std::uint8_t* row, const std::uint8_t* up, std::size_t pitc
         std::uint8_t* filtered = candidate->data() + 1;
         for (std::size_t i = 0; i < pitch; ++i) {
             const int a = i >= bpp ? row[i - bpp] : 0, b = up[i], c = i >= bpp ? up[i - bpp] : 0;
-            int predictor = 0;
-            switch (type) {
-            case 1:
-                predictor = a;
-                break;
-            case 2:
-                predictor = b;
-                break;
-            case 3:
-                predictor = (a + b) / 2;
-                break;
-            case 4:
-                predictor = Paeth(a, b, c);
-                break;
-            default:
-                break;
-            }
-            filtered[i] = static_cast<std::uint8_t>(row[i] - predictor);
+            filtered[i] = static_cast<std::uint8_t>(row[i] - Predict(type, a, b, c));
             sum += static_cast<unsigned long>(std::abs(static_cast<int>(static_cast<std::int8_t>(filtered[i]))));
         }
         if (sum < bestSum) {
@@ -146,25 +149,8 @@ bool Unfilter(std::vector<std::uint8_t>* data, std::size_t pitch, std::uint32_t 
         const std::uint8_t* up = y ? row - pitch : zero.data();
         for (std::size_t i = 0; i < pitch; ++i) {
             const int a = i >= bpp ? row[i - bpp] : 0, b = up[i], c = i >= bpp ? up[i - bpp] : 0;
-            int predictor = 0;
-            switch (in[0]) {
-            case 0:
-                break;
-            case 1:
-                predictor = a;
-                break;
-            case 2:
-                predictor = b;
-                break;
-            case 3:
-                predictor = (a + b) / 2;
-                break;
-            case 4:
-                predictor = Paeth(a, b, c);
-                break;
-            default:
-                return false;
-            }
+            const int predictor = Predict(in[0], a, b, c);
+            if (predictor < 0) return false;
             row[i] = static_cast<std::uint8_t>(in[1 + i] + predictor);
         }
     }
