@@ -3,10 +3,11 @@
 #define KORVEL_WIN32_LAYER
 #include "platform/test_hooks.h"
 
+#include "platform/rawinput/stored_reports.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <deque>
 #include <vector>
 
 namespace {
@@ -20,24 +21,12 @@ FILETIME ToFileTime(std::uint64_t hundredNs)
     return FILETIME{static_cast<DWORD>(hundredNs & 0xFFFFFFFFu), static_cast<DWORD>(hundredNs >> 32)};
 }
 
-// Reports stored by tests, kept by sequence number. Their handles carry a tag in the high bits, far
-// from the small values the system's own handles take, so a real report is never mistaken for one.
-constexpr std::uintptr_t kStoredTag = std::uintptr_t{0x4B52} << 48;
-constexpr std::size_t kKeptReports = 65536;
-std::deque<RAWINPUT> reports;
-std::uintptr_t firstSequence = 1;
+// Reports stored by tests. Their handles carry a tag in the high bits, far from the small values the
+// system's own handles take, so a real report is never mistaken for one.
+StoredReports reports(std::uintptr_t{0x4B52} << 48);
 DWORD registrationFailure = 0;
 // The classes registered through this layer, for ResetRawInput to take back.
 std::vector<USHORT> registeredUsages;
-
-const RAWINPUT* FindReport(HRAWINPUT handle)
-{
-    const auto value = reinterpret_cast<std::uintptr_t>(handle);
-    if ((value & ~((std::uintptr_t{1} << 48) - 1)) != kStoredTag) return nullptr;
-    const std::uintptr_t sequence = value & ((std::uintptr_t{1} << 48) - 1);
-    if (sequence < firstSequence || sequence - firstSequence >= reports.size()) return nullptr;
-    return &reports[sequence - firstSequence];
-}
 
 } // namespace
 
@@ -95,30 +84,12 @@ BOOL KorvelGetProcessTimes(HANDLE process, FILETIME* creation, FILETIME* exit, F
 
 HRAWINPUT StoreRawInputReport(const RAWINPUT& report)
 {
-    RAWINPUT stored = report;
-    stored.header.hDevice = nullptr;
-    switch (report.header.dwType) {
-    case RIM_TYPEMOUSE:
-        stored.header.dwSize = sizeof(RAWINPUTHEADER) + sizeof(RAWMOUSE);
-        break;
-    case RIM_TYPEKEYBOARD:
-        stored.header.dwSize = sizeof(RAWINPUTHEADER) + sizeof(RAWKEYBOARD);
-        break;
-    default:
-        stored.header.dwSize = sizeof(RAWINPUTHEADER) + sizeof(RAWHID);
-        break;
-    }
-    if (reports.size() == kKeptReports) {
-        reports.pop_front();
-        ++firstSequence;
-    }
-    reports.push_back(stored);
-    return reinterpret_cast<HRAWINPUT>(kStoredTag | (firstSequence + reports.size() - 1));
+    return reports.Store(report);
 }
 
 UINT KorvelGetRawInputData(HRAWINPUT rawInput, UINT command, void* data, UINT* size, UINT headerSize)
 {
-    const RAWINPUT* report = FindReport(rawInput);
+    const RAWINPUT* report = reports.Find(rawInput);
     if (!report) {
         const UINT result = GetRawInputData(rawInput, command, data, size, headerSize);
         NameKeyByPosition(command, data, result);
@@ -182,6 +153,5 @@ void ResetRawInput()
     }
     registeredUsages.clear();
     registrationFailure = 0;
-    reports.clear();
-    firstSequence = 1;
+    reports.Clear();
 }

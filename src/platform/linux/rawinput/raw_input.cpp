@@ -3,8 +3,8 @@
 #include <SDL.h>
 
 #include <cstring>
-#include <deque>
 
+#include "platform/rawinput/stored_reports.h"
 #include "platform/xinput.h"
 #include "platform/test_hooks.h"
 
@@ -20,11 +20,8 @@ struct Registration {
 Registration registrations[8];
 DWORD registrationFailure = 0;
 
-// Reports are kept by sequence number; the handle is the number. Old ones are dropped so a flood of
-// events that nobody reads cannot grow memory without bound.
-constexpr std::size_t kKeptReports = 65536;
-std::deque<RAWINPUT> reports;
-std::uintptr_t firstSequence = 1;
+// The handle is the report's sequence number: the stand-in has no handles of its own.
+StoredReports reports(0);
 
 void UpdateRelativeMouse()
 {
@@ -32,15 +29,6 @@ void UpdateRelativeMouse()
         return;
     }
     SDL_SetRelativeMouseMode(registrations[HID_USAGE_GENERIC_MOUSE].registered ? SDL_TRUE : SDL_FALSE);
-}
-
-const RAWINPUT* FindReport(HRAWINPUT handle)
-{
-    const auto sequence = reinterpret_cast<std::uintptr_t>(handle);
-    if (sequence < firstSequence || sequence - firstSequence >= reports.size()) {
-        return nullptr;
-    }
-    return &reports[sequence - firstSequence];
 }
 
 } // namespace
@@ -88,25 +76,7 @@ bool RawInputRegistered(USHORT usage)
 
 HRAWINPUT StoreRawInputReport(const RAWINPUT& report)
 {
-    RAWINPUT stored = report;
-    stored.header.hDevice = nullptr;
-    switch (report.header.dwType) {
-    case RIM_TYPEMOUSE:
-        stored.header.dwSize = sizeof(RAWINPUTHEADER) + sizeof(RAWMOUSE);
-        break;
-    case RIM_TYPEKEYBOARD:
-        stored.header.dwSize = sizeof(RAWINPUTHEADER) + sizeof(RAWKEYBOARD);
-        break;
-    default:
-        stored.header.dwSize = sizeof(RAWINPUTHEADER) + sizeof(RAWHID);
-        break;
-    }
-    if (reports.size() == kKeptReports) {
-        reports.pop_front();
-        ++firstSequence;
-    }
-    reports.push_back(stored);
-    return reinterpret_cast<HRAWINPUT>(firstSequence + reports.size() - 1);
+    return reports.Store(report);
 }
 
 UINT GetRawInputData(HRAWINPUT rawInput, UINT command, void* data, UINT* size, UINT headerSize)
@@ -116,7 +86,7 @@ UINT GetRawInputData(HRAWINPUT rawInput, UINT command, void* data, UINT* size, U
         SetLastError(ERROR_INVALID_PARAMETER);
         return kFailed;
     }
-    const RAWINPUT* report = FindReport(rawInput);
+    const RAWINPUT* report = reports.Find(rawInput);
     if (report == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return kFailed;
@@ -145,7 +115,6 @@ void ResetRawInput()
         entry = Registration{};
     }
     registrationFailure = 0;
-    reports.clear();
-    firstSequence = 1;
+    reports.Clear();
     UpdateRelativeMouse();
 }
