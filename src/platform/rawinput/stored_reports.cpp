@@ -1,5 +1,7 @@
 #include "platform/rawinput/stored_reports.h"
 
+#include <cstring>
+
 HRAWINPUT StoredReports::Store(const RAWINPUT& report)
 {
     RAWINPUT stored = report;
@@ -36,4 +38,28 @@ void StoredReports::Clear()
 {
     reports_.clear();
     firstSequence_ = 1;
+}
+
+UINT StoredReports::Read(const RAWINPUT* report, UINT command, void* data, UINT* size, UINT headerSize)
+{
+    constexpr UINT kFailed = static_cast<UINT>(-1);
+    if (size == nullptr || headerSize != sizeof(RAWINPUTHEADER) || (command != RID_INPUT && command != RID_HEADER)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return kFailed;
+    }
+    if (report == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return kFailed;
+    }
+    const UINT needed = command == RID_INPUT ? report->header.dwSize : sizeof(RAWINPUTHEADER);
+    if (data == nullptr) {
+        *size = needed;
+        return 0;
+    }
+    if (*size < needed) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return kFailed;
+    }
+    std::memcpy(data, report, needed);
+    return needed;
 }

@@ -20,6 +20,10 @@ class StoredReports {
     // The report of a handle Store gave, while it is kept; nullptr for any other handle.
     const RAWINPUT* Find(HRAWINPUT handle) const;
     void Clear();
+    // GetRawInputData on a kept report: its header (RID_HEADER) or all of it (RID_INPUT), the size
+    // asked for when data is null, and the failures with their last error. A null report is an
+    // invalid handle, once the arguments are sound.
+    static UINT Read(const RAWINPUT* report, UINT command, void* data, UINT* size, UINT headerSize);
 
     static constexpr std::size_t kKept = 65536;
 

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -95,22 +94,7 @@ UINT KorvelGetRawInputData(HRAWINPUT rawInput, UINT command, void* data, UINT* s
         NameKeyByPosition(command, data, result);
         return result;
     }
-    constexpr UINT kFailed = static_cast<UINT>(-1);
-    if (size == nullptr || headerSize != sizeof(RAWINPUTHEADER) || (command != RID_INPUT && command != RID_HEADER)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return kFailed;
-    }
-    const UINT needed = command == RID_INPUT ? report->header.dwSize : sizeof(RAWINPUTHEADER);
-    if (data == nullptr) {
-        *size = needed;
-        return 0;
-    }
-    if (*size < needed) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return kFailed;
-    }
-    std::memcpy(data, report, needed);
-    return needed;
+    return StoredReports::Read(report, command, data, size, headerSize);
 }
 
 void SetRawInputRegistrationFailure(DWORD error)

@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 
-#include <cstring>
-
 #include "platform/rawinput/stored_reports.h"
 #include "platform/xinput.h"
 #include "platform/test_hooks.h"
@@ -81,27 +79,7 @@ HRAWINPUT StoreRawInputReport(const RAWINPUT& report)
 
 UINT GetRawInputData(HRAWINPUT rawInput, UINT command, void* data, UINT* size, UINT headerSize)
 {
-    constexpr UINT kFailed = static_cast<UINT>(-1);
-    if (size == nullptr || headerSize != sizeof(RAWINPUTHEADER) || (command != RID_INPUT && command != RID_HEADER)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return kFailed;
-    }
-    const RAWINPUT* report = reports.Find(rawInput);
-    if (report == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return kFailed;
-    }
-    const UINT needed = command == RID_INPUT ? report->header.dwSize : sizeof(RAWINPUTHEADER);
-    if (data == nullptr) {
-        *size = needed;
-        return 0;
-    }
-    if (*size < needed) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return kFailed;
-    }
-    std::memcpy(data, report, needed);
-    return needed;
+    return StoredReports::Read(reports.Find(rawInput), command, data, size, headerSize);
 }
 
 void SetRawInputRegistrationFailure(DWORD error)
