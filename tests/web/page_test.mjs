@@ -1,6 +1,7 @@
 // Drives Korvel's page (build/web/korvel.html) in Debian's headless Chromium on SwiftShader's WebGL 2
 // with playwright-core: the starting scene, log.txt, the console, the overlays, pause and reset, the
-// snapshot download, a missing shader's box, a game pad, and a recorded run replayed to the same world.
+// snapshot download (also past 2038), a missing shader's box, a game pad, and a recorded run replayed to
+// the same world.
 // Every wait polls for what it checks (limits of 60 s and more), never a fixed time.
 // Usage: node page_test.mjs <build/web> [test name...]
 import fs from 'node:fs';
@@ -430,6 +431,23 @@ const tests = {
     check(other.suggestedFilename() !== file.suggestedFilename() && other.suggestedFilename().endsWith('.png'),
           `second download ${other.suggestedFilename()}`);
     await game.waitLog('Snapshot saved to Screenshots/' + other.suggestedFilename());
+  },
+
+  // Past January 2038, where a 32-bit time_t ends: the page's clock set to June 2040, the snapshot is
+  // named by that date and log.txt says so.
+  async clock2040(game) {
+    const later = () => {
+      const start = Date.now(), now = Date.now;
+      Date.now = () => Date.UTC(2040, 5, 1, 12) + (now() - start);
+    };
+    await game.open('', { init: { fn: later, arg: null } });
+    await game.waitLog("Loaded FBX scene from file 'chara.fbx'");
+    await game.frames(3);
+    const download = game.page.waitForEvent('download', { timeout: 60000 });
+    await game.press('F12');
+    const name = (await download).suggestedFilename();
+    check(/^2040-0[56]-\d\d_\d\d-\d\d-\d\d(-\d+)?\.png$/.test(name), `download ${name}`);
+    await game.waitLog('Snapshot saved to Screenshots/' + name);
   },
 
   // A missing shader: the compiler's box and the stage's box in the page, then the game ends with status 1.
