@@ -1,6 +1,7 @@
 // Drives Korvel's page (build/web/korvel.html) in Debian's headless Chromium on SwiftShader's WebGL 2
 // with playwright-core: the starting scene, log.txt, the console, the overlays, pause and reset, the
-// snapshot download, a missing shader's box, and a recorded run replayed to the same world.
+// snapshot download, a missing shader's box, window sizes the device cannot take, and a recorded run
+// replayed to the same world.
 // Every wait polls for what it checks (limits of 60 s and more), never a fixed time.
 // Usage: node page_test.mjs <build/web> [test name...]
 import fs from 'node:fs';
@@ -368,6 +369,42 @@ const tests = {
     check(code === 1, `exit code ${code}`);
     check((await game.logLines()).includes('Loading shaders...ERROR: 0x80070002') ||
           (await game.log()).includes('ERROR: 0x80070002'), 'no error code in log.txt');
+  },
+
+  // Window sizes the device cannot take, as on the desktop: the adapter is found (the renderer is asked
+  // on a 1x1 canvas), the swap chain's box and the stage's box follow, and the game ends with status 1.
+  // In a browser of its own: a canvas the GPU cannot back may cost the page its WebGL, and Chromium
+  // then refuses WebGL to the whole origin.
+  async window(game, browser, server) {
+    const own = await chromium.launch({ executablePath: chromiumPath(), args: chromiumArgs() });
+    try {
+      for (const [name, size] of [['no window (WindowWidth=-5)', 'WindowWidth=-5\nWindowHeight=-5'],
+                                  ['a canvas beyond the GPU (20000x20000)', 'WindowWidth=20000\nWindowHeight=20000']]) {
+        const sized = new Game(own, server, `window-${name}`);
+        try {
+          await sized.open('', { config: `[display]\n${size}\n[game]\nDebug=1\n` });
+          const boxes = async () => sized.evaluate(() => korvel.boxes);
+          for (let shown = 1; shown <= 2; ++shown) {
+            await sized.waitFor(120, async () => (await boxes()).length >= shown && (await sized.state()).box,
+                                `${name}: message box ${shown}`);
+            await sized.page.click('#boxok');
+          }
+          const code = await sized.waitEnded();
+          const shown = await boxes();
+          check(/^Unable to create swapchain\.\nError code: /.test(shown[0]?.text), `${name}: first box ${shown[0]?.text}`);
+          check(shown[1]?.text === 'DirectX11 initialization failed! Program will now terminate.',
+                `${name}: second box ${shown[1]?.text}`);
+          check(code === 1, `${name}: exit code ${code}`);
+          const log = await sized.log();
+          check(log.includes('Enumerating hardware...') && !log.includes('Unable to enumerate graphic adapter'),
+                `${name}: the adapter was not found`);
+        } finally {
+          await sized.close();
+        }
+      }
+    } finally {
+      await own.close();
+    }
   },
 
   // ?record offers the journal at the end; ?replay=...&fast plays it back to the same journal line.
