@@ -97,10 +97,12 @@ class Game {
   }
 
   // Opens the page with the query, lets `setup` change the page's files before the game starts
-  // (config: the config.ini to use; remove: files to delete), and clicks to start.
-  async open(query = '', { config = null, remove = [], env = {} } = {}) {
+  // (config: the config.ini to use; remove: files to delete; before: called with the page first), and
+  // clicks to start.
+  async open(query = '', { config = null, remove = [], env = {}, before = null } = {}) {
     this.context = await this.browser.newContext({ viewport: { width: 1400, height: 900 }, acceptDownloads: true });
     this.page = await this.context.newPage();
+    if (before) before(this.page);
     this.page.on('console', message => this.console.push(message.text()));
     this.page.on('pageerror', error => this.console.push(`pageerror: ${error.message}`));
     await this.page.addInitScript(({ config, remove, env }) => {
@@ -442,6 +444,25 @@ const tests = {
       }
     } finally {
       fs.rmSync(path.join(folder, name), { force: true });
+    }
+    // ?replay= names a journal beside the page, nothing else: no other folder, no other site, and no
+    // file of the game's (the journal lands in a folder of its own in the page's files).
+    for (const [replay, says] of [['../korvel.journal', 'give the file name of a journal beside the page'],
+                                  ['https://example.invalid/x.journal', 'give the file name of a journal beside the page'],
+                                  ['', 'give the file name of a journal beside the page'],
+                                  ['missing.journal', 'journal missing.journal: 404']]) {
+      const hostile = new Game(browser, server, `journal-${replay}`);
+      try {
+        const fetched = [];
+        await hostile.open(`?replay=${encodeURIComponent(replay)}&fast`, {
+          before: page => page.on('request', request => fetched.push(request.url())) });
+        await hostile.waitFor(60, async () => hostile.console.some(line => line.includes(says)),
+                              `?replay=${replay}: '${says}'`);
+        check(!(await hostile.evaluate(() => korvel.started && korvel.frames > 0)), `?replay=${replay}: the game ran`);
+        check(!fetched.some(url => !url.startsWith(hostile.base)), `?replay=${replay} fetched ${fetched.join(' ')}`);
+      } finally {
+        await hostile.close();
+      }
     }
   },
 };
