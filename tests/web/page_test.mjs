@@ -1,7 +1,7 @@
 // Drives Korvel's page (build/web/korvel.html) in Debian's headless Chromium on SwiftShader's WebGL 2
 // with playwright-core: the starting scene, log.txt, the console, the overlays, pause and reset, the
-// snapshot download, a missing shader's box, window sizes the device cannot take, and a recorded run
-// replayed to the same world.
+// snapshot download, a missing shader's box, a page whose files did not all come, window sizes the
+// device cannot take, and a recorded run replayed to the same world.
 // Every wait polls for what it checks (limits of 60 s and more), never a fixed time.
 // Usage: node page_test.mjs <build/web> [test name...]
 import fs from 'node:fs';
@@ -371,6 +371,34 @@ const tests = {
     check(code === 1, `exit code ${code}`);
     check((await game.logLines()).includes('Loading shaders...ERROR: 0x80070002') ||
           (await game.log()).includes('ERROR: 0x80070002'), 'no error code in log.txt');
+  },
+
+  // A page whose files did not all come (korvel.data missing, korvel.wasm cut short) says so, instead
+  // of a page that stops at "Downloading".
+  async load(game, browser) {
+    for (const [name, spoil, says] of [
+      ['korvel.data missing', dir => fs.rmSync(path.join(dir, 'korvel.data')), /korvel\.data/],
+      ['korvel.wasm cut short', dir => fs.truncateSync(path.join(dir, 'korvel.wasm'), 100000), /CompileError/]]) {
+      const dir = fs.mkdtempSync(path.join(folder, '..', 'web-load-'));
+      try {
+        for (const file of ['korvel.html', 'korvel.js', 'korvel.wasm', 'korvel.data'])
+          fs.copyFileSync(path.join(folder, file), path.join(dir, file));
+        spoil(dir);
+        const spoiled = await serve(dir);
+        const page = await browser.newPage();
+        try {
+          await page.goto(`http://127.0.0.1:${spoiled.address().port}/korvel.html`);
+          await page.waitForFunction(() => korvel.failed !== null, null, { timeout: 120000 });
+          const status = await page.evaluate(() => document.getElementById('status').textContent);
+          check(status.startsWith('Korvel could not be loaded: ') && says.test(status), `${name}: the page says '${status}'`);
+        } finally {
+          await page.close();
+          spoiled.close();
+        }
+      } finally {
+        fs.rmSync(dir, { recursive: true, force: true });
+      }
+    }
   },
 
   // Window sizes the device cannot take, as on the desktop: the adapter is found (the renderer is asked
