@@ -1,7 +1,7 @@
 // Drives Korvel's page (build/web/korvel.html) in Debian's headless Chromium on SwiftShader's WebGL 2
 // with playwright-core: the starting scene, log.txt, the console, the overlays, pause and reset, the
-// snapshot download (also past 2038), a missing shader's box, a game pad, and a recorded run replayed to
-// the same world.
+// snapshot download (also past 2038), a missing shader's box, a page whose files did not all come,
+// window sizes the device cannot take, a game pad, and a recorded run replayed to the same world.
 // Every wait polls for what it checks (limits of 60 s and more), never a fixed time.
 // Usage: node page_test.mjs <build/web> [test name...]
 import fs from 'node:fs';
@@ -97,11 +97,12 @@ class Game {
   }
 
   // Opens the page with the query, lets `setup` change the page's files before the game starts
-  // (config: the config.ini to use; remove: files to delete), and clicks to start.
-  // init: a function (and its argument) run in the page before its own scripts.
-  async open(query = '', { config = null, remove = [], env = {}, init = null } = {}) {
+  // (config: the config.ini to use; remove: files to delete; before: called with the page first; init:
+  // a function and its argument run in the page before its own scripts), and clicks to start.
+  async open(query = '', { config = null, remove = [], env = {}, before = null, init = null } = {}) {
     this.context = await this.browser.newContext({ viewport: { width: 1400, height: 900 }, acceptDownloads: true });
     this.page = await this.context.newPage();
+    if (before) before(this.page);
     if (init) await this.page.addInitScript(init.fn, init.arg);
     this.page.on('console', message => this.console.push(message.text()));
     this.page.on('pageerror', error => this.console.push(`pageerror: ${error.message}`));
@@ -472,6 +473,70 @@ const tests = {
           (await game.log()).includes('ERROR: 0x80070002'), 'no error code in log.txt');
   },
 
+  // A page whose files did not all come (korvel.data missing, korvel.wasm cut short) says so, instead
+  // of a page that stops at "Downloading".
+  async load(game, browser) {
+    for (const [name, spoil, says] of [
+      ['korvel.data missing', dir => fs.rmSync(path.join(dir, 'korvel.data')), /korvel\.data/],
+      ['korvel.wasm cut short', dir => fs.truncateSync(path.join(dir, 'korvel.wasm'), 100000), /CompileError/]]) {
+      const dir = fs.mkdtempSync(path.join(folder, '..', 'web-load-'));
+      try {
+        for (const file of ['korvel.html', 'korvel.js', 'korvel.wasm', 'korvel.data'])
+          fs.copyFileSync(path.join(folder, file), path.join(dir, file));
+        spoil(dir);
+        const spoiled = await serve(dir);
+        const page = await browser.newPage();
+        try {
+          await page.goto(`http://127.0.0.1:${spoiled.address().port}/korvel.html`);
+          await page.waitForFunction(() => korvel.failed !== null, null, { timeout: 120000 });
+          const status = await page.evaluate(() => document.getElementById('status').textContent);
+          check(status.startsWith('Korvel could not be loaded: ') && says.test(status), `${name}: the page says '${status}'`);
+        } finally {
+          await page.close();
+          spoiled.close();
+        }
+      } finally {
+        fs.rmSync(dir, { recursive: true, force: true });
+      }
+    }
+  },
+
+  // Window sizes the device cannot take, as on the desktop: the adapter is found (the renderer is asked
+  // on a 1x1 canvas), the swap chain's box and the stage's box follow, and the game ends with status 1.
+  // In a browser of its own: a canvas the GPU cannot back may cost the page its WebGL, and Chromium
+  // then refuses WebGL to the whole origin.
+  async window(game, browser, server) {
+    const own = await chromium.launch({ executablePath: chromiumPath(), args: chromiumArgs() });
+    try {
+      for (const [name, size] of [['no window (WindowWidth=-5)', 'WindowWidth=-5\nWindowHeight=-5'],
+                                  ['a canvas beyond the GPU (20000x20000)', 'WindowWidth=20000\nWindowHeight=20000']]) {
+        const sized = new Game(own, server, `window-${name}`);
+        try {
+          await sized.open('', { config: `[display]\n${size}\n[game]\nDebug=1\n` });
+          const boxes = async () => sized.evaluate(() => korvel.boxes);
+          for (let shown = 1; shown <= 2; ++shown) {
+            await sized.waitFor(120, async () => (await boxes()).length >= shown && (await sized.state()).box,
+                                `${name}: message box ${shown}`);
+            await sized.page.click('#boxok');
+          }
+          const code = await sized.waitEnded();
+          const shown = await boxes();
+          check(/^Unable to create swapchain\.\nError code: /.test(shown[0]?.text), `${name}: first box ${shown[0]?.text}`);
+          check(shown[1]?.text === 'DirectX11 initialization failed! Program will now terminate.',
+                `${name}: second box ${shown[1]?.text}`);
+          check(code === 1, `${name}: exit code ${code}`);
+          const log = await sized.log();
+          check(log.includes('Enumerating hardware...') && !log.includes('Unable to enumerate graphic adapter'),
+                `${name}: the adapter was not found`);
+        } finally {
+          await sized.close();
+        }
+      }
+    } finally {
+      await own.close();
+    }
+  },
+
   // ?record offers the journal at the end; ?replay=...&fast plays it back to the same journal line.
   async journal(game, browser, server) {
     await game.open('?record');
@@ -507,6 +572,25 @@ const tests = {
       }
     } finally {
       fs.rmSync(path.join(folder, name), { force: true });
+    }
+    // ?replay= names a journal beside the page, nothing else: no other folder, no other site, and no
+    // file of the game's (the journal lands in a folder of its own in the page's files).
+    for (const [replay, says] of [['../korvel.journal', 'give the file name of a journal beside the page'],
+                                  ['https://example.invalid/x.journal', 'give the file name of a journal beside the page'],
+                                  ['', 'give the file name of a journal beside the page'],
+                                  ['missing.journal', 'journal missing.journal: 404']]) {
+      const hostile = new Game(browser, server, `journal-${replay}`);
+      try {
+        const fetched = [];
+        await hostile.open(`?replay=${encodeURIComponent(replay)}&fast`, {
+          before: page => page.on('request', request => fetched.push(request.url())) });
+        await hostile.waitFor(60, async () => hostile.console.some(line => line.includes(says)),
+                              `?replay=${replay}: '${says}'`);
+        check(!(await hostile.evaluate(() => korvel.started && korvel.frames > 0)), `?replay=${replay}: the game ran`);
+        check(!fetched.some(url => !url.startsWith(hostile.base)), `?replay=${replay} fetched ${fetched.join(' ')}`);
+      } finally {
+        await hostile.close();
+      }
     }
   },
 };

@@ -1,8 +1,10 @@
 // Frame rates of the page in Debian's headless Chromium (SwiftShader's WebGL 2): the starting scene
 // at the display's rate (VSync=1) and uncapped (VSync=0, Chromium's frame limit off), then 1,000 and
-// 5,000 cubes spawned through the console and left to settle; also the time from opening the page to
+// 5,000 cubes spawned through the console, one a line in square stacks, and left to settle (the rate
+// while they land is printed too); also the time from opening the page to
 // its first frame and the download size. Measures and prints; it checks nothing.
 // Usage: node tools/web/bench.mjs [build/web] [seconds per measurement]
+// (KORVEL_BENCH_SHOTS=<folder> keeps a screenshot of each settled field)
 // (playwright-core from tests/web/node_modules: run tests/web/run.sh or npm ci there first)
 import fs from 'node:fs';
 import path from 'node:path';
@@ -42,6 +44,8 @@ async function open(browser, configText) {
   return { page, ready, first, opened };
 }
 
+const frameCount = page => page.evaluate(() => [korvel.frames, performance.now()]);
+
 async function framesPerSecond(page, span = seconds) {
   const a = await page.evaluate(() => [korvel.frames, performance.now()]);
   await page.waitForTimeout(span * 1000);
@@ -58,9 +62,39 @@ async function press(page, key) {
   while ((await frames()) < start + 3) await page.waitForTimeout(5);
 }
 
-async function typeLine(page, text) {
-  for (const c of text) await press(page, c === ' ' ? 'Space' : c);
-  await press(page, 'Enter');
+// Console lines typed by events dispatched in the page, many a frame: a spawn line for each cube
+// would take minutes through the driver's keystrokes, one round trip each.
+async function typeLines(page, lines) {
+  for (let at = 0; at < lines.length; at += 50) {
+    const start = await page.evaluate(batch => {
+      const send = (type, init) => window.dispatchEvent(new KeyboardEvent(type, { bubbles: true, ...init }));
+      for (const line of batch) {
+        for (const c of line) {
+          const code = c === ' ' ? 'Space' : c === '-' ? 'Minus' : c === '.' ? 'Period'
+                     : c >= '0' && c <= '9' ? `Digit${c}` : `Key${c.toUpperCase()}`;
+          const keyCode = c === '-' ? 189 : c === '.' ? 190 : c.toUpperCase().charCodeAt(0);
+          send('keydown', { key: c, code, keyCode, which: keyCode });
+          send('keypress', { key: c, code, keyCode: c.charCodeAt(0), charCode: c.charCodeAt(0), which: c.charCodeAt(0) });
+          send('keyup', { key: c, code, keyCode, which: keyCode });
+        }
+        send('keydown', { key: 'Enter', code: 'Enter', keyCode: 13, which: 13 });
+        send('keyup', { key: 'Enter', code: 'Enter', keyCode: 13, which: 13 });
+      }
+      return korvel.frames;
+    }, lines.slice(at, at + 50));
+    while ((await page.evaluate(() => korvel.frames)) < start + 2) await page.waitForTimeout(5);
+  }
+}
+
+// One cube a line: layers of 40 x 25 in front of the player (past the wall's end), in stacks that land
+// square and go to sleep.
+function cubeLines(from, to) {
+  const lines = [];
+  for (let n = from; n < to; ++n) {
+    const layer = Math.floor(n / 1000), i = n % 40, j = Math.floor((n % 1000) / 40);
+    lines.push(`spawn cube 1 ${(-14 + 0.75 * i).toFixed(2)} ${(0.32 + 0.62 * layer).toFixed(2)} ${(5 + 0.75 * j).toFixed(2)}`);
+  }
+  return lines;
 }
 
 function report(name, fps) {
@@ -90,21 +124,25 @@ function report(name, fps) {
     // Typed while the game is paused: the world does not step, so typing is quick.
     await press(game.page, 'p');
     await press(game.page, 'Backquote');
-    for (; spawned < total; spawned += 100) {
-      const row = spawned / 100;
-      await typeLine(game.page, `spawn cube 100 ${(row % 10) * 2.5 - 11} ${2 + Math.floor(row / 10) * 4} ${6 + (row % 3)}`);
-    }
+    await typeLines(game.page, cubeLines(spawned, total));
+    spawned = total;
     await press(game.page, 'Backquote');
     await press(game.page, 'p');
-    // Settled: the rate stops rising (sleeping cubes are cheaper), or two minutes pass.
-    let previous = 0, fps = 0;
-    const end = Date.now() + 120000;
-    for (;;) {
-      fps = await framesPerSecond(game.page, 3);
-      if (fps < previous * 1.03 || Date.now() > end) break;
-      previous = fps;
+    // Settled: ten seconds of world time after the spawn (the cubes land within one; Bullet puts a
+    // body to sleep after 2 s at rest). A frame advances the world by its length, but by 10/240 s at
+    // most: a slow frame advances it less than the wall clock.
+    let worldTime = 0;
+    while (worldTime < 10) {
+      const a = await frameCount(game.page);
+      await game.page.waitForTimeout(1000);
+      const b = await frameCount(game.page);
+      const wall = (b[1] - a[1]) / 1000, frames = b[0] - a[0];
+      worldTime += Math.min(wall, frames * 10 / 240);
+      console.log(`  settling: ${(frames / wall).toFixed(1)} fps, world time ${worldTime.toFixed(1)} s`);
     }
     report(`${total} cubes settled, uncapped`, await framesPerSecond(game.page));
+    if (process.env.KORVEL_BENCH_SHOTS)
+      await game.page.screenshot({ path: path.join(process.env.KORVEL_BENCH_SHOTS, `cubes-${total}.png`) });
   }
   await browser.close();
 }

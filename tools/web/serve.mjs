@@ -13,8 +13,13 @@ const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '
 export function serve(folder, port = 0) {
   const root = path.resolve(folder);
   const server = http.createServer((request, response) => {
-    const url = new URL(request.url, 'http://localhost');
-    const file = path.join(root, decodeURIComponent(url.pathname));
+    let file;
+    try {
+      file = path.join(root, decodeURIComponent(new URL(request.url, 'http://localhost').pathname));
+    } catch {
+      response.writeHead(400).end(); // a malformed escape: no file of ours
+      return;
+    }
     if (!file.startsWith(root + path.sep)) {
       response.writeHead(403).end();
       return;

@@ -5,7 +5,8 @@
 # sets Linux file attributes (<linux/fs.h>) and locks between processes.
 file(GLOB_RECURSE KORVEL_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/*.cpp)
 list(FILTER KORVEL_UNIT_TESTS EXCLUDE REGEX "/tests/unit/(platform/linux/(win32/(dialog_box|memory_figures)|d3d11_memory_room)|diagnostics/log)_test.cpp")
-add_executable(korvel_unit_tests ${KORVEL_UNIT_TESTS} ${CMAKE_CURRENT_SOURCE_DIR}/tests/source_dir.cpp)
+add_executable(korvel_unit_tests ${KORVEL_UNIT_TESTS} ${CMAKE_CURRENT_SOURCE_DIR}/tests/source_dir.cpp
+                                 ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/node_dup.cpp)
 set_target_properties(korvel_unit_tests PROPERTIES SUFFIX ".js")
 target_compile_options(korvel_unit_tests PRIVATE ${KORVEL_WARNINGS})
 target_include_directories(korvel_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
