@@ -12,7 +12,7 @@ cd "$root"
 calls='PeekMessageW?|GetMessageW?|GetRawInputData|GetRawInputBuffer|XInputGetState|ClockMilliseconds'
 calls+='|GetTickCount(64)?|QueryPerformanceCounter|timeGetTime|clock|time|GetPrivateProfile[A-Za-z]*'
 calls+='|GetSystemTimes|GetProcessTimes|GlobalMemoryStatusEx|GetProcessMemoryInfo|GetProcessWorkingSet'
-calls+='|GetLocalTime|GetSystemTime(AsFileTime)?|localtime(_r|_s)?|gmtime(_r|_s)?|LocalTime'
+calls+='|GetLocalTime|GetSystemTime(AsFileTime)?|localtime(_r|_s)?|gmtime(_r|_s)?|LocalTime|WallClockSeconds'
 clocks='steady_clock|system_clock|high_resolution_clock|file_clock|utc_clock'
 
 # The direct calls that stay, each with why: "file:name".
@@ -21,7 +21,7 @@ allowed=(
     src/diagnostics/perf_monitor.cpp:GetSystemTimes
     src/diagnostics/perf_monitor.cpp:GetProcessTimes
     # log.txt's time stamps: written out, never read back by the run.
-    src/diagnostics/log.cpp:time
+    src/diagnostics/log.cpp:WallClockSeconds
     src/diagnostics/log.cpp:LocalTime
     # The snapshot's name: the journaled wall time (JournalWallTime), shown as local time.
     src/graphics/snapshot.cpp:LocalTime

@@ -121,9 +121,8 @@ void CloseLogFile()
 std::string FormatTimeStamp()
 {
     char buffer[1000];
-    const std::time_t now = std::time(nullptr);
     std::tm local{};
-    LocalTime(now, &local);
+    LocalTime(WallClockSeconds(), &local);
     const std::size_t n = std::strftime(buffer, sizeof buffer, "[%H:%M:%S] ", &local);
     return std::string(buffer, n);
 }

@@ -69,7 +69,7 @@ void LogResult(const SnapshotResult& result)
 
 } // namespace
 
-std::string SnapshotStemAt(std::time_t moment, std::string* why)
+std::string SnapshotStemAt(std::int64_t moment, std::string* why)
 {
     why->clear();
     std::tm local{};
@@ -82,7 +82,7 @@ std::string SnapshotStemAt(std::time_t moment, std::string* why)
     }
     *why = "the time " + std::to_string(static_cast<long long>(moment)) + " is no date the local time can show";
     // Offset so that negative moments sort before positive ones.
-    const std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::int64_t>(moment)) ^ (std::uint64_t{1} << 63);
+    const std::uint64_t key = static_cast<std::uint64_t>(moment) ^ (std::uint64_t{1} << 63);
     char text[32] = {};
     std::snprintf(text, sizeof text, "time_%020llu", static_cast<unsigned long long>(key));
     return text;

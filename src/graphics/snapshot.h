@@ -47,4 +47,4 @@ std::string SnapshotStem();
 // The stem of a moment. One that is no date of four-digit years (beyond what the local time can show)
 // is named "time_" and the moment's seconds, 20 digits shifted to sort in order ("time_09223372036854775808"
 // is 0), and *why says so (empty otherwise).
-std::string SnapshotStemAt(std::time_t moment, std::string* why);
+std::string SnapshotStemAt(std::int64_t moment, std::string* why);

@@ -94,5 +94,9 @@ const char* EndSignalName();
 // Called by the layer's signal handler (async-signal-safe).
 void NoteEndSignal(int signal);
 
-// The local time of the moment (localtime_r / localtime_s). False when the time cannot be shown.
-bool LocalTime(std::time_t moment, std::tm* local);
+// The calendar time now, in seconds since 1970-01-01 UTC (std::time). 64 bits on every platform,
+// whatever width its time_t has.
+std::int64_t WallClockSeconds();
+// The local time of the moment, in seconds since 1970-01-01 UTC (localtime_r / localtime_s). False
+// when the time cannot be shown.
+bool LocalTime(std::int64_t moment, std::tm* local);

@@ -1,7 +1,7 @@
 // Drives Korvel's page (build/web/korvel.html) in Debian's headless Chromium on SwiftShader's WebGL 2
 // with playwright-core: the starting scene, log.txt, the console, the overlays, pause and reset, the
-// snapshot download, a missing shader's box, a page whose files did not all come, window sizes the
-// device cannot take, and a recorded run replayed to the same world.
+// snapshot download (also past 2038), a missing shader's box, a page whose files did not all come,
+// window sizes the device cannot take, a game pad, and a recorded run replayed to the same world.
 // Every wait polls for what it checks (limits of 60 s and more), never a fixed time.
 // Usage: node page_test.mjs <build/web> [test name...]
 import fs from 'node:fs';
@@ -97,12 +97,13 @@ class Game {
   }
 
   // Opens the page with the query, lets `setup` change the page's files before the game starts
-  // (config: the config.ini to use; remove: files to delete; before: called with the page first), and
-  // clicks to start.
-  async open(query = '', { config = null, remove = [], env = {}, before = null } = {}) {
+  // (config: the config.ini to use; remove: files to delete; before: called with the page first; init:
+  // a function and its argument run in the page before its own scripts), and clicks to start.
+  async open(query = '', { config = null, remove = [], env = {}, before = null, init = null } = {}) {
     this.context = await this.browser.newContext({ viewport: { width: 1400, height: 900 }, acceptDownloads: true });
     this.page = await this.context.newPage();
     if (before) before(this.page);
+    if (init) await this.page.addInitScript(init.fn, init.arg);
     this.page.on('console', message => this.console.push(message.text()));
     this.page.on('pageerror', error => this.console.push(`pageerror: ${error.message}`));
     await this.page.addInitScript(({ config, remove, env }) => {
@@ -190,6 +191,45 @@ class Game {
   async close() {
     if (this.context) await this.context.close();
   }
+}
+
+// Standard-mapping pads through a faked Gamepad API, as a browser offers them: navigator.getGamepads
+// hands out their state, whose timestamp changes with it, and plugging in and out is announced with
+// 'gamepadconnected' and 'gamepaddisconnected' on window (plain events: GamepadEvent wants a real
+// Gamepad). window.korvelPads steers them; `present` pads are plugged in before the page loads.
+function fakeGamepads(present) {
+  const pads = [null, null, null, null];
+  let clock = 1;
+  const make = index => ({ id: `Korvel page pad ${index} (STANDARD GAMEPAD)`, index, connected: true,
+                           mapping: 'standard', timestamp: clock++, axes: [0, 0, 0, 0],
+                           buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })) });
+  const announce = (type, pad) => {
+    const event = new Event(type);
+    event.gamepad = pad;
+    window.dispatchEvent(event);
+  };
+  navigator.getGamepads = () => pads.slice();
+  window.korvelPads = {
+    plug(index) {
+      pads[index] = make(index);
+      announce('gamepadconnected', pads[index]);
+    },
+    unplug(index) {
+      const pad = pads[index];
+      pads[index] = null;
+      pad.connected = false;
+      announce('gamepaddisconnected', pad);
+    },
+    button(index, button, value) {
+      pads[index].buttons[button] = { pressed: value > 0, touched: value > 0, value };
+      pads[index].timestamp = clock++;
+    },
+    axis(index, axis, value) {
+      pads[index].axes[axis] = value;
+      pads[index].timestamp = clock++;
+    },
+  };
+  for (const index of present) pads[index] = make(index);
 }
 
 const SCENE_CONFIG = `[display]
@@ -326,6 +366,49 @@ const tests = {
     await game.waitScreen(60, 'physics', image => red(image) >= red(off) + 300 && green(image) >= 1500);
   },
 
+  // A pad through the Gamepad API, in the F7 views: one plugged in before the page opens is connected
+  // (its A button white, not the grey of no pad), A held turns blue, the left stick moves its cap,
+  // unplugging greys the pad again, and one announced later is connected as well.
+  async gamepad(game) {
+    await game.open('', { init: { fn: fakeGamepads, arg: [0] } });
+    await game.waitLog("Loaded FBX scene from file 'chara.fbx'");
+    await game.press('F6');
+    await game.press('F7');
+    const buttonA = (image, colour, tolerance = 20) => countNear(image, colour, tolerance, 1182, 162, 5, 5) >= 20;
+    // The left stick's cap, white: the mean column of its white pixels.
+    const capX = image => {
+      let sum = 0, n = 0;
+      for (let j = 164; j < 190; ++j)
+        for (let i = 1114; i < 1150; ++i) {
+          const p = (j * image.width + i) * 4;
+          if (image.data[p] > 245 && image.data[p + 1] > 245 && image.data[p + 2] > 245) sum += i, ++n;
+        }
+      return n > 100 ? sum / n : NaN;
+    };
+    const up = await game.waitScreen(60, 'pad-present', image => buttonA(image, WHITE));
+    const rest = capX(up);
+    check(!Number.isNaN(rest), 'no white stick cap');
+    await game.evaluate(() => korvelPads.button(0, 0, 1));
+    await game.waitScreen(60, 'pad-a-held', image => buttonA(image, [0, 0, 255]));
+    await game.evaluate(() => korvelPads.button(0, 0, 0));
+    await game.waitScreen(60, 'pad-a-up', image => buttonA(image, WHITE));
+    // SDL's backend reports no state when a pad is opened and takes an axis's first reading for its
+    // rest: a small one first, inside the dead zone, as a real stick gives on its way out.
+    await game.evaluate(() => korvelPads.axis(0, 0, 0.1));
+    await game.frames(2);
+    await game.evaluate(() => korvelPads.axis(0, 0, 1));
+    await game.waitScreen(60, 'pad-stick-right', image => capX(image) > rest + 2);
+    await game.evaluate(() => korvelPads.axis(0, 0, 0));
+    await game.waitScreen(60, 'pad-stick-back', image => Math.abs(capX(image) - rest) < 0.5);
+    await game.evaluate(() => korvelPads.unplug(0));
+    await game.waitScreen(60, 'pad-unplugged', image => buttonA(image, [76, 76, 76]));
+    await game.evaluate(() => korvelPads.plug(1));
+    await game.waitScreen(60, 'pad-announced', image => buttonA(image, WHITE));
+    await game.evaluate(() => korvelPads.button(1, 0, 1));
+    await game.waitScreen(60, 'pad-announced-a', image => buttonA(image, [0, 0, 255]));
+    check(!(await game.state()).ended, 'the game ended');
+  },
+
   // F12: the frame is offered as a PNG download, and log.txt says where it was saved.
   async snapshot(game) {
     await game.open();
@@ -349,6 +432,23 @@ const tests = {
     check(other.suggestedFilename() !== file.suggestedFilename() && other.suggestedFilename().endsWith('.png'),
           `second download ${other.suggestedFilename()}`);
     await game.waitLog('Snapshot saved to Screenshots/' + other.suggestedFilename());
+  },
+
+  // Past January 2038, where a 32-bit time_t ends: the page's clock set to June 2040, the snapshot is
+  // named by that date and log.txt says so.
+  async clock2040(game) {
+    const later = () => {
+      const start = Date.now(), now = Date.now;
+      Date.now = () => Date.UTC(2040, 5, 1, 12) + (now() - start);
+    };
+    await game.open('', { init: { fn: later, arg: null } });
+    await game.waitLog("Loaded FBX scene from file 'chara.fbx'");
+    await game.frames(3);
+    const download = game.page.waitForEvent('download', { timeout: 60000 });
+    await game.press('F12');
+    const name = (await download).suggestedFilename();
+    check(/^2040-0[56]-\d\d_\d\d-\d\d-\d\d(-\d+)?\.png$/.test(name), `download ${name}`);
+    await game.waitLog('Snapshot saved to Screenshots/' + name);
   },
 
   // A missing shader: the compiler's box and the stage's box in the page, then the game ends with status 1.

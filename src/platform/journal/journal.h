@@ -78,8 +78,8 @@ UINT JournalGetPrivateProfileIntW(const wchar_t* section, const wchar_t* key, in
                                   const wchar_t* fileName);
 DWORD JournalGetPrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
                                       wchar_t* buffer, DWORD size, const wchar_t* fileName);
-// The calendar time (std::time).
-std::time_t JournalWallTime();
+// The calendar time (WallClockSeconds).
+std::int64_t JournalWallTime();
 // A yes/no the run learns from outside, such as whether a worker has finished: live() is asked while
 // recording (and without a journal); a replay returns the recorded answer without asking.
 template <typename Live> bool JournalFlag(Live live);

@@ -115,11 +115,11 @@ DWORD JournalGetPrivateProfileStringW(const wchar_t* section, const wchar_t* key
     return n;
 }
 
-std::time_t JournalWallTime()
+std::int64_t JournalWallTime()
 {
-    if (const JournalRecord* r = Take(JournalRecordKind::WallTime)) return static_cast<std::time_t>(r->values[0]);
-    const std::time_t now = std::time(nullptr);
-    Write(Make(JournalRecordKind::WallTime, {static_cast<std::int64_t>(now)}));
+    if (const JournalRecord* r = Take(JournalRecordKind::WallTime)) return r->values[0];
+    const std::int64_t now = WallClockSeconds();
+    Write(Make(JournalRecordKind::WallTime, {now}));
     return now;
 }
 

@@ -1,4 +1,4 @@
-// The log file, the local time and the process id on POSIX.
+// The log file and the process id on POSIX.
 #include "platform/system.h"
 
 #include <cerrno>
@@ -113,11 +113,6 @@ void CloseFile(FileHandle file)
 std::uint32_t CurrentProcessId()
 {
     return static_cast<std::uint32_t>(::getpid());
-}
-
-bool LocalTime(std::time_t moment, std::tm* local)
-{
-    return ::localtime_r(&moment, local) != nullptr;
 }
 
 std::string UserStateFolder(std::string* reason)

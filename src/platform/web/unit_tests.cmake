@@ -1,11 +1,10 @@
 # The unit tests that need no display, for wasm, run under node by tests/web/run.sh:
 # build/web/korvel_unit_tests.js, reading the project's fixtures through node's file system. Left
 # out: the tests of the Linux layer's desktop pieces the browser build replaces (dialog programs,
-# /proc figures), the snapshot's, whose times need a 64-bit time_t (emscripten 3.1.6's is 32 bits:
-# the web build's clock ends in 2038), and the log's, which sets Linux file attributes (<linux/fs.h>)
-# and locks between processes.
+# /proc figures, the memory room: tests/unit/platform/web/ tests the page's), and the log's, which
+# sets Linux file attributes (<linux/fs.h>) and locks between processes.
 file(GLOB_RECURSE KORVEL_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/*.cpp)
-list(FILTER KORVEL_UNIT_TESTS EXCLUDE REGEX "/tests/unit/(platform/linux/win32/(dialog_box|memory_figures)|graphics/snapshot|diagnostics/log)_test.cpp")
+list(FILTER KORVEL_UNIT_TESTS EXCLUDE REGEX "/tests/unit/(platform/linux/(win32/(dialog_box|memory_figures)|d3d11_memory_room)|diagnostics/log)_test.cpp")
 add_executable(korvel_unit_tests ${KORVEL_UNIT_TESTS} ${CMAKE_CURRENT_SOURCE_DIR}/tests/source_dir.cpp
                                  ${CMAKE_CURRENT_SOURCE_DIR}/tests/web/node_dup.cpp)
 set_target_properties(korvel_unit_tests PROPERTIES SUFFIX ".js")

@@ -91,9 +91,15 @@ std::uint32_t CurrentProcessId()
     return static_cast<std::uint32_t>(GetCurrentProcessId());
 }
 
-bool LocalTime(std::time_t moment, std::tm* local)
+std::int64_t WallClockSeconds()
 {
-    return localtime_s(local, &moment) == 0;
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+bool LocalTime(std::int64_t moment, std::tm* local)
+{
+    const std::time_t shown = static_cast<std::time_t>(moment);
+    return static_cast<std::int64_t>(shown) == moment && localtime_s(local, &shown) == 0;
 }
 
 std::string UserStateFolder(std::string* reason)

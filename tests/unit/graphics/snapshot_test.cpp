@@ -160,17 +160,17 @@ TEST(Snapshot, MomentsThatAreNoDateAreNamedByTheirSeconds)
     const std::regex date(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d)");
     const std::regex seconds(R"(time_\d{20})");
     struct Row {
-        std::time_t moment;
+        std::int64_t moment;
         bool isDate;
     };
     const Row rows[] = {
         {0, true},
         {1798761600, true},  // 2027
         {32503593599, true}, // 2999, within what Windows shows too
-        {std::time_t{6917529027641081856}, false},
-        {std::time_t{-6917529027641081856}, false},
-        {std::numeric_limits<std::time_t>::max(), false},
-        {std::numeric_limits<std::time_t>::min(), false},
+        {std::int64_t{6917529027641081856}, false},
+        {std::int64_t{-6917529027641081856}, false},
+        {std::numeric_limits<std::int64_t>::max(), false},
+        {std::numeric_limits<std::int64_t>::min(), false},
     };
     std::vector<std::string> fallbacks;
     for (const Row& row : rows) {

@@ -19,7 +19,8 @@ std::string NarrowText(const wchar_t* text);
 // MemAvailable of a /proc/meminfo text, in bytes; none when the line is missing or unreadable.
 std::optional<std::uint64_t> AvailableMemory(std::string_view meminfo);
 // The bytes a new texture or back buffer may take: the machine's available memory and, under an
-// address-space limit, what is left below it (all ones when neither is known).
+// address-space limit, what is left below it (all ones when neither is known). In a page: what the
+// wasm heap can still grow into.
 std::uint64_t MemoryRoom();
 
 // A compiled shader blob: this header, then the SPIR-V words.

@@ -1,5 +1,7 @@
 #include "platform/linux/xinput/test_pad.h"
 
+#include "platform/linux/xinput/virtual_pad.h"
+
 #include <SDL.h>
 
 #include <cstdio>
@@ -43,21 +45,10 @@ void AttachTestPad()
         std::fprintf(stderr, "test pad: cannot open %s\n", path);
         return;
     }
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1;
-    desc.name = "Korvel test pad";
-    const int deviceIndex = SDL_JoystickAttachVirtualEx(&desc);
-    pad = deviceIndex < 0 ? nullptr : SDL_JoystickOpen(deviceIndex);
+    pad = AttachVirtualPad("Korvel test pad");
     if (pad == nullptr) {
         std::fprintf(stderr, "test pad: %s\n", SDL_GetError());
-        return;
     }
-    // A trigger at rest is the axis minimum.
-    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_JOYSTICK_AXIS_MIN);
-    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, SDL_JOYSTICK_AXIS_MIN);
 }
 
 void DriveTestPad()

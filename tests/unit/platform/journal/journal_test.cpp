@@ -98,7 +98,7 @@ TEST(JournalTest, ReplayGivesTheRecordedAnswersNotTheLiveOnes)
     EXPECT_EQ(msg.message, WM_KEYDOWN);
     EXPECT_FALSE(JournalPeekMessage(&msg));
     EXPECT_TRUE(JournalFlag([] { return true; }));
-    const std::time_t recordedTime = JournalWallTime();
+    const std::int64_t recordedTime = JournalWallTime();
     XINPUT_STATE pad{};
     const DWORD padResult = JournalXInputGetState(1, &pad);
     std::uint64_t idle = 0, kernel = 0, user = 0;

@@ -9,6 +9,7 @@
 #include "unit/input/input_test_support.h"
 #include "platform/linux/rawinput/input_events.h"
 #include "platform/linux/win32/sdl_window.h"
+#include "platform/linux/xinput/virtual_pad.h"
 #include "platform/xinput.h"
 
 namespace {
@@ -18,20 +19,9 @@ class VirtualPad {
   public:
     VirtualPad()
     {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1;
-        desc.name = "Korvel test pad";
-        const int deviceIndex = SDL_JoystickAttachVirtualEx(&desc);
-        EXPECT_GE(deviceIndex, 0) << SDL_GetError();
-        joystick_ = SDL_JoystickOpen(deviceIndex);
+        joystick_ = AttachVirtualPad("Korvel test pad");
         EXPECT_NE(joystick_, nullptr) << SDL_GetError();
         instance_ = SDL_JoystickInstanceID(joystick_);
-        // A trigger at rest is the axis minimum.
-        SetAxis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_JOYSTICK_AXIS_MIN);
-        SetAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, SDL_JOYSTICK_AXIS_MIN);
     }
     ~VirtualPad() { Unplug(); }
     VirtualPad(const VirtualPad&) = delete;
