@@ -375,10 +375,11 @@ const tests = {
     await game.press('F6');
     await game.press('F7');
     const buttonA = (image, colour, tolerance = 20) => countNear(image, colour, tolerance, 1182, 162, 5, 5) >= 20;
-    // The left stick's cap, white: the mean column of its white pixels.
+    // The left stick's cap, white: the mean column of its white pixels, in the rows above the notch
+    // between the sticks (the scene shows through it, and a white cube passing behind moved the mean).
     const capX = image => {
       let sum = 0, n = 0;
-      for (let j = 164; j < 190; ++j)
+      for (let j = 164; j < 181; ++j)
         for (let i = 1114; i < 1150; ++i) {
           const p = (j * image.width + i) * 4;
           if (image.data[p] > 245 && image.data[p + 1] > 245 && image.data[p + 2] > 245) sum += i, ++n;
