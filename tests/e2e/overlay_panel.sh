@@ -95,9 +95,16 @@ share_since_mark
 rise() {
     share_since_mark
     busy_true=$SHARE
-    busy_low=$(awk -v t="$busy_true" -v i="$idle_bar" 'BEGIN { l = t * 0.6; if (l < i + 3) l = i + 3; printf "%.1f", l }')
-    # The graph rises with the bar: by a third of the bar's rise at least.
-    graph_low=$(awk -v t="$busy_low" -v i="$idle_bar" -v g="$idle_graph" 'BEGIN { r = (t - i) / 3; if (r < 2) r = 2; printf "%.1f", g + r }')
+    # The share is of the whole machine: on many processors, or with the game given few of them
+    # (taskset), let go may be only a point or two above held. The bar must rise by half of that
+    # (3 points at most), and the game must truly have been busier, by half a point at least.
+    awk -v t="$busy_true" -v h="$idle_true" 'BEGIN { exit !(t >= h + 0.5) }' || return 1
+    busy_low=$(awk -v t="$busy_true" -v h="$idle_true" -v i="$idle_bar" \
+        'BEGIN { r = (t - h) / 2; if (r > 3) r = 3; l = t * 0.6; if (l < i + r) l = i + r; printf "%.1f", l }')
+    # The graph rises with the bar: by a third of the bar's rise at least, and by a pixel (2 points)
+    # for a rise of 3 points or more; it cannot show less.
+    graph_low=$(awk -v t="$busy_low" -v i="$idle_bar" -v g="$idle_graph" \
+        'BEGIN { r = (t - i) / 3; if (r < 2) r = (t - i >= 3 ? 2 : 0); printf "%.1f", g + r }')
     figure_within "$busy_low" 100 "$graph_low"
 }
 wait_until 60 rise ||
