@@ -91,6 +91,24 @@ class EntityPassOnScreen : public ::testing::Test {
         return rgba;
     }
 
+    // The frame drawn with the shortcuts and again one by one (every shortcut off): the two must be
+    // the same pixels. Returns the first.
+    static std::vector<std::uint8_t> DrawBothWaysAlike(int* width)
+    {
+        const auto quick = Draw(width);
+        entityPassShortcuts.cullBoxes = false;
+        entityPassShortcuts.batchBoxes = false;
+        entityPassShortcuts.batchMarkers = false;
+        entityPassShortcuts.batchLines = false;
+        const auto plain = Draw(width);
+        entityPassShortcuts = EntityPassShortcuts{};
+        EXPECT_EQ(quick.size(), plain.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < quick.size() && i < plain.size(); ++i) differing += quick[i] != plain[i];
+        EXPECT_EQ(differing, 0u);
+        return quick;
+    }
+
     static Rgb PixelAt(const std::vector<std::uint8_t>& rgba, int width, Float3 world)
     {
         const Float3 s = ProjectToScreen(MultiplyMatrices(sceneView, sceneProjection), world, kWidth, kHeight);
@@ -262,17 +280,7 @@ TEST_F(EntityPassOnScreen, ShortcutsLeaveEveryPixelAsDrawingOneByOne)
     int width = 0;
     for (int frame = 0; frame < 2; ++frame) { // the second frame reuses the projected markers
         SCOPED_TRACE(frame);
-        const auto quick = Draw(&width);
-        entityPassShortcuts.cullBoxes = false;
-        entityPassShortcuts.batchBoxes = false;
-        entityPassShortcuts.batchMarkers = false;
-        entityPassShortcuts.batchLines = false;
-        const auto plain = Draw(&width);
-        entityPassShortcuts = EntityPassShortcuts{};
-        ASSERT_EQ(quick.size(), plain.size());
-        std::size_t differing = 0;
-        for (std::size_t i = 0; i < quick.size(); ++i) differing += quick[i] != plain[i];
-        EXPECT_EQ(differing, 0u);
+        const auto quick = DrawBothWaysAlike(&width);
         // Not an empty picture: boxes and the red markers cover much of it.
         std::size_t drawn = 0, red = 0;
         for (std::size_t i = 0; i + 3 < quick.size(); i += 4) {
@@ -307,17 +315,7 @@ TEST_F(EntityPassOnScreen, DenseModelNumbersPlacedApartAlikeBothWays)
     SetEntityTransform(Player.entity, TranslationMatrix(0, 0.3f, 0));
     DebugToggles.showPhysics = true;
     int width = 0;
-    const auto quick = Draw(&width);
-    entityPassShortcuts.cullBoxes = false;
-    entityPassShortcuts.batchBoxes = false;
-    entityPassShortcuts.batchMarkers = false;
-    entityPassShortcuts.batchLines = false;
-    const auto plain = Draw(&width);
-    entityPassShortcuts = EntityPassShortcuts{};
-    ASSERT_EQ(quick.size(), plain.size());
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < quick.size(); ++i) differing += quick[i] != plain[i];
-    EXPECT_EQ(differing, 0u);
+    const auto quick = DrawBothWaysAlike(&width);
     // Squares for every position, and numbers beside them: black ink (red under 255/6000 ~ 0) on
     // part of the screen but not over the patch of squares as a whole.
     std::size_t red = 0, ink = 0;
